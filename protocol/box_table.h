@@ -1,0 +1,74 @@
+// The table of boxes found on the network, their identification, and the
+// names shown for application and module type codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ostrix {
+
+// Opaque handle of a node in the device tree (the GUI's item id); 0 = none.
+using TreeItemHandle = void*;
+
+constexpr int kBoxTableSize = 256;
+constexpr int kMaxElements = 8;
+constexpr size_t kDeviceNameSize = 24;
+constexpr size_t kMasterInfoSize = 56;
+
+struct BoxRecord {
+  uint8_t answered = 0;
+  uint8_t viaUdp = 0;
+  uint8_t usePort5004 = 0;
+  uint8_t appType = 0;
+  uint8_t fwMajor = 0;
+  uint8_t fwMinor = 0;
+  uint8_t appInfoExtra = 0;
+  uint8_t mac[6] = {};
+  uint32_t probedAddress = 0;
+  uint32_t ipAddress = 0;
+  uint32_t subnetMask = 0;
+  uint32_t gatewayAddress = 0;
+  uint16_t tcpPort = 0;
+  uint16_t tcpMirrorPort = 0;
+  uint16_t udpPort = 0;
+  TreeItemHandle boxItem = nullptr;
+  TreeItemHandle cpuItem = nullptr;
+  TreeItemHandle elementItems[kMaxElements] = {};
+  uint8_t modules[kMaxElements][2] = {};
+  uint8_t masterInfo[kMasterInfoSize] = {};
+  char deviceName[kDeviceNameSize] = {};
+  uint8_t portCount = 0;
+};
+
+// The table is one process-wide array of 256 records guarded by a lock: the
+// scan thread publishes whole records, the window reads copies.
+bool BoxTableCreate();  // true when a record could not be created
+void BoxTableDestroy();
+void BoxTableClearTreeItems();
+void BoxTableFindTreeItem(TreeItemHandle item, int& index, int& element, bool& cpuNode);
+
+// Copy of record `index`; false when the index is out of range or no table.
+bool BoxTableGet(int index, BoxRecord& out);
+// Replaces record `index`; false when the index is out of range or no table.
+bool BoxTableSet(int index, const BoxRecord& record);
+// Stores the tree handles of record `index`.
+void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuItem,
+                          const TreeItemHandle (&elements)[kMaxElements]);
+
+// 1 found, 0 not found, -1 table full.
+int ProbeBox(uint32_t address, unsigned replyTime);
+void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime);
+
+// Pure decoders of the identification replies.  `reply` is what one receive
+// delivered (UDP: header and code included); bytes beyond `length` count as 0.
+void DecodeIdentityReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record);
+void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record);
+// The 56 bytes at offsets 5..60 of a 't' frame.
+void DecodeMasterInfoReply(const uint8_t* reply, int length, BoxRecord& record);
+
+const char* AppTypeName(int appType);
+const char* CpuSetupLabel(int appType);
+const char* ModuleTypeName(uint8_t moduleType);
+bool IsUdpConfiguredType(int appType);
+
+}  // namespace ostrix

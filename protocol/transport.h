@@ -1,0 +1,60 @@
+// Socket layer of the box protocol: bounded TCP connect, the UDP command
+// socket, readiness waits and reply matching.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ostrix {
+
+// TCP command port of a box and the local UDP port the program binds.
+constexpr uint16_t kCommandPort = 61166;
+// Fixed UDP port of the boxes that listen on 5004.
+constexpr uint16_t kUdpPort5004 = 5004;
+// First four bytes of every UDP datagram in both directions.
+constexpr uint8_t kUdpHeader[4] = {0xFF, 0xFF, 0x45, 0x44};
+constexpr size_t kUdpHeaderSize = 4;
+
+bool StartSocketLayer();
+void StopSocketLayer();
+
+// Shuts the socket down both ways, closes it and sets the handle to -1.
+void CloseSocket(int& handle);
+
+// Connects within replyTime/10 polling steps of 1 ms; leaves a connected,
+// non-blocking socket in `handle`, or -1.
+bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime);
+
+// Opens a UDP socket, bound to `localPort` on any address unless it is 0.
+bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress);
+
+bool WaitReadable(int handle, int milliseconds);
+
+// Waits up to count+1 steps of 1 ms for one reply.  UDP replies are only
+// taken from `peer` (the host-order address the request went to); other
+// senders are dropped and the wait goes on.  Over TCP `peer` is ignored.
+bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity,
+               uint8_t* buffer, int& received, int count, uint32_t peer);
+
+// 5004, or 3991 + 4 * last octet of the address.
+uint16_t DeviceUdpPort(uint32_t address, bool port5004);
+
+// One send() that never raises SIGPIPE; returns the byte count or -1.
+long SendTcp(int handle, const uint8_t* data, size_t length);
+// One sendto() of a datagram to address:port (host order); byte count or -1.
+long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, size_t length);
+
+// Builds FF FF 45 44 <code> <payload...> into `out`; returns the bytes
+// written, or 0 when `capacity` is too small.
+size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
+                    size_t payloadLength);
+// True when a datagram of `length` bytes carries the header and `code`.
+bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code);
+
+// Millisecond pause.
+void SleepMs(unsigned milliseconds);
+
+// Dotted text of a host-order address.
+const char* FormatAddress(uint32_t address, char (&out)[16]);
+
+}  // namespace ostrix

@@ -1,0 +1,196 @@
+// An emulated family of boxes on loopback addresses, for tests and for
+// trying the program without hardware.  Every box answers the TCP command
+// channel on port 61166 and UDP datagrams on port 5004 and 3991 + 4 * N of
+// its own address 127.0.0.N, from per-box state.  One background thread
+// serves all sockets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrix::sim {
+
+enum class Transport { Tcp, Udp };
+
+// One request as it arrived.
+struct Request {
+  Transport transport = Transport::Tcp;
+  uint32_t box = 0;        // address it was sent to (host order)
+  uint16_t localPort = 0;  // port it was sent to
+  uint32_t from = 0;       // sender address (host order)
+  uint16_t fromPort = 0;
+  std::vector<uint8_t> bytes;  // exact bytes: one TCP receive or one datagram
+};
+
+enum class FaultKind {
+  None,
+  NoAnswer,         // the request is recorded and never answered
+  WrongCode,        // the reply's code byte is changed (code ^ 0x80)
+  Truncated,        // only the first `value` bytes of the reply are sent
+  Delay,            // the reply goes `value` ms late
+  CloseConnection,  // TCP: the connection is closed instead of an answer
+  OtherSender,      // UDP: the reply comes from another loopback address
+  StrayFirst,       // a stray TCP chunk or UDP datagram goes before the reply
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::None;
+  int value = 0;
+};
+
+struct SerialMaster {
+  uint8_t profile = 0;
+  uint8_t target[4] = {};
+  uint16_t targetPort = 0;
+  uint8_t further[2] = {};
+  uint8_t redundant[4] = {};
+  bool longForm = true;  // answer 14 bytes (true) or the 10-byte short form
+};
+
+struct SerialPort {
+  uint8_t physicalLayer = 0;
+  uint16_t baudDivisor = 24;
+  uint8_t dataBits = 8;
+  uint8_t parity = 0;
+  uint8_t stopBits = 1;
+  uint16_t interCharacterTime = 0;
+};
+
+struct RtpPort {
+  uint32_t remoteAddress = 0;
+  uint16_t remotePort = 0;
+  std::string sessionName;
+};
+
+struct UmpEndpoint {
+  uint8_t option = 0;
+  std::string name;
+};
+
+// Everything a box answers from.  Writes change it; reads report it.
+struct BoxState {
+  uint32_t address = 0;  // 127.0.0.N it serves on
+  bool tcp = true;       // serve the TCP command channel
+  bool udp5004 = true;   // serve UDP port 5004
+  bool udpLegacy = true; // serve UDP port 3991 + 4 * N
+
+  // Identity
+  uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x00, 0x00, 0x00};
+  uint32_t ipAddress = 0, subnetMask = 0xFFFFFF00, gateway = 0;
+  uint16_t tcpPort = 61166, tcpMirrorPort = 61167, udpPort = 5004;
+  // Application information
+  uint8_t appType = 1, fwMajor = 4, fwMinor = 2, appInfoExtra = 0;
+  uint8_t modules[8][2] = {};
+  std::string deviceName;  // types 20 and 23
+  uint8_t portCount = 0;   // types 20 and 23
+  bool shortAppInfo = false; // types 20/23: answer 10 bytes (no count/name)
+  uint8_t masterInfo[56] = {};  // type 13
+
+  // TCP-configured parameters
+  uint8_t dmxProtocol = 1, universeIn = 0, universeOut = 1;  // type 1
+  uint16_t artnetBase = 1;                                   // types 7, 8
+  uint8_t artnetIn = 0, artnetOut = 1;
+  bool cpuUdpReadback = false;  // types 5, 6
+  uint32_t cpuDestination = 0;
+  uint16_t cpuDestinationPort = 0;
+  uint16_t slotTimeout10ms[8] = {};  // slot parameters, units of 10 ms
+  SerialMaster serialMaster;         // types 3, 19
+  SerialPort serialPorts[4];
+
+  // UDP-configured parameters (types 2, 4): the 24 bytes of the configuration
+  // datagram after header and code ('2'/'0'), and the redundant address.
+  uint8_t udpConfig[19] = {};      // bytes 5..23
+  uint8_t redundantAddress[4] = {};
+  bool reportRedundant = true;     // '2' reply of 28 (true) or 24 bytes
+  std::string nodeName = "Node";   // 'J' / 'H'
+  RtpPort rtpPorts[2];             // type 20
+  UmpEndpoint umpEndpoints[2];     // type 23
+
+  // Live values
+  uint8_t dmxOut[512] = {}, dmxIn[512] = {};
+  uint8_t slotValues[8][8] = {};
+  bool animate = true;  // move DMX levels and slot values over time
+
+  // Per command code (the code byte of the request) faults.
+  std::map<uint8_t, Fault> faults;
+  // Counts restarts and network writes.
+  int restarts = 0;
+  int networkWrites = 0;
+};
+
+struct BootLoaderConfig {
+  uint32_t address = 0x7F0000FD;  // 127.0.0.253
+  uint16_t port = 61170;
+  bool udp = true;
+  bool tcp = true;
+  uint8_t versionMajor = 4, versionMinor = 1;
+  uint8_t appType = 1, fwMajor = 4, fwMinor = 2, vendorId = 1;
+  uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
+  int recordLength = 14;  // bytes of the 0x05 record (code included) sent
+  bool answerLength = true;   // answer the 0x20 length announcement
+  int silentAtBlock = -1;     // block ordinal (0-based) never acknowledged
+};
+
+struct BootLoaderState {
+  uint32_t announcedLength = 0;
+  bool lengthAnnounced = false;
+  std::map<uint32_t, std::vector<uint8_t>> blocks;  // offset -> 256 bytes acknowledged
+  bool started = false;                             // 0x08 received
+  // The image rebuilt from the acknowledged blocks, cut to the announced length.
+  std::vector<uint8_t> Image() const;
+};
+
+// A box of the given type with state that makes sense for it (modules,
+// names, port counts) on address 127.0.0.N.
+BoxState MakeBox(uint32_t address, uint8_t appType);
+
+class Emulator {
+ public:
+  Emulator();
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Before or after Start(); false when a socket of the box could not be bound.
+  bool AddBox(const BoxState& box);
+  bool AddBootLoader(const BootLoaderConfig& config);
+  bool Start();
+  void Stop();
+
+  // Thread-safe access to a box's state (nullptr-safe: false when unknown).
+  bool WithBox(uint32_t address, const std::function<void(BoxState&)>& fn);
+  BoxState Box(uint32_t address);
+  void SetFault(uint32_t address, uint8_t code, Fault fault);
+  void ClearFaults(uint32_t address);
+
+  BootLoaderState BootLoader();
+  void WithBootLoader(const std::function<void(BootLoaderConfig&, BootLoaderState&)>& fn);
+
+  std::vector<Request> Requests();
+  // Requests received since the last call / clear, filtered by box address.
+  std::vector<Request> RequestsTo(uint32_t address);
+  void ClearRequests();
+  // Blocks until `n` requests have been recorded or `ms` passed.
+  bool WaitForRequests(size_t n, int ms);
+
+  // Human-readable description of what is served (for ostrix-sim).
+  std::string Describe();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The demo set of ostrix-sim: one box of every type the program treats
+// differently, on 127.0.0.100 upward, plus the boot loader.
+std::vector<BoxState> DemoBoxes();
+
+// Reads a set description (see ostrix-sim --help); false with `error` set.
+bool LoadSetFile(const std::string& path, std::vector<BoxState>& boxes,
+                 BootLoaderConfig& bootLoader, bool& withBootLoader, std::string& error);
+
+}  // namespace ostrix::sim
