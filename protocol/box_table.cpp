@@ -1,1 +1,293 @@
-// in progress
+#include "protocol/box_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "protocol/transport.h"
+#include "protocol/wire.h"
+
+namespace ostrix {
+
+namespace {
+
+std::mutex g_lock;
+std::array<std::unique_ptr<BoxRecord>, kBoxTableSize> g_records;
+
+constexpr uint8_t kIdentify = 0x13, kIdentifyReply = 0x14;
+constexpr uint8_t kAppInfo = 0x15, kAppInfoReply = 0x16;
+constexpr uint8_t kMasterP = 0x70, kMasterQ = 0x71, kMasterReply = 0x74;
+constexpr size_t kReplyBuffer = 255;
+constexpr size_t kIdentityPayload = 24;
+constexpr size_t kMasterInfoOffset = 5;
+
+// Copies `want` bytes of the reply from `offset` into `out`; bytes that were
+// not received read as 0.
+void CopyReceived(const uint8_t* reply, int length, size_t offset, uint8_t* out, size_t want) {
+  std::memset(out, 0, want);
+  if (length <= 0 || static_cast<size_t>(length) <= offset) return;
+  size_t available = std::min(want, static_cast<size_t>(length) - offset);
+  std::memcpy(out, reply + offset, available);
+}
+
+size_t PayloadOffset(bool viaUdp) { return viaUdp ? kUdpHeaderSize + 1 : 1; }
+
+}  // namespace
+
+bool BoxTableCreate() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  bool failed = false;
+  for (auto& record : g_records) {
+    record.reset(new (std::nothrow) BoxRecord());
+    if (!record) failed = true;  // that slot stays absent and is skipped
+  }
+  return failed;
+}
+
+void BoxTableDestroy() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  for (auto& record : g_records) record.reset();
+}
+
+void BoxTableClearTreeItems() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  for (auto& record : g_records) {
+    if (!record) continue;
+    record->boxItem = nullptr;
+    record->cpuItem = nullptr;
+    std::fill(std::begin(record->elementItems), std::end(record->elementItems), nullptr);
+  }
+}
+
+void BoxTableFindTreeItem(TreeItemHandle item, int& index, int& element, bool& cpuNode) {
+  index = -1;
+  element = -1;
+  cpuNode = false;
+  if (item == nullptr) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    const BoxRecord* record = g_records[i].get();
+    if (!record) continue;
+    if (record->boxItem == item) {
+      index = i;
+      return;
+    }
+    if (record->cpuItem == item) {
+      index = i;
+      cpuNode = true;
+      return;
+    }
+    for (int j = 0; j < kMaxElements; ++j) {
+      if (record->elementItems[j] == item) {
+        index = i;
+        element = j;
+        return;
+      }
+    }
+  }
+}
+
+bool BoxTableGet(int index, BoxRecord& out) {
+  if (index < 0 || index >= kBoxTableSize) return false;
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!g_records[index]) return false;
+  out = *g_records[index];
+  return true;
+}
+
+bool BoxTableSet(int index, const BoxRecord& record) {
+  if (index < 0 || index >= kBoxTableSize) return false;
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!g_records[index]) return false;
+  *g_records[index] = record;
+  return true;
+}
+
+void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuItem,
+                          const TreeItemHandle (&elements)[kMaxElements]) {
+  if (index < 0 || index >= kBoxTableSize) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  BoxRecord* record = g_records[index].get();
+  if (!record) return;
+  record->boxItem = boxItem;
+  record->cpuItem = cpuItem;
+  std::copy(std::begin(elements), std::end(elements), std::begin(record->elementItems));
+}
+
+int ProbeBox(uint32_t address, unsigned replyTime) {
+  int index = -1;
+  BoxRecord work;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (int i = 0; i < kBoxTableSize; ++i) {
+      const BoxRecord* r = g_records[i].get();
+      if (r && r->answered == 1 && r->probedAddress == address) index = i;  // highest wins
+    }
+    if (index < 0) {
+      for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+        if (g_records[i] && g_records[i]->answered == 0) index = i;
+      }
+    }
+    if (index < 0) return -1;
+    work = *g_records[index];
+  }
+  // Identify into a private copy so the window never sees a half-written
+  // record, then publish it whole (the tree handles stay the window's).
+  IdentifyBox(work, address, replyTime);
+  std::lock_guard<std::mutex> guard(g_lock);
+  BoxRecord* record = g_records[index].get();
+  if (!record) return 0;
+  TreeItemHandle boxItem = record->boxItem, cpuItem = record->cpuItem;
+  TreeItemHandle elements[kMaxElements];
+  std::copy(std::begin(record->elementItems), std::end(record->elementItems), elements);
+  *record = work;
+  record->boxItem = boxItem;
+  record->cpuItem = cpuItem;
+  std::copy(std::begin(elements), std::end(elements), record->elementItems);
+  return record->answered == 1 ? 1 : 0;
+}
+
+void DecodeIdentityReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record) {
+  uint8_t p[kIdentityPayload];
+  CopyReceived(reply, length, PayloadOffset(viaUdp), p, sizeof p);
+  std::memcpy(record.mac, p, 6);
+  record.ipAddress = GetBE32(p + 6);
+  record.subnetMask = GetBE32(p + 10);
+  record.gatewayAddress = GetBE32(p + 14);
+  record.tcpPort = GetBE16(p + 18);
+  record.tcpMirrorPort = GetBE16(p + 20);
+  record.udpPort = GetBE16(p + 22);
+}
+
+void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record) {
+  const size_t offset = PayloadOffset(viaUdp);
+  uint8_t p[256];
+  CopyReceived(reply, length, offset, p, sizeof p);
+  record.appType = p[0];
+  record.fwMajor = p[1];
+  record.fwMinor = p[2];
+  record.appInfoExtra = p[3];
+  switch (record.appType) {
+    case 5: case 6: case 7: case 8: case 9: case 10: case 21: case 22:
+      for (int i = 0; i < kMaxElements; ++i) {
+        record.modules[i][0] = p[4 + 2 * i];
+        record.modules[i][1] = p[5 + 2 * i];
+      }
+      break;
+    case 17:
+      record.modules[0][0] = 0x9E;
+      record.modules[0][1] = 0;
+      break;
+    case 18:
+      record.modules[0][0] = 0x9F;
+      record.modules[0][1] = 0;
+      break;
+    case 3:
+      for (int i = 0; i < 4; ++i) record.modules[i][0] = record.modules[i][1] = 0;
+      break;
+    case 20:
+    case 23: {
+      std::memset(record.deviceName, 0, sizeof record.deviceName);
+      record.portCount = 0;
+      if (length >= 11) {
+        record.portCount = p[4] > 16 ? 8 : p[4];
+        // The name is cut to what the field holds (23 characters) and to the
+        // bytes actually received.
+        size_t n = p[5];
+        size_t received = static_cast<size_t>(length) - offset;  // >= 6 here
+        n = std::min({n, kDeviceNameSize - 1, received - 6});
+        std::memcpy(record.deviceName, p + 6, n);
+        record.deviceName[n] = '\0';
+      } else if (record.appType == 23) {
+        std::strcpy(record.deviceName, "UMP Node device");
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DecodeMasterInfoReply(const uint8_t* reply, int length, BoxRecord& record) {
+  CopyReceived(reply, length, kMasterInfoOffset, record.masterInfo, kMasterInfoSize);
+}
+
+// Sends one command on the identify channel: bare on TCP, framed on UDP.
+static void SendCommand(int s, bool viaUdp, uint32_t address, uint8_t code) {
+  if (viaUdp) {
+    uint8_t frame[5];
+    PackUdpFrame(frame, sizeof frame, code, nullptr, 0);
+    SendUdp(s, address, DeviceUdpPort(address, true), frame, sizeof frame);
+  } else {
+    SendTcp(s, &code, 1);
+  }
+}
+
+// The type-13 frames carry the UDP header on either channel.
+static void SendFramed(int s, bool viaUdp, uint32_t address, uint8_t code) {
+  uint8_t frame[5];
+  PackUdpFrame(frame, sizeof frame, code, nullptr, 0);
+  if (viaUdp) {
+    SendUdp(s, address, DeviceUdpPort(address, true), frame, sizeof frame);
+  } else {
+    SendTcp(s, frame, sizeof frame);
+  }
+}
+
+void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime) {
+  record.answered = 0;
+  record.appType = 0;
+  const int count = static_cast<int>(replyTime);
+  uint8_t buffer[kReplyBuffer];
+  int received = 0;
+  int s = -1;
+  bool viaUdp = false;
+
+  if (ConnectTcp(s, kCommandPort, address, replyTime)) {
+    SendCommand(s, false, address, kIdentify);
+    if (!WaitReply(false, s, kIdentifyReply, sizeof buffer, buffer, received, count, address)) {
+      CloseSocket(s);
+      return;
+    }
+    record.answered = 1;
+    record.viaUdp = 0;
+  } else {
+    viaUdp = true;
+    OpenUdp(s, kCommandPort, false);
+    SendCommand(s, true, address, kIdentify);
+    if (!WaitReply(true, s, kIdentifyReply, sizeof buffer, buffer, received, count, address)) {
+      CloseSocket(s);
+      return;
+    }
+    record.answered = 1;
+    record.viaUdp = 1;
+    record.usePort5004 = 1;
+  }
+  DecodeIdentityReply(buffer, received, viaUdp, record);
+  record.probedAddress = address;
+
+  SendCommand(s, viaUdp, address, kAppInfo);
+  if (WaitReply(viaUdp, s, kAppInfoReply, sizeof buffer, buffer, received, count, address)) {
+    DecodeAppInfoReply(buffer, received, viaUdp, record);
+  }
+
+  if (record.appType == 13) {
+    SendFramed(s, viaUdp, address, kMasterP);
+    SleepMs(2000);
+    SendFramed(s, viaUdp, address, kMasterQ);
+    // On TCP the framed reply starts with the header's first byte; it is
+    // then checked whole like a datagram.
+    bool ok = viaUdp
+                  ? WaitReply(true, s, kMasterReply, sizeof buffer, buffer, received, count, address)
+                  : WaitReply(false, s, kUdpHeader[0], sizeof buffer, buffer, received, count,
+                              address) &&
+                        IsUdpReply(buffer, static_cast<size_t>(received), kMasterReply);
+    if (ok) DecodeMasterInfoReply(buffer, received, record);
+  }
+  CloseSocket(s);
+}
+
+}  // namespace ostrix

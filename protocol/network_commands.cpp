@@ -1,1 +1,86 @@
-// in progress
+#include "protocol/network_commands.h"
+
+#include <cstring>
+
+#include "protocol/transport.h"
+#include "protocol/wire.h"
+
+namespace ostrix {
+
+namespace {
+
+constexpr uint8_t kNetworkCode = 0x10;
+constexpr uint8_t kRestartCode = 0x84;
+constexpr uint8_t kAck = 0x11;
+constexpr size_t kReplyBuffer = 256;
+
+bool OpenChannel(int& s, bool viaUdp, uint32_t box, unsigned replyTime) {
+  return viaUdp ? OpenUdp(s, kCommandPort, false) : ConnectTcp(s, kCommandPort, box, replyTime);
+}
+
+// Sends `code` and `payload` (bare on TCP, framed on UDP) and waits for 0x11.
+bool Exchange(int s, bool viaUdp, bool port5004, uint32_t box, unsigned replyTime,
+              const uint8_t* request, size_t length) {
+  if (viaUdp) {
+    uint8_t frame[kUdpHeaderSize + kNetworkRequestSize];
+    size_t n = PackUdpFrame(frame, sizeof frame, request[0], request + 1, length - 1);
+    SendUdp(s, box, DeviceUdpPort(box, port5004), frame, n);
+  } else {
+    SendTcp(s, request, length);
+  }
+  uint8_t buffer[kReplyBuffer];
+  int received = 0;
+  return WaitReply(viaUdp, s, kAck, sizeof buffer, buffer, received, static_cast<int>(replyTime),
+                   box) &&
+         received >= 1;
+}
+
+// A UDP socket that could not be opened is not looked at: the send and the
+// wait then fail on the closed handle.
+bool Restart(bool viaUdp, bool port5004, uint32_t box, unsigned replyTime) {
+  int s = -1;
+  if (!OpenChannel(s, viaUdp, box, replyTime) && !viaUdp) return false;
+  const uint8_t request = kRestartCode;
+  bool ok = Exchange(s, viaUdp, port5004, box, replyTime, &request, 1);
+  CloseSocket(s);
+  return ok;
+}
+
+}  // namespace
+
+void AddressOctets(uint32_t address, uint8_t (&out)[4]) { PutBE32(out, address); }
+
+void PackNetworkParameters(uint8_t (&out)[kNetworkRequestSize], const uint8_t ipAddress[4],
+                           const uint8_t subnetMask[4], const uint8_t gatewayAddress[4],
+                           uint16_t tcpPort, uint16_t udpPort, uint16_t tcpMirrorPort) {
+  out[0] = kNetworkCode;
+  std::memcpy(out + 1, ipAddress, 4);
+  std::memcpy(out + 5, subnetMask, 4);
+  std::memcpy(out + 9, gatewayAddress, 4);
+  PutBE16(out + 13, tcpPort);
+  PutBE16(out + 15, tcpMirrorPort);
+  PutBE16(out + 17, udpPort);
+  out[19] = ipAddress[3];
+}
+
+int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32_t boxAddress,
+                           unsigned replyTime, const uint8_t ipAddress[4],
+                           const uint8_t subnetMask[4], const uint8_t gatewayAddress[4],
+                           uint16_t tcpPort, uint16_t udpPort, uint16_t tcpMirrorPort) {
+  uint8_t request[kNetworkRequestSize];
+  PackNetworkParameters(request, ipAddress, subnetMask, gatewayAddress, tcpPort, udpPort,
+                        tcpMirrorPort);
+  int s = -1;
+  if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return -1;
+  bool acknowledged = Exchange(s, viaUdp, port5004, boxAddress, replyTime, request, sizeof request);
+  CloseSocket(s);
+  if (!acknowledged) return -1;
+  if (!restartAfter) return 0;
+  return Restart(viaUdp, port5004, boxAddress, replyTime) ? 0 : -2;
+}
+
+bool RestartBox(bool viaUdp, bool port5004, uint32_t boxAddress, unsigned replyTime) {
+  return Restart(viaUdp, port5004, boxAddress, replyTime);
+}
+
+}  // namespace ostrix

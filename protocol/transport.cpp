@@ -1,1 +1,210 @@
-// in progress
+#include "protocol/transport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <chrono>
+
+#ifdef _WIN32
+#include <winsock.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace ostrix {
+
+bool StartSocketLayer() {
+#ifdef _WIN32
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
+  if (LOBYTE(data.wVersion) != 1 || HIBYTE(data.wVersion) != 1) {
+    WSACleanup();
+    return false;
+  }
+  return true;
+#else
+  return true;  // POSIX sockets need no start-up
+#endif
+}
+
+void StopSocketLayer() {
+#ifdef _WIN32
+  WSACleanup();
+#endif
+}
+
+void CloseSocket(int& handle) {
+  if (handle == -1) return;
+  shutdown(handle, SHUT_RDWR);
+  close(handle);
+  handle = -1;
+}
+
+void SleepMs(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address);
+  sa.sin_port = htons(port);
+  return sa;
+}
+
+// A zero-time check that the connection is established: writable and no
+// pending error.
+static bool ConnectionEstablished(int handle) {
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(handle, &writable);
+  timeval tv{0, 0};
+  if (select(handle + 1, nullptr, &writable, nullptr, &tv) <= 0) return false;
+  int error = 0;
+  socklen_t len = sizeof error;
+  if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+  return error == 0;
+}
+
+bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime) {
+  const unsigned steps = replyTime / 10;
+  handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (handle < 0 || handle >= FD_SETSIZE) {
+    if (handle >= 0) close(handle);
+    handle = -1;
+    return false;
+  }
+  int flags = fcntl(handle, F_GETFL, 0);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags | O_NONBLOCK) < 0) {
+    CloseSocket(handle);
+    return false;
+  }
+  sockaddr_in sa = MakeSockaddr(address, port);
+  (void)connect(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+
+  unsigned counter = 0;
+  bool connected = false;
+  for (;;) {
+    bool established = ConnectionEstablished(handle);
+    SleepMs(1);
+    if (established) connected = true;
+    ++counter;
+    if (counter >= steps) {
+      CloseSocket(handle);
+      return false;
+    }
+    if (connected) return true;
+  }
+}
+
+bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress) {
+  handle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (handle < 0 || handle >= FD_SETSIZE) {
+    if (handle >= 0) close(handle);
+    handle = -1;
+    return false;
+  }
+  if (localPort == 0) return true;
+  if (reuseAddress) {
+    int on = 1;
+    if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+      close(handle);
+      handle = -1;
+      return false;
+    }
+  }
+  sockaddr_in sa = MakeSockaddr(INADDR_ANY, localPort);
+  if (bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    CloseSocket(handle);
+    return false;
+  }
+  return true;
+}
+
+bool WaitReadable(int handle, int milliseconds) {
+  if (handle < 0 || handle >= FD_SETSIZE) return false;
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(handle, &readable);
+  timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  return select(handle + 1, &readable, nullptr, nullptr, &tv) > 0;
+}
+
+bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code) {
+  return length >= kUdpHeaderSize + 1 && std::memcmp(data, kUdpHeader, kUdpHeaderSize) == 0 &&
+         data[kUdpHeaderSize] == code;
+}
+
+bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
+               int& received, int count, uint32_t peer) {
+  received = 0;
+  int remaining = count == 0 ? 1 : count;
+  for (;;) {
+    if (WaitReadable(handle, 1)) {
+      if (viaUdp) {
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        long n = recvfrom(handle, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        // A datagram from anyone but the box the request went to is not a
+        // reply: drop it and keep waiting.
+        bool fromPeer = n < 0 || (fromLen >= sizeof from && from.sin_family == AF_INET &&
+                                  ntohl(from.sin_addr.s_addr) == peer);
+        if (fromPeer) {
+          received = static_cast<int>(n);
+          if (n >= 0 && IsUdpReply(buffer, static_cast<size_t>(n), expectedCode)) return true;
+        }
+      } else {
+        long n = recv(handle, buffer, capacity, 0);
+        received = static_cast<int>(n);
+        if (n >= 1 && buffer[0] == expectedCode) return true;
+      }
+    }
+    if (received != 0) return false;
+    if (remaining-- <= 0) return false;
+  }
+}
+
+uint16_t DeviceUdpPort(uint32_t address, bool port5004) {
+  if (port5004) return kUdpPort5004;
+  return static_cast<uint16_t>(3991 + 4 * (address & 0xFF));
+}
+
+long SendTcp(int handle, const uint8_t* data, size_t length) {
+  if (handle < 0) return -1;
+  return send(handle, data, length, MSG_NOSIGNAL);
+}
+
+long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, size_t length) {
+  if (handle < 0) return -1;
+  sockaddr_in sa = MakeSockaddr(address, port);
+  return sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+}
+
+long Receive(int handle, uint8_t* buffer, size_t capacity) {
+  if (handle < 0) return -1;
+  return recv(handle, buffer, capacity, 0);
+}
+
+size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
+                    size_t payloadLength) {
+  const size_t total = kUdpHeaderSize + 1 + payloadLength;
+  if (capacity < total) return 0;
+  std::memcpy(out, kUdpHeader, kUdpHeaderSize);
+  out[kUdpHeaderSize] = code;
+  if (payloadLength) std::memcpy(out + kUdpHeaderSize + 1, payload, payloadLength);
+  return total;
+}
+
+const char* FormatAddress(uint32_t address, char (&out)[16]) {
+  std::snprintf(out, sizeof out, "%u.%u.%u.%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
+                (address >> 8) & 0xFF, address & 0xFF);
+  return out;
+}
+
+}  // namespace ostrix

@@ -44,6 +44,9 @@ long SendTcp(int handle, const uint8_t* data, size_t length);
 // One sendto() of a datagram to address:port (host order); byte count or -1.
 long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, size_t length);
 
+// One recv() into `buffer`; the byte count, 0 on a closed peer, -1 on error.
+long Receive(int handle, uint8_t* buffer, size_t capacity);
+
 // Builds FF FF 45 44 <code> <payload...> into `out`; returns the bytes
 // written, or 0 when `capacity` is too small.
 size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
