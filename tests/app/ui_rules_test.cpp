@@ -1,0 +1,46 @@
+// The shared reading rules for number and address boxes, and the message
+// box helper.
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "app/input_rules.h"
+#include "app/message_box.h"
+#include "tests/support/gui_test.h"
+
+using namespace ostrix;
+
+TEST(ReadNumber, FollowsAtoiRules) {
+  struct Case { const char* text; int value; } cases[] = {
+      {"12", 12}, {"  12x", 12}, {" 12a3", 12}, {"-1", -1}, {"+7", 7}, {"", 0}, {"abc", 0},
+      {"- 5", 0}, {"\t\n 255", 255}, {"0x10", 0}, {"65536", 65536},
+      {"99999999999999999999", 2147483647}, {"-99999999999999999999", kNumberTooLong},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadNumber(c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST(ReadNumber, TextLongerThanTheReadBufferIsRefused) {
+  std::string text(255, ' ');
+  text.back() = '7';
+  EXPECT_EQ(ReadNumber(text), 7);
+  EXPECT_EQ(ReadNumber(text + "0"), kNumberTooLong);
+}
+
+TEST(ReadAddress, FollowsInetAddrRules) {
+  uint32_t a = 0;
+  ASSERT_TRUE(ReadAddress("10.1.2.3", a));
+  EXPECT_EQ(a, 0x0A010203u);
+  ASSERT_TRUE(ReadAddress("0.0.0.0", a));
+  EXPECT_EQ(a, 0u);
+  ASSERT_TRUE(ReadAddress("127.1", a));  // classic short forms are accepted
+  EXPECT_EQ(a, 0x7F000001u);
+  for (const char* bad : {"", "abc", "1.2.3.4.5", "256.1.1.1", "255.255.255.255"}) {
+    EXPECT_FALSE(ReadAddress(bad, a)) << bad;
+  }
+  EXPECT_EQ(AddressText(0xC0A8000Au), "192.168.0.10");
+}
+
+TEST(MessageBox, ShowsTextCaptionAndIcon) {
+  wxTEST_DIALOG(ShowMessage("Line one\nLine two", "Caption", MessageIcon::Warning),
+                test::ExpectMessage("Line one\nLine two", "Caption", MessageIcon::Warning));
+}

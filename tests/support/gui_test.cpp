@@ -1,0 +1,65 @@
+#include "tests/support/gui_test.h"
+
+#include <chrono>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+namespace ostrix::test {
+
+void Pump(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return done();
+    wxMilliSleep(2);
+  }
+}
+
+void Click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+void Type(wxTextCtrl* box, const wxString& text) { box->SetValue(text); }
+
+}  // namespace ostrix::test
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE() << "wxWidgets assert: " << cond.utf8_str() << " " << msg.utf8_str() << " at "
+                << file.utf8_str() << ":" << line << " in " << func.utf8_str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new TestApp);
+  if (!wxEntryStart(argc, argv)) {
+    fprintf(stderr, "cannot start wxWidgets (no display?)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  wxSetAssertHandler(FailOnAssert);
+  int result = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
