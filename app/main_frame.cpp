@@ -1,0 +1,562 @@
+#include "app/main_frame.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/icon.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+#include <wx/versioninfo.h>
+
+#include "app/dispatch.h"
+#include "app/input_rules.h"
+#include "app/message_box.h"
+#include "app/wx_text.h"
+#include "protocol/box_table.h"
+#include "protocol/network_commands.h"
+#include "protocol/transport.h"
+
+#include "resources/app_icon.xpm"
+#include "resources/tree_images.xpm"
+
+#include "editors/dmx_editor.h"
+#include "editors/io_artnet_editor.h"
+#include "editors/io_cpu_editor.h"
+#include "editors/io_slot_editor.h"
+#include "editors/ltc_editor.h"
+#include "editors/midi_udp_editor.h"
+#include "editors/rtp_midi_editor.h"
+#include "editors/serial_master_editor.h"
+#include "editors/serial_port_editor.h"
+#include "editors/ump_editor.h"
+#include "firmware/upload_wizard.h"
+#include "monitors/aio_monitor.h"
+#include "monitors/dio_monitor.h"
+#include "monitors/dmx_monitor.h"
+
+using namespace ostrix;
+
+namespace {
+
+constexpr int kImageBox = 0, kImageMidi = 1, kImageDmx = 2, kImageSerial = 3, kImageTcpUdp = 4;
+constexpr int kImageNetwork = 10;
+
+wxString DottedQuad(uint32_t address) { return AddressString(address); }
+
+// "address:port" of the boot loader, for trying an upload against the box
+// emulator; anything unreadable keeps the default.
+void ReadBootLoaderEndpoint(uint32_t& address, uint16_t& port) {
+  const char* value = std::getenv("OSTRIX_BOOTLOADER");
+  if (!value) return;
+  std::string text(value);
+  std::string host = text.substr(0, text.find(':'));
+  uint32_t parsed = 0;
+  if (!ReadAddress(host, parsed)) return;
+  address = parsed;
+  if (text.find(':') != std::string::npos) {
+    int p = ReadNumber(text.substr(text.find(':') + 1));
+    if (p > 0 && p <= 65535) port = static_cast<uint16_t>(p);
+  }
+}
+
+}  // namespace
+
+COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFrame(parent) {
+  ReadBootLoaderEndpoint(bootAddress, bootPort);
+  SetIcon(wxIcon(ostrix_editor_xpm));
+
+  ltcEditor = new CLTCEditorFrame(this);
+  dmxEditor = new CDMXEditorFrame(this);
+  rtpMidiEditor = new CRTPMIDIEditorFrame(this);
+  midiUdpEditor = new CMIDIUDPEditorFrame(this);
+  ioCpuEditor = new CIOCPUEditorFrame(this);
+  ioSlotEditor = new CIOSlotEditorFrame(this);
+  ioArtNetEditor = new CIOArtNetEditorFrame(this);
+  serialMasterEditor = new CSerialMasterEditorFrame(this);
+  serialPortEditor = new CSerialPortEditorFrame(this);
+  umpEditor = new CLX60EditorFrame(this);
+
+  images = new wxImageList(16, 16, true, 11);
+  const char* const* const xpms[] = {
+      tree_box_xpm,        tree_midi_xpm,        tree_dmx_xpm,        tree_serial_xpm,
+      tree_tcpudp_xpm,     tree_empty_slot_xpm,  tree_digital_in_xpm, tree_digital_out_xpm,
+      tree_analog_in_xpm,  tree_analog_out_xpm,  tree_network_xpm};
+  for (const char* const* xpm : xpms) images->Add(wxBitmap(xpm));
+  m_tree->AssignImageList(images);
+  rootItem = m_tree->AddRoot("Network", kImageNetwork);
+}
+
+COXEditorBaseFrame::~COXEditorBaseFrame() {
+  // Normally gone already through the close handler.
+  StopScanThread();
+}
+
+void COXEditorBaseFrame::AppendLog(const char* text) { m_log->AppendText(FromNarrow(text)); }
+
+// --- Tree -----------------------------------------------------------------
+
+void COXEditorBaseFrame::FillTree() {
+  fillingTree = true;
+  m_tree->DeleteAllItems();
+  BoxTableClearTreeItems();
+  rootItem = m_tree->AddRoot("Network", kImageNetwork);
+  for (int i = 0; i < kBoxTableSize; ++i) AddBoxNodes(i);
+  fillingTree = false;
+}
+
+void COXEditorBaseFrame::AddBoxNodes(int index) {
+  BoxRecord r;
+  if (!BoxTableGet(index, r) || r.answered != 1) return;
+
+  wxString name;
+  if (r.appType == 20) {
+    name = r.deviceName[0] ? FromNarrow(r.deviceName) : wxString(AppTypeName(20));
+  } else if (r.appType == 23) {
+    name = FromNarrow(r.deviceName);
+  } else {
+    name = AppTypeName(r.appType);
+  }
+  const uint32_t a = r.probedAddress;
+  wxTreeItemId box = m_tree->AppendItem(
+      rootItem,
+      wxString::Format("%s @%d.%d.%d.%d", name, int(a >> 24), int((a >> 16) & 0xFF),
+                       int((a >> 8) & 0xFF), int(a & 0xFF)),
+      kImageBox);
+
+  wxTreeItemId cpu;
+  wxTreeItemId elements[kMaxElements];
+  int count = 0;
+  auto addCpu = [&](int image) { cpu = m_tree->AppendItem(box, CpuSetupLabel(r.appType), image); };
+  auto addElement = [&](const wxTreeItemId& parent, const char* label, int image) {
+    if (count < kMaxElements) elements[count++] = m_tree->AppendItem(parent, label, image);
+  };
+
+  switch (r.appType) {
+    case 1: addCpu(kImageDmx); break;
+    case 2: case 4: addCpu(kImageMidi); break;
+    case 3:
+      addCpu(-1);
+      for (const char* port : {"Serial port 1", "Serial port 2", "Serial port 3", "Serial port 4"})
+        addElement(cpu, port, kImageSerial);
+      break;
+    case 5: case 6:
+      addCpu(kImageTcpUdp);
+      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
+      break;
+    case 7: case 8:
+      addCpu(kImageDmx);
+      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
+      break;
+    case 9: case 10:
+      addCpu(kImageMidi);
+      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
+      break;
+    case 17: case 18: case 21: case 22:
+      addCpu(-1);
+      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
+      break;
+    case 19:
+      addCpu(kImageTcpUdp);
+      addElement(cpu, "Serial port 1", kImageSerial);
+      addElement(cpu, "Serial port 2", kImageSerial);
+      break;
+    case 20:
+      if (r.portCount == 0) {
+        addCpu(kImageMidi);
+      } else {
+        addElement(box, "MIDI IN/OUT 1 (Port 5004)", kImageMidi);
+        if (r.portCount >= 2) addElement(box, "MIDI IN/OUT 2 (Port 5006)", kImageMidi);
+      }
+      break;
+    case 23:
+      if (r.portCount == 0) {
+        addCpu(kImageMidi);
+      } else {
+        addElement(box, "Endpoint 1 (Port 5004)", kImageMidi);
+        if (r.portCount >= 2) addElement(box, "Endpoint 2 (Port 5005)", kImageMidi);
+      }
+      break;
+    default:  // 0, 11 to 16, 24, 25 and unknown types: the box node alone
+      break;
+  }
+
+  TreeItemHandle handles[kMaxElements] = {};
+  for (int i = 0; i < count; ++i) handles[i] = elements[i].GetID();
+  BoxTableSetTreeItems(index, box.GetID(), cpu.IsOk() ? cpu.GetID() : nullptr, handles);
+}
+
+void COXEditorBaseFrame::AddSlotNodes(const wxTreeItemId& cpu, int appType,
+                                      const uint8_t (&modules)[8][2], wxTreeItemId (&elements)[8],
+                                      int& count) {
+  const int slots = SlotCount(appType);
+  for (int i = 0; i < slots && count < kMaxElements; ++i) {
+    const uint8_t code = modules[i][0];
+    elements[count++] = m_tree->AppendItem(
+        cpu, wxString::Format("Slot %d : %s", i + 1, ModuleTypeName(code)), SlotImage(code));
+  }
+}
+
+void COXEditorBaseFrame::ShowBoxProperties(int index) {
+  BoxRecord r;
+  if (!BoxTableGet(index, r) || r.answered != 1) {
+    m_appTypeValue->SetLabel("");
+    m_firmwareValue->SetLabel("");
+    m_macValue->SetLabel("");
+    m_tcpPort->ChangeValue("");
+    m_tcpMirrorPort->ChangeValue("");
+    m_udpPort->ChangeValue("");
+    return;
+  }
+  m_appTypeValue->SetLabel(AppTypeName(r.appType));
+  m_firmwareValue->SetLabel(wxString::Format("%d.%d", r.fwMajor, r.fwMinor));
+  m_macValue->SetLabel(wxString::Format("%2.2X.%2.2X.%2.2X.%2.2X.%2.2X.%2.2X", r.mac[0], r.mac[1],
+                                        r.mac[2], r.mac[3], r.mac[4], r.mac[5]));
+  m_address->ChangeValue(DottedQuad(r.ipAddress));
+  m_mask->ChangeValue(DottedQuad(r.subnetMask));
+  m_gateway->ChangeValue(DottedQuad(r.gatewayAddress));
+  wxTextCtrl* ports[3] = {m_tcpPort, m_tcpMirrorPort, m_udpPort};
+  const uint16_t values[3] = {r.tcpPort, r.tcpMirrorPort, r.udpPort};
+  const bool udpConfigured = IsUdpConfiguredType(r.appType);
+  for (int i = 0; i < 3; ++i) {
+    ports[i]->ChangeValue(udpConfigured ? wxString("N/A") : wxString::Format("%d", values[i]));
+    ports[i]->Enable(!udpConfigured);
+  }
+}
+
+void COXEditorBaseFrame::OnTreeSelChanged(wxTreeEvent& event) {
+  if (fillingTree) return;  // a rebuild keeps the selection state
+  int index, element;
+  bool cpuNode;
+  BoxTableFindTreeItem(event.GetItem().GetID(), index, element, cpuNode);
+  selectedBox = index;
+  selectedElement = element;
+  ShowBoxProperties(selectedBox);
+}
+
+// --- Menu -----------------------------------------------------------------
+
+void COXEditorBaseFrame::SetReplyTime(int index) {
+  static const int kTimes[4] = {250, 500, 1000, 2000};
+  replyTime = kTimes[index];
+  scan.replyTime.store(replyTime);
+  for (int i = 0; i < 4; ++i) m_replyTimeItems[i]->Check(i == index);
+}
+
+void COXEditorBaseFrame::OnReplyTime250(wxCommandEvent&) { SetReplyTime(0); }
+void COXEditorBaseFrame::OnReplyTime500(wxCommandEvent&) { SetReplyTime(1); }
+void COXEditorBaseFrame::OnReplyTime1000(wxCommandEvent&) { SetReplyTime(2); }
+void COXEditorBaseFrame::OnReplyTime2000(wxCommandEvent&) { SetReplyTime(3); }
+
+void COXEditorBaseFrame::OnExit(wxCommandEvent&) { Close(true); }
+
+void COXEditorBaseFrame::OnClearLog(wxCommandEvent&) { m_log->Clear(); }
+
+void COXEditorBaseFrame::MirrorStartOctet(int index) {
+  m_end[index]->ChangeValue(m_start[index]->GetValue());
+}
+void COXEditorBaseFrame::OnStartOctet1(wxCommandEvent&) { MirrorStartOctet(0); }
+void COXEditorBaseFrame::OnStartOctet2(wxCommandEvent&) { MirrorStartOctet(1); }
+void COXEditorBaseFrame::OnStartOctet3(wxCommandEvent&) { MirrorStartOctet(2); }
+
+void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
+  const wxVersionInfo wx = wxGetLibraryVersionInfo();
+  wxString text;
+  text << wxString::Format("Ostrix Editor V%d.%d", 15, 2) << "\n"
+       << "Written by the Ostrix Editor team" << "\n"
+       << "\n"
+       << "WARNING : use only with CPU V4 / CPU V5 Ostrix models" << "\n"
+       << "For V3 CPU models, please use Editor V13" << "\n"
+       << "\n"
+       << wxString::Format("Ostrix Editor uses wxWidgets V%d.%d.%d framework", wx.GetMajor(),
+                           wx.GetMinor(), wx.GetMicro());
+  ShowMessage(text, "About Ostrix Editor", MessageIcon::Information, this);
+}
+
+void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
+  // The wizard being replaced stops its transfer and frees the boot
+  // loader's port, so the new one's discovery can bind it.
+  if (wizard) wizard->AbortTransfer();
+  wizard = new CUploadWizardFrame(this, bootAddress, bootPort);
+  wizard->Show();
+}
+
+// --- Scan -----------------------------------------------------------------
+
+void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
+  if (scan.scanning.load()) return;
+  std::string start[4];
+  for (int i = 0; i < 4; ++i) start[i] = Narrow(m_start[i]->GetValue());
+  uint32_t first = 0;
+  if (!ParseAddressBoxes(start, first)) {
+    ShowMessage("Invalid value entered for IP address in Start Address", "IP address error",
+                MessageIcon::Warning);
+    return;
+  }
+  scan.scanStart.store(first);
+  const int last = ReadNumberBox(m_end[3]);
+  if (last < 0 || last > 254) {
+    ShowMessage("Invalid value entered for IP address in End Address", "IP address error",
+                MessageIcon::Warning);
+    return;
+  }
+  uint32_t end = (first & 0xFFFFFF00u) | static_cast<uint32_t>(last);
+  if (end < first) end = first;
+  scan.scanNext.store(first);
+  scan.scanEnd.store(end);
+  scan.replyTime.store(replyTime);
+  if (!scanThread) scanThread = std::make_unique<CThread>(ScanThreadMain, 1, &scan);
+  scan.scanning.store(true);
+}
+
+void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
+  if (scan.scanning.load()) scan.scanning.store(false);
+}
+
+void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
+  if (scan.scanning.load()) return;
+  std::string octets[4];
+  for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
+  uint32_t address = 0;
+  if (!ParseAddressBoxes(octets, address)) {
+    ShowMessage("Invalid value entered for IP address in 'Add Ostrix manually'",
+                "IP address error", MessageIcon::Warning);
+    return;
+  }
+  const std::string text = AddressText(address);
+  AppendLog(("Trying to connect to Ostrix " + text + "...\n").c_str());
+  if (ProbeBox(address, static_cast<unsigned>(replyTime)) == 1) {
+    AppendLog(("Ostrix at " + text + " found\n").c_str());
+  } else {
+    AppendLog("Ostrix not found!\n");
+  }
+  FillTree();
+  m_tree->ExpandAll();
+}
+
+void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
+  if (closing) return;
+  if (scan.scanning.load()) {
+    if (scan.logReady.load()) {
+      scan.logReady.store(false);
+      AppendLog(scan.logText);
+      scan.logConsumed.store(true);
+    }
+    return;
+  }
+  if (scan.treeRefreshPending.load()) {
+    FillTree();
+    m_tree->ExpandAll();
+    scan.treeRefreshPending.store(false);
+  }
+  if (wizard) wizard->TransferStep();
+  if (dioMonitor) dioMonitor->Poll();
+  if (aioMonitor) aioMonitor->Poll();
+  if (dmxMonitor) dmxMonitor->Poll();
+}
+
+void COXEditorBaseFrame::StopScanThread() {
+  if (!scanThread) return;
+  // The pass is cancelled first so the thread leaves its hand-off wait
+  // (the timer no longer runs to take its lines), then asked to stop.
+  scan.scanning.store(false);
+  if (scanThread->Stop(2000) == -1) {
+    ShowMessage("Application can not stop network scanning thread", "Application error",
+                MessageIcon::Error);
+  }
+  scanThread.reset();
+}
+
+void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent&) {
+  closing = true;
+  StopScanThread();
+  m_timer.Stop();
+  Destroy();
+}
+
+// --- Actions on the selected box ------------------------------------------
+
+void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
+  BoxRecord r;
+  if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
+    ShowMessage("Select first a Ostrix in tree display", "No Ostrix selected",
+                MessageIcon::Information);
+    return;
+  }
+  // Values are stored in the record as each one is validated; they stay
+  // there when a later one is refused.
+  auto refuse = [&](const char* text) {
+    BoxTableSet(selectedBox, r);
+    ShowMessage(text, "Error", MessageIcon::Error);
+  };
+  if (!ReadAddressBox(m_address, r.ipAddress)) return refuse("Invalid value for IP address");
+  if (!ReadAddressBox(m_mask, r.subnetMask)) return refuse("Invalid value for subnet mask");
+  if (!ReadAddressBox(m_gateway, r.gatewayAddress))
+    return refuse("Invalid value for gateway address");
+  const bool viaUdp = IsUdpConfiguredType(r.appType);
+  if (!viaUdp) {
+    struct { wxTextCtrl* box; uint16_t* field; const char* message; } ports[3] = {
+        {m_tcpPort, &r.tcpPort, "Invalid value for TCP port"},
+        {m_udpPort, &r.udpPort, "Invalid value for UDP port"},
+        {m_tcpMirrorPort, &r.tcpMirrorPort, "Invalid value for TCP Mirror port"},
+    };
+    for (auto& port : ports) {
+      const int value = ReadNumberBox(port.box);
+      if (value < 0 || value > 65535) return refuse(port.message);
+      *port.field = static_cast<uint16_t>(value);
+    }
+  }
+  BoxTableSet(selectedBox, r);
+
+  uint8_t ip[4], mask[4], gateway[4];
+  AddressOctets(r.ipAddress, ip);
+  AddressOctets(r.subnetMask, mask);
+  AddressOctets(r.gatewayAddress, gateway);
+  const int result = WriteNetworkParameters(viaUdp, true, false, r.probedAddress,
+                                            static_cast<unsigned>(replyTime), ip, mask, gateway,
+                                            r.tcpPort, r.udpPort, r.tcpMirrorPort);
+  if (result != 0) {
+    ShowMessage("An error occured while writing network parameters in the Ostrix",
+                "Network parameters not transferred", MessageIcon::Error);
+  } else {
+    ShowMessage(
+        "Network parameters have been uploaded in the Ostrix.\nNew values will be taken into "
+        "acount after reset",
+        "Parameter upload", MessageIcon::Information);
+  }
+}
+
+void COXEditorBaseFrame::OnRestartBox(wxCommandEvent&) {
+  BoxRecord r;
+  if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
+    ShowMessage("Please select first the Ostrix to restart...", "Can not restart the Ostrix",
+                MessageIcon::Warning);
+    return;
+  }
+  if (RestartBox(r.viaUdp != 0, r.usePort5004 != 0, r.probedAddress,
+                 static_cast<unsigned>(replyTime))) {
+    ShowMessage("The Ostrix has been restarted successfully.", "Information",
+                MessageIcon::Information);
+  } else {
+    ShowMessage("The Ostrix can not be restarted!", "Warning", MessageIcon::Warning);
+  }
+}
+
+void COXEditorBaseFrame::OnTreeItemActivated(wxTreeEvent& event) {
+  int index, element;
+  bool cpuNode;
+  BoxTableFindTreeItem(event.GetItem().GetID(), index, element, cpuNode);
+  selectedBox = index;
+  selectedElement = element;
+  BoxRecord r;
+  if (!BoxTableGet(index, r)) r = BoxRecord{};
+  const EditorChoice choice = ChooseEditor(r.appType, element, cpuNode);
+  if (choice == EditorChoice::ShowProperties) {
+    ShowBoxProperties(selectedBox);
+    return;
+  }
+  OpenEditor(choice);
+}
+
+void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
+  BoxRecord r;
+  BoxTableGet(selectedBox, r);
+  const uint32_t address = r.probedAddress;
+  const unsigned time = static_cast<unsigned>(replyTime);
+  const int element = selectedElement;
+  // Each editor is shown first, then reads the box.
+  auto open = [&](auto* editor) {
+    editor->Show();
+    editor->Raise();
+    return editor;
+  };
+  switch (choice) {
+    case EditorChoice::DMX: open(dmxEditor)->ReadFromBox(address, time); break;
+    case EditorChoice::MIDIUDP: open(midiUdpEditor)->ReadFromBox(address, time); break;
+    case EditorChoice::SerialMaster: open(serialMasterEditor)->ReadFromBox(address, time); break;
+    case EditorChoice::LTC: open(ltcEditor)->ReadFromBox(address, time); break;
+    case EditorChoice::IOCPU: open(ioCpuEditor)->ReadFromBox(address, time); break;
+    case EditorChoice::IOArtNet: open(ioArtNetEditor)->ReadFromBox(address, time); break;
+    case EditorChoice::SerialPort: open(serialPortEditor)->ReadFromBox(address, element, time); break;
+    case EditorChoice::IOSlot: open(ioSlotEditor)->ReadFromBox(address, element, time); break;
+    case EditorChoice::RTPMIDI: open(rtpMidiEditor)->ReadFromBox(address, element, time); break;
+    case EditorChoice::UMP: open(umpEditor)->ReadFromBox(address, element, time); break;
+    case EditorChoice::NotAvailableCpu:
+      ShowMessage("Editor not available for this Ostrix CPU", "Information",
+                  MessageIcon::Information);
+      break;
+    case EditorChoice::NotAvailableElement:
+      ShowMessage("Editor not available for this Ostrix element", "Information",
+                  MessageIcon::Information);
+      break;
+    case EditorChoice::Nothing:
+    case EditorChoice::ShowProperties:
+      break;
+  }
+}
+
+void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
+  BoxRecord r;
+  if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
+    ShowMessage("Select first a Ostrix in tree display", "No Ostrix selected",
+                MessageIcon::Information);
+    return;
+  }
+  const MonitorChoice choice = ChooseMonitor(r.appType, selectedElement);
+  if (choice == MonitorChoice::NotSupported) {
+    ShowMessage("Monitoring function not available for this module or slot", "Not supported",
+                MessageIcon::Information);
+    return;
+  }
+  if (choice == MonitorChoice::SelectSlot) {
+    ShowMessage("Monitoring is only possible on I/O card\nSelect a card slot to monitor",
+                "Nothing to monitor", MessageIcon::Information);
+    return;
+  }
+  int socket = -1;
+  if (!ConnectTcp(socket, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime))) {
+    ShowMessage("Can not connect to the Ostrix for monitoring", "Communication error",
+                MessageIcon::Warning);
+    return;
+  }
+  if (choice == MonitorChoice::DMX) {
+    auto* dialog = new CDMXMonitorDlg(this, socket, "DMX", wxID_ANY, wxDefaultPosition);
+    dmxMonitor = dialog;
+    dialog->ShowModal();
+    dmxMonitor = nullptr;
+    delete dialog;
+  } else {
+    const int slot = selectedElement;
+    const uint8_t module = (slot >= 0 && slot < kMaxElements) ? r.modules[slot][0] : 0;
+    switch (ChooseSlotMonitor(module)) {
+      case SlotMonitorChoice::Digital: {
+        auto* dialog = new CDIOMonitorDlg(this, socket, slot, "DI/DO Monitor", wxID_ANY,
+                                          wxDefaultPosition);
+        dioMonitor = dialog;
+        dialog->ShowModal();
+        dioMonitor = nullptr;
+        delete dialog;
+        break;
+      }
+      case SlotMonitorChoice::Analog: {
+        auto* dialog = new CAIOMonitorDlg(this, socket, slot, "AI/AO Monitor", wxID_ANY,
+                                          wxDefaultPosition);
+        aioMonitor = dialog;
+        dialog->ShowModal();
+        aioMonitor = nullptr;
+        delete dialog;
+        break;
+      }
+      case SlotMonitorChoice::NotPossible:
+        ShowMessage("Monitoring is not possible on this type of I/O module", "Information",
+                    MessageIcon::Information);
+        break;
+    }
+  }
+  CloseSocket(socket);
+}

@@ -1,0 +1,114 @@
+// The main window: device tree, box properties, scan, log, and the actions
+// on the selected box.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <wx/treebase.h>
+
+#include "app/dispatch.h"
+#include "app/main_frame_layout.h"
+#include "app/scan_thread.h"
+
+class CDMXMonitorDlg;
+class CDIOMonitorDlg;
+class CAIOMonitorDlg;
+class CLTCEditorFrame;
+class CDMXEditorFrame;
+class CRTPMIDIEditorFrame;
+class CMIDIUDPEditorFrame;
+class CIOCPUEditorFrame;
+class CIOSlotEditorFrame;
+class CUploadWizardFrame;
+class CIOArtNetEditorFrame;
+class CSerialMasterEditorFrame;
+class CSerialPortEditorFrame;
+class CLX60EditorFrame;
+class wxImageList;
+
+class COXEditorBaseFrame : public COXEditorBaseEditFrame {
+ public:
+  // The boot loader's endpoint (192.168.0.253:61166 on a real network) is
+  // taken from OSTRIX_BOOTLOADER ("address:port") when that is set, so the
+  // upload can be tried against the box emulator.
+  explicit COXEditorBaseFrame(wxWindow* parent);
+  ~COXEditorBaseFrame() override;
+
+  void FillTree();
+  void ShowBoxProperties(int index);
+  void AppendLog(const char* text);
+
+  // State, readable by tests.
+  int SelectedBox() const { return selectedBox; }
+  int SelectedElement() const { return selectedElement; }
+  int ReplyTime() const { return replyTime; }
+  bool Scanning() const { return scan.scanning.load(); }
+  bool TreeRefreshPending() const { return scan.treeRefreshPending.load(); }
+  wxTreeItemId RootItem() const { return rootItem; }
+  CUploadWizardFrame* Wizard() const { return wizard; }
+  uint32_t BootLoaderAddress() const { return bootAddress; }
+  uint16_t BootLoaderPort() const { return bootPort; }
+
+  // The editors, created hidden at start-up.
+  CLTCEditorFrame* ltcEditor = nullptr;
+  CDMXEditorFrame* dmxEditor = nullptr;
+  CRTPMIDIEditorFrame* rtpMidiEditor = nullptr;
+  CMIDIUDPEditorFrame* midiUdpEditor = nullptr;
+  CIOCPUEditorFrame* ioCpuEditor = nullptr;
+  CIOSlotEditorFrame* ioSlotEditor = nullptr;
+  CUploadWizardFrame* wizard = nullptr;
+  CIOArtNetEditorFrame* ioArtNetEditor = nullptr;
+  CSerialMasterEditorFrame* serialMasterEditor = nullptr;
+  CSerialPortEditorFrame* serialPortEditor = nullptr;
+  CLX60EditorFrame* umpEditor = nullptr;
+
+  // The monitor dialog being shown, polled by the timer.
+  CDIOMonitorDlg* dioMonitor = nullptr;
+  CAIOMonitorDlg* aioMonitor = nullptr;
+  CDMXMonitorDlg* dmxMonitor = nullptr;
+
+ protected:
+  void OnCloseFrame(wxCloseEvent& event) override;
+  void OnReplyTime250(wxCommandEvent& event) override;
+  void OnReplyTime500(wxCommandEvent& event) override;
+  void OnReplyTime1000(wxCommandEvent& event) override;
+  void OnReplyTime2000(wxCommandEvent& event) override;
+  void OnExit(wxCommandEvent& event) override;
+  void OnFirmwareUploader(wxCommandEvent& event) override;
+  void OnAbout(wxCommandEvent& event) override;
+  void OnTreeItemActivated(wxTreeEvent& event) override;
+  void OnTreeSelChanged(wxTreeEvent& event) override;
+  void OnScanNetwork(wxCommandEvent& event) override;
+  void OnAbortScan(wxCommandEvent& event) override;
+  void OnStartOctet1(wxCommandEvent& event) override;
+  void OnStartOctet2(wxCommandEvent& event) override;
+  void OnStartOctet3(wxCommandEvent& event) override;
+  void OnAddBox(wxCommandEvent& event) override;
+  void OnUploadNetwork(wxCommandEvent& event) override;
+  void OnRestartBox(wxCommandEvent& event) override;
+  void OnMonitor(wxCommandEvent& event) override;
+  void OnClearLog(wxCommandEvent& event) override;
+  void OnTimer(wxTimerEvent& event) override;
+
+ private:
+  void SetReplyTime(int index);
+  void MirrorStartOctet(int index);
+  void AddBoxNodes(int index);
+  void AddSlotNodes(const wxTreeItemId& cpu, int appType, const uint8_t (&modules)[8][2],
+                    wxTreeItemId (&elements)[8], int& count);
+  void OpenEditor(ostrix::EditorChoice choice);
+  void StopScanThread();
+
+  int selectedBox = -1;
+  int selectedElement = -1;
+  int replyTime = 500;
+  wxTreeItemId rootItem;
+  bool fillingTree = false;
+  bool closing = false;
+  ScanShared scan;
+  std::unique_ptr<CThread> scanThread;
+  wxImageList* images = nullptr;
+  uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
+  uint16_t bootPort = 61166;
+};

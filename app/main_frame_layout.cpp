@@ -1,0 +1,197 @@
+#include "app/main_frame_layout.h"
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+namespace {
+
+wxTextCtrl* OctetBox(wxWindow* parent, const wxString& value) {
+  auto* box = new wxTextCtrl(parent, wxID_ANY, value);
+  box->SetMaxSize(wxSize(40, -1));
+  return box;
+}
+
+}  // namespace
+
+COXEditorBaseEditFrame::COXEditorBaseEditFrame(wxWindow* parent, wxWindowID id,
+                                               const wxString& title, const wxPoint& pos,
+                                               const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style), m_timer(this, ID_MAIN_TIMER) {
+  BuildMenu();
+  BuildControls();
+  m_timer.Start(100);  // continuous
+  Centre(wxBOTH);
+  ConnectHandlers();
+}
+
+COXEditorBaseEditFrame::~COXEditorBaseEditFrame() { m_timer.Stop(); }
+
+void COXEditorBaseEditFrame::OnTreeItemActivated(wxTreeEvent& event) { event.Skip(); }
+void COXEditorBaseEditFrame::OnTreeSelChanged(wxTreeEvent& event) { event.Skip(); }
+
+void COXEditorBaseEditFrame::BuildMenu() {
+  auto* replyTime = new wxMenu;
+  const char* labels[4] = {"0.25 s", "0.5 s", "1 s", "2 s"};
+  for (int i = 0; i < 4; ++i) m_replyTimeItems[i] = replyTime->AppendCheckItem(wxID_ANY, labels[i]);
+  m_replyTimeItems[1]->Check(true);
+
+  auto* network = new wxMenu;
+  network->AppendSubMenu(replyTime, "Max Reply Time");
+  network->Append(ID_MENU_EXIT, "Exit");
+  auto* tools = new wxMenu;
+  tools->Append(ID_MENU_FIRMWARE_UPLOADER, "Firmware uploader");
+  auto* help = new wxMenu;
+  help->Append(ID_MENU_ABOUT, "About Ostrix Editor");
+
+  auto* bar = new wxMenuBar;
+  bar->Append(network, "Network");
+  bar->Append(tools, "Tools");
+  bar->Append(help, "Help");
+  SetMenuBar(bar);
+}
+
+void COXEditorBaseEditFrame::BuildControls() {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+
+  // Left column: tree, scan group, manual group.
+  auto* left = new wxBoxSizer(wxVERTICAL);
+  m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(270, 320),
+                          wxTR_DEFAULT_STYLE | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+  m_tree->SetMinSize(wxSize(270, 320));
+  left->Add(m_tree, 1, wxEXPAND | wxALL, 5);
+
+  auto* scanBox = new wxStaticBoxSizer(wxVERTICAL, this, "Scan network");
+  wxWindow* scanParent = scanBox->GetStaticBox();
+  auto* scanButtons = new wxBoxSizer(wxHORIZONTAL);
+  m_scanButton = new wxButton(scanParent, wxID_ANY, "Scan network");
+  m_abortButton = new wxButton(scanParent, wxID_ANY, "Abort scan");
+  scanButtons->Add(m_scanButton, 0, wxALL, 5);
+  scanButtons->Add(m_abortButton, 0, wxALL, 5);
+  scanBox->Add(scanButtons, 0, wxALIGN_CENTER_HORIZONTAL);
+
+  auto* startRow = new wxBoxSizer(wxHORIZONTAL);
+  startRow->Add(new wxStaticText(scanParent, wxID_ANY, "Start Address", wxDefaultPosition,
+                                 wxDefaultSize, wxALIGN_RIGHT),
+                0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  const char* startPreset[4] = {"192", "168", "0", "100"};
+  const char* endPreset[4] = {"192", "168", "0", "200"};
+  for (int i = 0; i < 4; ++i) {
+    m_start[i] = OctetBox(scanParent, startPreset[i]);
+    startRow->Add(m_start[i], 0, wxALL, 2);
+  }
+  scanBox->Add(startRow);
+  auto* endRow = new wxBoxSizer(wxHORIZONTAL);
+  endRow->Add(new wxStaticText(scanParent, wxID_ANY, "End address  "), 0,
+              wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  for (int i = 0; i < 4; ++i) {
+    m_end[i] = OctetBox(scanParent, endPreset[i]);
+    if (i < 3) m_end[i]->Enable(false);
+    endRow->Add(m_end[i], 0, wxALL, 2);
+  }
+  scanBox->Add(endRow);
+  left->Add(scanBox, 0, wxEXPAND | wxALL, 5);
+
+  auto* manualBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Add Ostrix Manually");
+  wxWindow* manualParent = manualBox->GetStaticBox();
+  manualBox->Add(new wxStaticText(manualParent, wxID_ANY, "Ostrix Address"), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  const char* manualPreset[4] = {"192", "168", "0", "253"};
+  for (int i = 0; i < 4; ++i) {
+    m_manual[i] = OctetBox(manualParent, manualPreset[i]);
+    manualBox->Add(m_manual[i], 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  }
+  m_addBoxButton = new wxButton(manualParent, wxID_ANY, "Add Box");
+  manualBox->Add(m_addBoxButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  left->Add(manualBox, 0, wxEXPAND | wxALL, 5);
+  row->Add(left, 0, wxEXPAND);
+
+  // Right column: properties, log, action buttons.
+  auto* right = new wxBoxSizer(wxVERTICAL);
+  auto* propsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Box Properties");
+  propsBox->SetMinSize(wxSize(400, 100));
+  wxWindow* propsParent = propsBox->GetStaticBox();
+  auto* grid = new wxFlexGridSizer(9, 2, 2, 5);
+  auto label = [&](const char* text) {
+    grid->Add(new wxStaticText(propsParent, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+  };
+  auto valueText = [&](wxStaticText*& target) {
+    target = new wxStaticText(propsParent, wxID_ANY, "");
+    grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
+  };
+  auto valueBox = [&](wxTextCtrl*& target, int minWidth, long maxLength) {
+    target = new wxTextCtrl(propsParent, wxID_ANY, "");
+    target->SetMinSize(wxSize(minWidth, -1));
+    if (maxLength) target->SetMaxLength(maxLength);
+    grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
+  };
+  label("Application Type :");
+  valueText(m_appTypeValue);
+  label("Firmware version :");
+  valueText(m_firmwareValue);
+  label("MAC Address :");
+  valueText(m_macValue);
+  label("Ostrix Address");
+  valueBox(m_address, 150, 16);
+  label("Network Mask");
+  valueBox(m_mask, 150, 0);
+  label("Gateway Address");
+  valueBox(m_gateway, 150, 0);
+  label("TCP Port");
+  valueBox(m_tcpPort, 75, 0);
+  label("TCP Mirror Port");
+  valueBox(m_tcpMirrorPort, 75, 0);
+  label("UDP Port");
+  valueBox(m_udpPort, 75, 0);
+  propsBox->Add(grid, 0, wxALL, 5);
+  m_uploadButton = new wxButton(propsParent, ID_UPLOAD_NETWORK, "Upload");
+  propsBox->Add(m_uploadButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  right->Add(propsBox, 0, wxEXPAND | wxALL, 5);
+
+  m_log = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(400, 170),
+                         wxTE_MULTILINE | wxTE_READONLY);
+  m_log->SetMinSize(wxSize(400, 170));
+  right->Add(m_log, 1, wxEXPAND | wxALL, 5);
+
+  auto* actions = new wxBoxSizer(wxHORIZONTAL);
+  m_restartButton = new wxButton(this, wxID_ANY, "Restart Box");
+  m_monitorButton = new wxButton(this, wxID_ANY, "Monitor");
+  m_clearLogButton = new wxButton(this, wxID_ANY, "Clear Log");
+  actions->Add(m_restartButton, 0, wxALL, 5);
+  actions->Add(m_monitorButton, 0, wxALL, 5);
+  actions->AddStretchSpacer();
+  actions->Add(m_clearLogButton, 0, wxALL, 5);
+  right->Add(actions, 0, wxEXPAND);
+  row->Add(right, 1, wxEXPAND);
+
+  SetSizer(row);
+  Layout();
+}
+
+void COXEditorBaseEditFrame::ConnectHandlers() {
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorBaseEditFrame::OnCloseFrame, this);
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnReplyTime250, this, m_replyTimeItems[0]->GetId());
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnReplyTime500, this, m_replyTimeItems[1]->GetId());
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnReplyTime1000, this, m_replyTimeItems[2]->GetId());
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnReplyTime2000, this, m_replyTimeItems[3]->GetId());
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnExit, this, ID_MENU_EXIT);
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnFirmwareUploader, this, ID_MENU_FIRMWARE_UPLOADER);
+  Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnAbout, this, ID_MENU_ABOUT);
+  m_tree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &COXEditorBaseEditFrame::OnTreeItemActivated, this);
+  m_tree->Bind(wxEVT_TREE_SEL_CHANGED, &COXEditorBaseEditFrame::OnTreeSelChanged, this);
+  m_scanButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnScanNetwork, this);
+  m_abortButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnAbortScan, this);
+  m_start[0]->Bind(wxEVT_TEXT, &COXEditorBaseEditFrame::OnStartOctet1, this);
+  m_start[1]->Bind(wxEVT_TEXT, &COXEditorBaseEditFrame::OnStartOctet2, this);
+  m_start[2]->Bind(wxEVT_TEXT, &COXEditorBaseEditFrame::OnStartOctet3, this);
+  m_addBoxButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnAddBox, this);
+  m_uploadButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnUploadNetwork, this);
+  m_restartButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnRestartBox, this);
+  m_monitorButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnMonitor, this);
+  m_clearLogButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnClearLog, this);
+  Bind(wxEVT_TIMER, &COXEditorBaseEditFrame::OnTimer, this, ID_MAIN_TIMER);
+}

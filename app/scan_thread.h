@@ -1,0 +1,66 @@
+// The background network scan: the thread wrapper, the state the scan
+// thread shares with the main window, and the reading of octet boxes.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CThread {
+ public:
+  using ThreadFunction = void (*)(CThread* thread);
+
+  // Starts `function(this)` on a new thread; `owner` is handed to it.
+  CThread(ThreadFunction function, int priority, void* owner);
+  // Ends the thread as far as it can, then waits for it to leave (see .cpp).
+  ~CThread();
+  CThread(const CThread&) = delete;
+  CThread& operator=(const CThread&) = delete;
+
+  // 0 when the thread finished within `timeoutMs`, -1 otherwise.
+  int Stop(int timeoutMs);
+
+  void* Owner() const { return owner_; }
+  bool StopRequested() const { return stopRequested_.load(); }
+  // The thread function's last act.
+  void MarkFinished() { finished_.store(true); }
+  bool Finished() const { return finished_.load(); }
+
+ private:
+  static void* Trampoline(void* self);
+
+  pthread_attr_t attributes_{};
+  bool attributesInitialised_ = false;
+  int schedulingParameter_ = 0;
+  pthread_t thread_{};
+  bool threadCreated_ = false;
+  void* owner_ = nullptr;
+  std::atomic<bool> stopRequested_{true};
+  std::atomic<bool> finished_{true};
+  ThreadFunction function_ = nullptr;
+};
+
+// What the scan thread and the window share.  Every flag and address is
+// atomic; `logText` is written by the thread only while `logReady` is clear
+// and read by the window between clearing `logReady` and setting
+// `logConsumed`.
+struct ScanShared {
+  std::atomic<bool> scanning{false};
+  std::atomic<uint32_t> scanStart{0};
+  std::atomic<uint32_t> scanNext{0};
+  std::atomic<uint32_t> scanEnd{0};
+  std::atomic<bool> logReady{false};
+  std::atomic<bool> logConsumed{false};
+  std::atomic<bool> treeRefreshPending{false};
+  std::atomic<int> replyTime{500};
+  char logText[255] = {};
+};
+
+// Thread function of the scan; the CThread's owner is a ScanShared.
+void ScanThreadMain(CThread* thread);
+
+// The four octet boxes of an address, read by atoi rules.  Valid when
+// octets 1 to 3 are 0..255 and octet 4 is 0..254.
+bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address);

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Draws the program's tree images and application icon as XPM files.
+
+Run from this folder: python3 make_images.py.  The XPM files it writes are
+committed; the program includes them as C arrays.
+"""
+import math
+
+W, B, G, L = "#FFFFFF", "#000000", "#808080", "#C0C0C0"
+
+
+class Canvas:
+    def __init__(self, size, background=W):
+        self.size = size
+        self.px = [[background] * size for _ in range(size)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c, fill=False):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if fill or x in (x0, x1) or y in (y0, y1):
+                    self.set(x, y, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            self.set(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
+
+    def circle(self, cx, cy, r, c, fill=False):
+        for y in range(self.size):
+            for x in range(self.size):
+                d = math.hypot(x - cx, y - cy)
+                if (fill and d <= r + 0.3) or (not fill and abs(d - r) < 0.5):
+                    self.set(x, y, c)
+
+    def xpm(self, name):
+        colours = sorted({c for row in self.px for c in row})
+        chars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+        if len(colours) > len(chars):
+            raise SystemExit("too many colours")
+        key = {c: chars[i] for i, c in enumerate(colours)}
+        lines = [f'"{self.size} {self.size} {len(colours)} 1",']
+        lines += [f'"{key[c]} c {c}",' for c in colours]
+        lines += ['"' + "".join(key[c] for c in row) + '",' for row in self.px]
+        lines[-1] = lines[-1].rstrip(",")
+        body = "\n".join(lines)
+        return f"/* XPM */\nstatic const char* const {name}_xpm[] = {{\n{body}\n}};\n"
+
+
+FONT = {  # 3 x 5 letters
+    "T": ["###", ".#.", ".#.", ".#.", ".#."],
+    "C": ["###", "#..", "#..", "#..", "###"],
+    "P": ["###", "#.#", "###", "#..", "#.."],
+    "U": ["#.#", "#.#", "#.#", "#.#", "###"],
+    "D": ["##.", "#.#", "#.#", "#.#", "##."],
+}
+
+
+def text(cv, x, y, s, c=B):
+    for ch in s:
+        for r, row in enumerate(FONT[ch]):
+            for k, p in enumerate(row):
+                if p == "#":
+                    cv.set(x + k, y + r, c)
+        x += 4
+
+
+def box_front(cv, scale=1):
+    s = scale
+    cv.rect(1 * s, 0, 14 * s + s - 1, 16 * s - 1, "#D02020", fill=True)
+    cv.rect(1 * s, 0, 14 * s + s - 1, 16 * s - 1, "#801010")
+    for i, colour in enumerate(("#20C020", "#F0E020", "#2040F0")):
+        cv.rect(3 * s, (2 + 3 * i) * s, 4 * s + s - 1, (3 + 3 * i) * s + s - 1, colour, fill=True)
+    cv.rect(7 * s, 1 * s, 7 * s + s - 1, 14 * s + s - 1, W, fill=True)
+    cv.rect(10 * s, 11 * s, 12 * s + s - 1, 13 * s + s - 1, B, fill=True)
+
+
+def images():
+    out = []
+    # 0 box node
+    cv = Canvas(16); box_front(cv); out.append(cv)
+    # 1 circular socket (front): ring and five contact holes in a half circle
+    cv = Canvas(16); cv.circle(7.5, 7.5, 7, B); cv.circle(7.5, 7.5, 6, L, fill=True)
+    for a in (200, 250, 270, 290, 340):
+        r = math.radians(a); cv.set(round(7.5 + 3.6 * math.cos(r)), round(7.5 - 3.6 * math.sin(r) * -1), B)
+    cv.rect(6, 12, 9, 13, B, fill=True); out.append(cv)
+    # 2 circular connector with pins
+    cv = Canvas(16); cv.circle(7.5, 7.5, 7, B); cv.circle(7.5, 7.5, 5, G)
+    for x, y in ((5, 6), (10, 6), (7, 10)):
+        cv.rect(x, y, x + 1, y + 1, B, fill=True)
+    out.append(cv)
+    # 3 trapezoid serial connector
+    cv = Canvas(16); cv.line(0, 4, 15, 4, B); cv.line(2, 11, 13, 11, B)
+    cv.line(0, 4, 2, 11, B); cv.line(15, 4, 13, 11, B)
+    for x in (3, 6, 9, 12): cv.set(x, 6, B)
+    for x in (4, 7, 10): cv.set(x + 1, 9, B)
+    out.append(cv)
+    # 4 "TCP" over "UDP"
+    cv = Canvas(16); text(cv, 2, 1, "TCP"); text(cv, 2, 9, "UDP"); out.append(cv)
+    # 5 square with both diagonals (empty slot)
+    cv = Canvas(16); cv.rect(1, 1, 14, 14, B); cv.line(1, 1, 14, 14, B); cv.line(14, 1, 1, 14, B)
+    out.append(cv)
+    # 6 push-button contact: a bar above two terminals
+    cv = Canvas(16); cv.line(3, 5, 12, 5, B); cv.line(7, 2, 7, 5, B); cv.line(8, 2, 8, 5, B)
+    cv.line(0, 10, 4, 10, B); cv.line(11, 10, 15, 10, B); cv.circle(5, 10, 1, G); cv.circle(10, 10, 1, G)
+    out.append(cv)
+    # 7 switch contact: a slanted line between two terminals
+    cv = Canvas(16); cv.line(0, 11, 3, 11, B); cv.line(12, 11, 15, 11, B)
+    cv.circle(4, 11, 1, G); cv.circle(11, 11, 1, G); cv.line(5, 10, 12, 4, B); out.append(cv)
+    # 8 analog input: right-pointing arrow head, then a wave
+    cv = Canvas(16); cv.line(0, 4, 4, 7, B); cv.line(0, 10, 4, 7, B)
+    for x in range(6, 16): cv.set(x, round(7 - 3 * math.sin((x - 6) * math.pi / 4.5)), B)
+    out.append(cv)
+    # 9 analog output: left-pointing arrow head, then the same wave
+    cv = Canvas(16); cv.line(4, 4, 0, 7, B); cv.line(4, 10, 0, 7, B)
+    for x in range(6, 16): cv.set(x, round(7 - 3 * math.sin((x - 6) * math.pi / 4.5)), B)
+    out.append(cv)
+    # 10 three computers linked by lines
+    cv = Canvas(16)
+    for x0, y0 in ((5, 0), (0, 10), (10, 10)):
+        cv.rect(x0, y0, x0 + 5, y0 + 3, B); cv.rect(x0 + 1, y0 + 1, x0 + 4, y0 + 2, G, fill=True)
+        cv.line(x0 + 1, y0 + 5, x0 + 4, y0 + 5, B)
+    cv.line(7, 6, 7, 8, B); cv.line(3, 8, 12, 8, B); cv.line(3, 8, 3, 9, B); cv.line(12, 8, 12, 9, B)
+    out.append(cv)
+    return out
+
+
+def icon():
+    cv = Canvas(128, "#F0F0F0")
+    box_front(cv, 8)
+    return cv
+
+
+if __name__ == "__main__":
+    names = ["tree_box", "tree_midi", "tree_dmx", "tree_serial", "tree_tcpudp", "tree_empty_slot",
+             "tree_digital_in", "tree_digital_out", "tree_analog_in", "tree_analog_out", "tree_network"]
+    with open("tree_images.xpm", "w") as f:
+        f.write("/* Device tree images, 16 x 16, in image-list order. */\n")
+        for n, cv in zip(names, images()):
+            f.write(cv.xpm(n))
+    with open("app_icon.xpm", "w") as f:
+        f.write(icon().xpm("ostrix_editor"))
