@@ -1,0 +1,98 @@
+#include "editors/editor_common.h"
+
+#include <wx/event.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "app/wx_text.h"
+#include "protocol/transport.h"
+
+namespace ostrix::editors {
+
+void ShowEditorMessage(const Message& message) {
+  ShowMessage(FromNarrow(message.text), FromNarrow(message.caption), message.icon);
+}
+
+Message ConnectFailed(MessageIcon icon) {
+  return {kConnectFailedText, kConnectFailedCaption, icon};
+}
+
+long EditorFrameStyle() {
+  return wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL;
+}
+
+void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer) {
+  window->SetSizer(sizer);
+  window->Layout();
+  window->CentreOnParent(wxBOTH);
+}
+
+void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event) {
+  if (!event.CanVeto()) {
+    event.Skip();
+    return;
+  }
+  window->Hide();
+  event.Veto();
+}
+
+bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {
+  value = ReadNumberBox(box);
+  return value >= low && value <= high;
+}
+
+bool ReadAddressIn(const wxTextCtrl* box, uint32_t& address) {
+  return ReadAddressBox(box, address);
+}
+
+void ShowNumber(wxTextCtrl* box, long long value) {
+  box->ChangeValue(wxString::Format("%lld", value));
+}
+
+void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressString(address)); }
+
+bool ReadExchange(const BoxLink& link, const std::function<int(int socket, int timeout)>& read,
+                  const Message& readFailed, MessageIcon connectIcon) {
+  int socket = -1;
+  if (!ConnectTcp(socket, kCommandPort, link.address, link.replyTime)) {
+    ShowEditorMessage(ConnectFailed(connectIcon));
+    return false;
+  }
+  const int result = read(socket, static_cast<int>(link.replyTime));
+  CloseSocket(socket);
+  if (result != 0) {
+    ShowEditorMessage(readFailed);
+    return false;
+  }
+  return true;
+}
+
+void PauseCloseAndPause(int& socket, unsigned replyTime) {
+  SleepMs(replyTime);
+  CloseSocket(socket);
+  SleepMs(replyTime);
+}
+
+int UploadExchange(const BoxLink& link, const std::function<int(int socket)>& write,
+                   PauseAfterWrite pauses, MessageIcon connectIcon) {
+  int socket = -1;
+  if (!ConnectTcp(socket, kCommandPort, link.address, link.replyTime)) {
+    ShowEditorMessage(ConnectFailed(connectIcon));
+    return kNotConnected;
+  }
+  const int result = write(socket);
+  if (result != 0 && pauses == PauseAfterWrite::OnlyOnSuccess) {
+    CloseSocket(socket);
+    return result;
+  }
+  PauseCloseAndPause(socket, link.replyTime);
+  return result;
+}
+
+void ReportUpload(int result, const Message& done, const Message& failed) {
+  if (result == kNotConnected) return;
+  ShowEditorMessage(result == 0 ? done : failed);
+}
+
+}  // namespace ostrix::editors

@@ -1,0 +1,103 @@
+// What every parameter editor window shares: its frame style and layout
+// finish, the stored target box, the reading of number and address boxes,
+// the connection and pause rules around one command, and the message boxes.
+// Nothing here is specific to one kind of box.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <wx/string.h>
+
+#include "app/message_box.h"
+
+class wxCloseEvent;
+class wxSizer;
+class wxTextCtrl;
+class wxTopLevelWindow;
+class wxWindow;
+
+namespace ostrix::editors {
+
+// One message box: text, title and icon.
+struct Message {
+  const char* text;
+  const char* caption;
+  MessageIcon icon;
+};
+
+// Modal, OK button only, no parent window.
+void ShowEditorMessage(const Message& message);
+
+// The connect failure every editor reports; only its icon differs between
+// editors (and between reading and uploading in some of them).
+constexpr const char* kConnectFailedText = "Can not connect to the Ostrix";
+constexpr const char* kConnectFailedCaption = "Error";
+Message ConnectFailed(MessageIcon icon);
+
+// The box an editor talks to: the address the box answered on and the reply
+// time chosen in the main window.  Set by every ReadFromBox before anything
+// else, so that a later Upload goes to the box last opened.
+struct BoxLink {
+  uint32_t address = 0;
+  unsigned replyTime = 1000;
+};
+
+// Caption with close box, no resize border, no minimise or maximise box,
+// always on top, Tab moves between controls.
+long EditorFrameStyle();
+
+// Ends the layout class's constructor: sets the sizer, lays the window out
+// once at its given size and centres it over its parent.
+void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer);
+
+// The close box only hides an editor; it is destroyed with the main window.
+// A close that cannot be refused (the program is ending) goes on.
+void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event);
+
+// Number box by atoi rules.  `value` receives the number; true when it lies
+// in [low, high].  A text longer than 255 characters reads as a value that
+// no range accepts, so the editor reports its parameter error.
+bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value);
+
+// Dotted address box (inet_addr rules, 255.255.255.255 refused).
+bool ReadAddressIn(const wxTextCtrl* box, uint32_t& address);
+
+void ShowNumber(wxTextCtrl* box, long long value);
+void ShowAddress(wxTextCtrl* box, uint32_t address);
+
+// One read exchange: connect to the box's command port (on failure the
+// connect message with `connectIcon`), run `read` on the socket with the
+// reply time, close the connection whatever happened, and on a non-zero
+// result show `readFailed`.  True only when the read succeeded; the caller
+// fills its controls then and only then.
+bool ReadExchange(const BoxLink& link, const std::function<int(int socket, int timeout)>& read,
+                  const Message& readFailed, MessageIcon connectIcon = MessageIcon::Warning);
+
+// When the pauses after a write are made.
+enum class PauseAfterWrite {
+  Always,        // pause, close, pause whatever the write's result
+  OnlyOnSuccess  // a failed write closes at once
+};
+
+// The result of UploadExchange when no connection could be made (the
+// connect message has then been shown).
+constexpr int kNotConnected = -100;
+
+// One write exchange: connect (message with `connectIcon` on failure), run
+// `write`, then pause for the reply time, close, pause again (or, with
+// OnlyOnSuccess and a failed write, just close).  The write's result, or
+// kNotConnected.  Shows no message besides the connect failure.
+int UploadExchange(const BoxLink& link, const std::function<int(int socket)>& write,
+                   PauseAfterWrite pauses = PauseAfterWrite::Always,
+                   MessageIcon connectIcon = MessageIcon::Warning);
+
+// Pause for the reply time, close, pause again: the box needs the time to
+// take the new values before another connection comes.
+void PauseCloseAndPause(int& socket, unsigned replyTime);
+
+// After UploadExchange of an editor whose outcome is one of two messages:
+// nothing when not connected, else `done` on success, `failed` otherwise.
+void ReportUpload(int result, const Message& done, const Message& failed);
+
+}  // namespace ostrix::editors

@@ -1,0 +1,99 @@
+#include "editors/io_slot_editor.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "protocol/tcp_commands.h"
+
+using namespace ostrix::editors;
+
+COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id,
+                                                   const wxString& title, const wxPoint& pos,
+                                                   const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+
+  auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Automatic I/O timed control");
+  wxStaticBox* box = group->GetStaticBox();
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  m_timeout = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_RIGHT);
+  m_timeout->SetMaxLength(5);
+  auto* unit = new wxStaticText(box, wxID_ANY, "ms (time-out value / Max 655350)");
+  row->Add(m_timeout, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  row->Add(unit, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  group->Add(row, 0, wxALL, 0);
+  m_disableTimeout = new wxCheckBox(box, wxID_ANY, "Disable time-out");
+  group->Add(m_disableTimeout, 0, wxALL, 5);
+  top->Add(group, 0, wxALL | wxEXPAND, 5);
+
+  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  FinishLayout(this, top);
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorIOSlotEditFrame::OnClose, this);
+  m_disableTimeout->Bind(wxEVT_CHECKBOX, &COXEditorIOSlotEditFrame::OnDisableTimeout, this);
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorIOSlotEditFrame::OnUpload, this);
+}
+
+namespace ostrix::editors {
+
+const Message kIOSlotReadFailed = {
+    "An error occured while reading I/O slot parameters from the Ostrix", "Communication error",
+    MessageIcon::Warning};
+const Message kIOSlotInvalidTimeout = {"Invalid value for timeout", "Error", MessageIcon::Error};
+const Message kIOSlotWriteFailed = {"An error occured while uploading I/O slot parameters",
+                                    "Communication error", MessageIcon::Warning};
+const Message kIOSlotUploaded = {"Parameters for I/O slot have been uploaded in the Ostrix",
+                                 "Parameters upload", MessageIcon::Information};
+
+}  // namespace ostrix::editors
+
+CIOSlotEditorFrame::CIOSlotEditorFrame(wxWindow* parent) : COXEditorIOSlotEditFrame(parent) {}
+
+void CIOSlotEditorFrame::ShowTimeoutState(bool disabled, const wxString& text) {
+  m_disableTimeout->SetValue(disabled);
+  m_timeout->Enable(!disabled);
+  m_timeout->ChangeValue(disabled ? wxString("N/A") : text);
+}
+
+void CIOSlotEditorFrame::ReadFromBox(uint32_t address, int element, unsigned replyTime) {
+  slot_ = element;
+  link_ = {address, replyTime};
+  int timeoutMs = 0;
+  const bool read = ReadExchange(
+      link_,
+      [&](int socket, int timeout) {
+        return ostrix::ReadIOSlotParameters(socket, slot_, timeoutMs, timeout);
+      },
+      kIOSlotReadFailed);
+  if (!read) return;
+  // A box value of 65535 shows as six digits, more than can be typed; it
+  // uploads unchanged.
+  ShowTimeoutState(timeoutMs == 0, wxString::Format("%d", timeoutMs));
+}
+
+void CIOSlotEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
+
+void CIOSlotEditorFrame::OnDisableTimeout(wxCommandEvent&) {
+  ShowTimeoutState(m_disableTimeout->GetValue(), "1000");
+}
+
+void CIOSlotEditorFrame::OnUpload(wxCommandEvent&) {
+  if (slot_ == -1) return;
+  int timeoutMs = 0;
+  if (!m_disableTimeout->GetValue() && !ReadNumberIn(m_timeout, 0, kMaxSlotTimeoutMs, timeoutMs)) {
+    ShowEditorMessage(kIOSlotInvalidTimeout);
+    return;
+  }
+  // Below 10 ms the box receives 0, which disables the timed control.
+  const int result = UploadExchange(link_, [&](int socket) {
+    return ostrix::WriteIOSlotParameters(socket, slot_, static_cast<unsigned>(timeoutMs));
+  });
+  ReportUpload(result, kIOSlotUploaded, kIOSlotWriteFailed);
+}
