@@ -69,7 +69,13 @@ static bool ConnectionEstablished(int handle) {
   int error = 0;
   socklen_t len = sizeof error;
   if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
-  return error == 0;
+  if (error != 0) return false;
+  // A refused connect reports its error once (or already in connect()), and
+  // the socket then reads as writable with no error: only a socket with a
+  // peer is connected.
+  sockaddr_in peer{};
+  socklen_t peerLen = sizeof peer;
+  return getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0;
 }
 
 bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime) {
