@@ -1,0 +1,124 @@
+// The link to a box started in boot-loader mode: discovery over UDP then
+// TCP, the length announcement, one 256-byte block per call and the start
+// of the new firmware.  Request building and reply decoding are small pure
+// functions; the link only moves their bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/transport.h"
+
+namespace ostrix {
+
+// Where a boot loader answers, whatever the box's own network settings.
+constexpr uint32_t kBootLoaderAddress = 0xC0A800FD;  // 192.168.0.253
+// Count given to every reply wait, and the TCP connect time in ms.
+constexpr int kBootReplyCount = 1000;
+constexpr unsigned kBootConnectTime = 1000;
+
+constexpr uint8_t kBootDiscoverCode = 0x04;
+constexpr uint8_t kBootInfoCode = 0x05;
+constexpr uint8_t kBootLengthCode = 0x20;
+constexpr uint8_t kBootLengthAck = 0x21;
+constexpr uint8_t kBootBlockCode = 0x22;
+constexpr uint8_t kBootBlockAck = 0x23;
+constexpr uint8_t kBootStartCode = 0x08;
+
+constexpr size_t kBootRecordSize = 14;    // full record, reply code included
+constexpr size_t kBootReplyBuffer = 256;
+constexpr size_t kBootBlockSize = 256;
+// Longest request: UDP header, code, offset and a block (265 bytes).
+constexpr size_t kBootMaxRequest = kUdpHeaderSize + 1 + 4 + kBootBlockSize;
+
+enum class BootTransport { Udp, Tcp };
+
+// The boot loader's answer to discovery, from its reply code on.  Bytes the
+// box did not send read as 0.
+struct BootLoaderInfo {
+  int recordLength = 0;  // bytes of the record (a UDP reply less its header)
+  uint8_t record[kBootRecordSize] = {};
+
+  uint8_t BootMajor() const { return record[1]; }
+  uint8_t BootMinor() const { return record[2]; }
+  uint8_t AppType() const { return record[3]; }
+  uint8_t FirmwareMajor() const { return record[4]; }
+  uint8_t FirmwareMinor() const { return record[5]; }
+  uint8_t VendorId() const { return record[6]; }
+  // The MAC address counts only in a record of exactly 14 bytes.
+  bool HasMac() const { return recordLength == static_cast<int>(kBootRecordSize); }
+  const uint8_t* Mac() const { return record + 8; }
+};
+
+// Decodes a discovery reply as received (over UDP with its header).  True
+// when it is a 0x05 record; `info` then holds it.  False leaves `info`
+// cleared.  Never reads past `length` bytes.
+bool ParseBootLoaderInfo(const uint8_t* reply, int length, bool viaUdp, BootLoaderInfo& info);
+
+// The boot-loader version a record stands for: its major byte when that is
+// 2 to 5; otherwise 0 over UDP (no usable boot loader) and 1 over TCP.
+int BootVersionFromRecord(const BootLoaderInfo& info, bool viaUdp);
+// Firmware goes only to boot loaders 3, 4 and 5.
+inline bool BootVersionCanUpload(int version) { return version >= 3 && version <= 5; }
+
+// Request bytes: the code and payload, framed with the UDP header over UDP
+// and bare over TCP.  Return the byte count (0 if `out` were too small).
+size_t BuildBootRequest(bool viaUdp, uint8_t code, const uint8_t* payload, size_t payloadLength,
+                        uint8_t (&out)[kBootMaxRequest]);
+size_t BuildAnnounceLength(bool viaUdp, uint32_t imageLength, uint8_t (&out)[kBootMaxRequest]);
+size_t BuildWriteBlock(bool viaUdp, uint32_t offset, const uint8_t* block,
+                       uint8_t (&out)[kBootMaxRequest]);
+
+enum class BootDiscoverResult { Found, NotFound, Failed };
+
+class BootLoaderLink {
+ public:
+  // The link always binds local UDP port 61166; `address`:`port` is where
+  // the boot loader answers over both transports.
+  explicit BootLoaderLink(uint32_t address = kBootLoaderAddress, uint16_t port = kCommandPort);
+  ~BootLoaderLink();
+  BootLoaderLink(const BootLoaderLink&) = delete;
+  BootLoaderLink& operator=(const BootLoaderLink&) = delete;
+
+  // UDP probe, then TCP when UDP gave no usable version.  `info` gets the
+  // record of the probe that answered last.  Failed: the TCP send failed.
+  BootDiscoverResult BootDiscover(BootLoaderInfo& info);
+  // Opens the transfer socket and announces the exact image length.  On
+  // failure the socket is closed again.
+  bool BootAnnounceLength(int32_t imageLength);
+  // Sends the 256 bytes at `block` as the block at byte `offset`; true when
+  // acknowledged.  Any failure closes the transfer socket.
+  bool BootWriteBlock(int32_t offset, const uint8_t* block);
+  // Sends the start command and pauses 500 ms; the socket stays open for
+  // the caller to close.  Over TCP the result says whether the send went;
+  // over UDP it is always true.
+  bool BootStartFirmware();
+  void CloseTransfer();
+
+  bool TransferOpen() const { return socket_ != -1; }
+  BootTransport Transport() const { return transport_; }
+  bool ViaUdp() const { return transport_ == BootTransport::Udp; }
+  int Version() const { return version_; }
+  bool CanUpload() const { return BootVersionCanUpload(version_); }
+  uint32_t Address() const { return address_; }
+  uint16_t Port() const { return port_; }
+
+  // The reply count and the pause after the start command; 1000 and 500
+  // in the program, shorter in tests.
+  void SetTiming(int replyCount, unsigned startPauseMs);
+
+ private:
+  bool Send(int handle, const uint8_t* data, size_t length, bool viaUdp) const;
+  bool Wait(int handle, bool viaUdp, uint8_t code, uint8_t (&buffer)[kBootReplyBuffer],
+            int& received) const;
+
+  uint32_t address_;
+  uint16_t port_;
+  BootTransport transport_ = BootTransport::Tcp;
+  int socket_ = -1;
+  int version_ = 0;
+  int replyCount_ = kBootReplyCount;
+  unsigned startPauseMs_ = 500;
+};
+
+}  // namespace ostrix
