@@ -58,8 +58,9 @@ static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
   return sa;
 }
 
-// A zero-time check that the connection is established: writable and no
-// pending error.
+// A zero-time check that the connection is established: writable, no
+// pending error, and a peer (a refusal that connect() reported at once
+// leaves no pending error behind).
 static bool ConnectionEstablished(int handle) {
   fd_set writable;
   FD_ZERO(&writable);

@@ -1,0 +1,231 @@
+// Identification of boxes into the box table, against emulated boxes.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "protocol/box_table.h"
+#include "protocol/transport.h"
+#include "sim/box_emulator.h"
+#include "tests/protocol/hex.h"
+
+using namespace ostrix;
+using ostrix::test::Hex;
+using ostrix::test::SameBytes;
+using sim::FaultKind;
+
+namespace {
+
+constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
+constexpr unsigned kReplyTime = 250;
+
+class Identify : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BoxTableCreate();
+  }
+  void TearDown() override { BoxTableDestroy(); }
+
+  sim::BoxState& Add(int n, uint8_t type) {
+    boxes_.push_back(sim::MakeBox(Loopback(n), type));
+    return boxes_.back();
+  }
+  void Start() {
+    for (const auto& b : boxes_) ASSERT_TRUE(emulator_.AddBox(b));
+    ASSERT_TRUE(emulator_.Start());
+  }
+  int IndexOf(uint32_t address) {
+    for (int i = 0; i < kBoxTableSize; ++i) {
+      BoxRecord r;
+      if (BoxTableGet(i, r) && r.answered == 1 && r.probedAddress == address) return i;
+    }
+    return -1;
+  }
+  BoxRecord Record(uint32_t address) {
+    BoxRecord r;
+    BoxTableGet(IndexOf(address), r);
+    return r;
+  }
+
+  std::vector<sim::BoxState> boxes_;
+  sim::Emulator emulator_;
+};
+
+}  // namespace
+
+TEST_F(Identify, TcpBoxFillsItsRecord) {
+  Add(30, 6);
+  Start();
+  const sim::BoxState box = emulator_.Box(Loopback(30));
+  ASSERT_EQ(ProbeBox(Loopback(30), kReplyTime), 1);
+  BoxRecord r = Record(Loopback(30));
+  EXPECT_EQ(r.viaUdp, 0);
+  EXPECT_EQ(r.appType, 6);
+  EXPECT_EQ(r.fwMajor, box.fwMajor);
+  EXPECT_EQ(r.fwMinor, box.fwMinor);
+  EXPECT_EQ(0, std::memcmp(r.mac, box.mac, 6));
+  EXPECT_EQ(r.ipAddress, box.ipAddress);
+  EXPECT_EQ(r.subnetMask, box.subnetMask);
+  EXPECT_EQ(r.gatewayAddress, box.gateway);
+  EXPECT_EQ(r.tcpPort, box.tcpPort);
+  EXPECT_EQ(r.tcpMirrorPort, box.tcpMirrorPort);
+  EXPECT_EQ(r.udpPort, box.udpPort);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(r.modules[i][0], box.modules[i][0]) << i;
+
+  const auto requests = emulator_.RequestsTo(Loopback(30));
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_TRUE(SameBytes(Hex("13"), requests[0].bytes));
+  EXPECT_TRUE(SameBytes(Hex("15"), requests[1].bytes));
+}
+
+TEST_F(Identify, UdpOnlyBoxIsReachedOnPort5004) {
+  Add(31, 2).tcp = false;
+  Start();
+  ASSERT_EQ(ProbeBox(Loopback(31), kReplyTime), 1);
+  BoxRecord r = Record(Loopback(31));
+  EXPECT_EQ(r.viaUdp, 1);
+  EXPECT_EQ(r.usePort5004, 1);
+  EXPECT_EQ(r.appType, 2);
+  const auto requests = emulator_.RequestsTo(Loopback(31));
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& q : requests) {
+    EXPECT_EQ(q.transport, sim::Transport::Udp);
+    EXPECT_EQ(q.localPort, 5004);
+    EXPECT_EQ(q.fromPort, kCommandPort);
+  }
+  EXPECT_TRUE(SameBytes(Hex("FF FF 45 44 13"), requests[0].bytes));
+  EXPECT_TRUE(SameBytes(Hex("FF FF 45 44 15"), requests[1].bytes));
+}
+
+TEST_F(Identify, FailuresThatLeaveTheBoxNotFound) {
+  struct Case { const char* what; bool tcp; uint8_t code; FaultKind fault; } cases[] = {
+      {"TCP box silent on 0x13 (no UDP attempt)", true, 0x13, FaultKind::NoAnswer},
+      {"TCP box answering another code", true, 0x13, FaultKind::WrongCode},
+      {"UDP reply from another address", false, 0x13, FaultKind::OtherSender},
+      {"UDP stray datagram before the reply", false, 0x13, FaultKind::StrayFirst},
+  };
+  int n = 32;
+  for (const auto& c : cases) {
+    auto& box = Add(n++, 1);
+    box.tcp = c.tcp;
+    box.faults[c.code] = {c.fault, 0};
+  }
+  Start();
+  n = 32;
+  for (const auto& c : cases) {
+    const uint32_t address = Loopback(n++);
+    EXPECT_EQ(ProbeBox(address, kReplyTime), 0) << c.what;
+    EXPECT_EQ(IndexOf(address), -1) << c.what;
+    for (const auto& q : emulator_.RequestsTo(address)) {
+      EXPECT_EQ(q.transport, c.tcp ? sim::Transport::Tcp : sim::Transport::Udp) << c.what;
+    }
+  }
+}
+
+TEST_F(Identify, NoApplicationInformationLeavesTypeZero) {
+  Add(36, 6).faults[0x15] = {FaultKind::NoAnswer, 0};
+  Start();
+  ASSERT_EQ(ProbeBox(Loopback(36), kReplyTime), 1);
+  BoxRecord r = Record(Loopback(36));
+  EXPECT_EQ(r.answered, 1);
+  EXPECT_EQ(r.appType, 0);
+  EXPECT_STREQ(AppTypeName(r.appType), "Unknown Ostrix type");
+}
+
+TEST_F(Identify, NamesAndPortCountsOfMidiBoxes) {
+  auto& izor = Add(37, 20);
+  izor.deviceName = "Front of house";
+  izor.portCount = 2;
+  auto& ump = Add(38, 23);
+  ump.deviceName = "A name far longer than the field holds";
+  ump.portCount = 17;
+  Add(39, 23).shortAppInfo = true;
+  Add(40, 20).shortAppInfo = true;
+  Start();
+  for (int n = 37; n <= 40; ++n) ASSERT_EQ(ProbeBox(Loopback(n), kReplyTime), 1) << n;
+  EXPECT_STREQ(Record(Loopback(37)).deviceName, "Front of house");
+  EXPECT_EQ(Record(Loopback(37)).portCount, 2);
+  EXPECT_STREQ(Record(Loopback(38)).deviceName, "A name far longer than ");
+  EXPECT_EQ(Record(Loopback(38)).portCount, 8);
+  EXPECT_STREQ(Record(Loopback(39)).deviceName, "UMP Node device");
+  EXPECT_STREQ(Record(Loopback(40)).deviceName, "");
+}
+
+TEST_F(Identify, MasterInfoOfType13) {
+  auto& box = Add(41, 13);
+  for (int i = 0; i < 56; ++i) box.masterInfo[i] = static_cast<uint8_t>(100 + i);
+  Start();
+  ASSERT_EQ(ProbeBox(Loopback(41), kReplyTime), 1);  // includes the 2 s pause
+  BoxRecord r = Record(Loopback(41));
+  EXPECT_EQ(r.masterInfo[0], 100);
+  EXPECT_EQ(r.masterInfo[55], 155);
+  const auto requests = emulator_.RequestsTo(Loopback(41));
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_TRUE(SameBytes(Hex("FF FF 45 44 70"), requests[2].bytes));
+  EXPECT_TRUE(SameBytes(Hex("FF FF 45 44 71"), requests[3].bytes));
+}
+
+TEST_F(Identify, RecordsAreReusedAndFreed) {
+  Add(42, 1);
+  Add(43, 4);
+  Add(44, 6);
+  Start();
+  for (int n : {42, 43, 44}) ASSERT_EQ(ProbeBox(Loopback(n), kReplyTime), 1);
+  EXPECT_EQ(IndexOf(Loopback(42)), 0);
+  EXPECT_EQ(IndexOf(Loopback(44)), 2);
+
+  // A box that stops answering frees its record ...
+  emulator_.SetFault(Loopback(42), 0x13, {FaultKind::NoAnswer, 0});
+  EXPECT_EQ(ProbeBox(Loopback(42), kReplyTime), 0);
+  BoxRecord r;
+  ASSERT_TRUE(BoxTableGet(0, r));
+  EXPECT_EQ(r.answered, 0);
+  // ... and a box probed again keeps its own record although 0 is free.
+  EXPECT_EQ(ProbeBox(Loopback(44), kReplyTime), 1);
+  EXPECT_EQ(IndexOf(Loopback(44)), 2);
+}
+
+TEST_F(Identify, FullTableRefusesANewBox) {
+  Add(45, 1);
+  Start();
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    BoxRecord r;
+    r.answered = 1;
+    r.probedAddress = 0x0A000000u + static_cast<uint32_t>(i);
+    BoxTableSet(i, r);
+  }
+  EXPECT_EQ(ProbeBox(Loopback(45), kReplyTime), -1);
+  EXPECT_TRUE(emulator_.RequestsTo(Loopback(45)).empty());
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    BoxRecord r;
+    BoxTableGet(i, r);
+    EXPECT_EQ(r.probedAddress, 0x0A000000u + static_cast<uint32_t>(i));
+  }
+}
+
+TEST_F(Identify, FindTreeItem) {
+  int items[4];
+  TreeItemHandle elements[kMaxElements] = {};
+  elements[3] = &items[3];
+  BoxRecord r;
+  r.answered = 1;
+  BoxTableSet(5, r);
+  BoxTableSetTreeItems(5, &items[0], &items[1], elements);
+  struct { TreeItemHandle item; int index, element; bool cpu; } cases[] = {
+      {&items[0], 5, -1, false}, {&items[1], 5, -1, true}, {&items[3], 5, 3, false},
+      {&items[2], -1, -1, false},  // the root, or any node of no box
+      {nullptr, -1, -1, false},
+  };
+  for (const auto& c : cases) {
+    int index = 99, element = 99;
+    bool cpu = true;
+    BoxTableFindTreeItem(c.item, index, element, cpu);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(element, c.element);
+    EXPECT_EQ(cpu, c.cpu);
+  }
+  BoxTableClearTreeItems();
+  int index, element;
+  bool cpu;
+  BoxTableFindTreeItem(&items[0], index, element, cpu);
+  EXPECT_EQ(index, -1);
+}
