@@ -1,0 +1,186 @@
+#include "editors/rtp_midi_editor.h"
+
+#include <cstring>
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/input_rules.h"
+#include "app/message_box.h"
+#include "app/wx_text.h"
+#include "editors/udp_midi_ports.h"
+#include "protocol/transport.h"
+
+namespace ostrix {
+
+const char* const kRtpHelpText =
+    "Enter the IP address and control port number of remote device to automatically open a "
+    "RUD-AZER Izor session at startup.\nFormat to use is IP1.IP2.IP3.IP4:Port\n(E.g : "
+    "192.168.0.200:5004)\n\nEnter 0.0.0.0 or clear the edition box to disable session "
+    "initiator\nDefaut port number is 5004 if no value is entered for the port.";
+
+namespace {
+
+constexpr uint8_t kAppInfoRequest = 0x15;
+constexpr uint8_t kAppInfoReply = 0x16;
+constexpr size_t kProbeBuffer = 255;
+constexpr int kProbeMinLength = 11;
+constexpr int kPortCountOffset = 9;
+constexpr int kDefaultRemotePort = 5004;
+constexpr size_t kSessionNameLimit = 24;  // names of this many bytes or more are refused
+constexpr unsigned long kFieldChars = 24;
+
+}  // namespace
+
+bool IsRtpCapableFirmware(const uint8_t* reply, int length) {
+  return length >= kProbeMinLength && reply[kPortCountOffset] != 0;
+}
+
+bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime) {
+  uint8_t request[5];
+  PackUdpFrame(request, sizeof request, kAppInfoRequest, nullptr, 0);
+  if (SendUdp(socket, address, DeviceUdpPort(address, true), request, sizeof request) < 0) {
+    return false;
+  }
+  uint8_t reply[kProbeBuffer] = {};
+  int received = 0;
+  if (!WaitReply(true, socket, kAppInfoReply, sizeof reply, reply, received,
+                 static_cast<int>(replyTime), address)) {
+    return false;
+  }
+  return IsRtpCapableFirmware(reply, received);
+}
+
+wxString HostPortText(const RTPMIDIParameters& p) {
+  if (p.remoteAddress == 0) return wxString();
+  return wxString::Format("%s:%d", AddressString(p.remoteAddress), static_cast<int>(p.remotePort));
+}
+
+wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,
+                            RTPMIDIParameters& p) {
+  p = RTPMIDIParameters{};
+  std::string text;
+  if (!NarrowText(hostPort, text)) return "Destination IP address is invalid";
+  if (text.empty()) {
+    p.remoteAddress = 0;
+    p.remotePort = kDefaultRemotePort;
+  } else {
+    const size_t colon = text.find(':');
+    const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
+    const int port = colon == std::string::npos ? kDefaultRemotePort : ReadNumber(text.substr(colon + 1));
+    uint32_t address = 0;
+    // 0.0.0.0 is accepted: no remote device.
+    if (!ReadAddress(host, address)) return "Destination IP address is invalid";
+    if (port < 0 || port > 65535) return "Destination port is invalid";
+    p.remoteAddress = address;
+    p.remotePort = static_cast<uint16_t>(port);
+  }
+  std::string name;
+  if (!NarrowText(sessionName, name)) return kUnsendableName;
+  if (name.size() >= kSessionNameLimit) return "RUD-AZER Izor endpoint name is too long";
+  std::memcpy(p.sessionName, name.data(), name.size());
+  return wxString();
+}
+
+COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, "RUD-AZER Izor Configuration", wxDefaultPosition, wxSize(402, 285),
+              wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL) {
+  auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+
+  m_help = new wxTextCtrl(panel, wxID_ANY, kRtpHelpText, wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxTE_WORDWRAP);
+  m_help->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT));
+  m_help->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
+  top->Add(m_help, 1, wxEXPAND | wxALL, 5);
+
+  auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
+  grid->AddGrowableCol(1);
+  const int cell = wxALL | wxALIGN_CENTER_VERTICAL;
+  grid->Add(new wxStaticText(panel, wxID_ANY, "Host/Port"), 0, cell | wxALIGN_RIGHT, 5);
+  m_hostPort = new wxTextCtrl(panel, wxID_ANY);
+  m_hostPort->SetMaxLength(kFieldChars);
+  grid->Add(m_hostPort, 1, cell | wxEXPAND, 5);
+  grid->Add(new wxStaticText(panel, wxID_ANY, "Bonjour / Session name"), 0, cell | wxALIGN_RIGHT, 5);
+  m_sessionName = new wxTextCtrl(panel, wxID_ANY);
+  m_sessionName->SetMaxLength(kFieldChars);
+  grid->Add(m_sessionName, 1, cell | wxEXPAND, 5);
+  top->Add(grid, 0, wxEXPAND | wxALL, 5);
+
+  m_upload = new wxButton(panel, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  panel->SetSizer(top);
+  Layout();
+  CentreOnParent();
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorRTPMIDIEditFrame::OnClose, this);
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorRTPMIDIEditFrame::OnUpload, this);
+}
+
+CRTPMIDIEditorFrame::CRTPMIDIEditorFrame(wxWindow* parent) : COXEditorRTPMIDIEditFrame(parent) {}
+
+void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned replyTime) {
+  address_ = address;
+  port_ = element;
+  replyTime_ = replyTime;
+  RTPMIDIParameters record;
+
+  int socket = -1;
+  if (!OpenUdp(socket, kCommandPort, false)) {
+    ShowMessage("Can not create communication socket with the Ostrix", "System error",
+                MessageIcon::Error);
+    return;
+  }
+  if (!ProbeRtpFirmware(socket, address_, replyTime_)) {
+    CloseSocket(socket);
+    ShowMessage(
+        "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor "
+        "firmware being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or "
+        "contact Ostrix to upgrade the CPU",
+        "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error);
+    return;
+  }
+  const int result = ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+  CloseSocket(socket);
+  if (result != 0) {
+    ShowMessage("An error occured while retrieving RUD-AZER Izor parameters.",
+                "Communication error", MessageIcon::Error);
+    return;
+  }
+  m_hostPort->ChangeValue(HostPortText(record));
+  m_sessionName->ChangeValue(FromUtf8(record.sessionName));
+}
+
+void CRTPMIDIEditorFrame::OnClose(wxCloseEvent&) { Hide(); }
+
+void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
+  if (port_ == -1) return;  // nothing loaded yet
+  RTPMIDIParameters record;
+  const wxString refused = RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record);
+  if (!refused.empty()) {
+    ShowMessage(refused, "Error", MessageIcon::Error);
+    return;
+  }
+  int socket = -1;
+  if (!OpenUdp(socket, kCommandPort, false)) {
+    ShowMessage("Can not create communication socket with the Ostrix", "System error",
+                MessageIcon::Error);
+    return;
+  }
+  const int result = WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+  CloseSocket(socket);
+  if (result != 0) {
+    ShowMessage("An error occured while uploading RUD-AZER Izor parameters.",
+                "Communication error", MessageIcon::Error);
+  } else {
+    ShowMessage("RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into "
+                "acount after reset",
+                "Parameters upload", MessageIcon::Information);
+  }
+}
+
+}  // namespace ostrix

@@ -1,0 +1,69 @@
+// Editor of one MIDI port of a RUD-AZER Izor box, application type 20: the
+// remote device the port opens a session with at start-up, and the session
+// name it announces.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+#include <wx/textctrl.h>
+
+#include "protocol/udp_commands.h"
+
+namespace ostrix {
+
+// The help text above the two fields.
+extern const char* const kRtpHelpText;
+
+// The application-information reply of a firmware that speaks the port
+// exchange: at least 11 bytes and a port count (byte 9) other than 0.
+bool IsRtpCapableFirmware(const uint8_t* reply, int length);
+// Asks the box for its application information on `socket` and checks the
+// reply as above.
+bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime);
+
+// "address:port", or empty when no remote device is set.
+wxString HostPortText(const RTPMIDIParameters& p);
+// Checks the two texts and builds the record to send; the message of the
+// first refused field, or an empty string.
+wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,
+                            RTPMIDIParameters& p);
+
+class COXEditorRTPMIDIEditFrame : public wxFrame {
+ public:
+  explicit COXEditorRTPMIDIEditFrame(wxWindow* parent);
+
+  wxTextCtrl* m_help;
+  wxTextCtrl* m_hostPort;
+  wxTextCtrl* m_sessionName;
+  wxButton* m_upload;
+
+ protected:
+  virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
+  virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
+};
+
+class CRTPMIDIEditorFrame : public COXEditorRTPMIDIEditFrame {
+ public:
+  explicit CRTPMIDIEditorFrame(wxWindow* parent);
+
+  // `element` is the port index (0 or 1).
+  void ReadFromBox(uint32_t address, int element, unsigned replyTime);
+
+  uint32_t Address() const { return address_; }
+  int Port() const { return port_; }
+  unsigned ReplyTime() const { return replyTime_; }
+
+ protected:
+  void OnClose(wxCloseEvent& event) override;
+  void OnUpload(wxCommandEvent& event) override;
+
+ private:
+  uint32_t address_ = 0;
+  unsigned replyTime_ = 1000;
+  int port_ = -1;  // -1 until the first ReadFromBox
+};
+
+}  // namespace ostrix

@@ -1,0 +1,138 @@
+// The window shared by the timecode (LTC) box and the MIDI/UDP box: two port
+// columns with a control port and MIDI IN / MIDI OUT data ports each, the
+// application profile, the target addresses and the RTP node name.  What
+// differs between the two boxes is data (MidiPortsEditorKind); the layout and
+// the behaviour are written once here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+#include <wx/string.h>
+#include <wx/textctrl.h>
+
+#include "protocol/udp_commands.h"
+
+namespace ostrix {
+
+// Profile codes of the configuration datagram.
+constexpr uint8_t kProfilePeerToPeer = 0;
+constexpr uint8_t kProfileStandard = 1;
+constexpr uint8_t kProfileSimpleUdp = 3;
+
+using ReadMidiPortsFn = int (*)(int, UDPMIDIParameters&, uint32_t, unsigned, bool);
+using WriteMidiPortsFn = int (*)(int, const UDPMIDIParameters&, uint32_t, unsigned, bool);
+
+// Everything that tells the two editors apart.
+struct MidiPortsEditorKind {
+  const char* title;
+  int height;
+  const char* columnHeader[2];
+  bool hasFullMtcCheckBox;  // flag of port group 1
+  const char* nameLabel;
+  // Port fields in the order they are checked: control port 1 and 2, MIDI IN
+  // 1 and 2, MIDI OUT 1 and 2.
+  const char* portMessage[6];
+  // Record entry (0-based) holding the port of wire group 1..4.
+  int entryOfGroup[4];
+  ReadMidiPortsFn read;
+  WriteMidiPortsFn write;
+  const char* loadSocketTitle;
+  const char* readFailure;
+  bool fillAfterReadFailure;  // show whatever was read, even after a failure
+  bool checkProfilePorts;     // correct the data ports of profiles 1 and 2
+  const char* uploadFailure;
+  const char* uploadDone;
+};
+
+extern const MidiPortsEditorKind kTimecodeEditorKind;
+extern const MidiPortsEditorKind kMidiUdpEditorKind;
+
+// What the window shows, field by field.
+struct MidiPortsForm {
+  uint8_t profile = kProfilePeerToPeer;  // 0, 1 or 3
+  bool fullMtc = false;
+  wxString target, redundant;
+  wxString controlPort[2], midiIn[2], midiOut[2];
+  wxString name;
+};
+
+// The controls' texts for a record read from the box.
+MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p);
+
+// Checks the form in the order the user is told about problems and builds
+// the record to send; the message of the first refused field, or an empty
+// string when everything is acceptable.
+wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
+                                 UDPMIDIParameters& p);
+
+// Profiles 1 and 2 need the data ports base + 1 (first column) and base + 3
+// (second column).  When the MIDI OUT ports differ, sets all four data ports
+// to those values and returns true.
+bool CorrectProfilePorts(const MidiPortsEditorKind& kind, uint32_t boxAddress,
+                         UDPMIDIParameters& p);
+
+// Longest node name the box's name datagram carries.
+constexpr size_t kNodeNameMax = 16;
+
+// The text in the system's narrow code page; false when some character has
+// no form there (the text is then not sent as typed).
+bool NarrowText(const wxString& text, std::string& bytes);
+// Shown when a name holds characters the narrow code page lacks.
+extern const char* const kUnsendableName;
+
+// Layout of both windows.
+class COXEditorMidiPortsEditFrame : public wxFrame {
+ public:
+  COXEditorMidiPortsEditFrame(wxWindow* parent, const MidiPortsEditorKind& kind);
+
+  const MidiPortsEditorKind& Kind() const { return kind_; }
+
+  wxRadioButton* m_profilePeer;
+  wxRadioButton* m_profileStandard;
+  wxRadioButton* m_profileSimple;
+  wxTextCtrl* m_controlPort[2];
+  wxTextCtrl* m_midiIn[2];
+  wxTextCtrl* m_midiOut[2];
+  wxTextCtrl* m_target;
+  wxTextCtrl* m_redundant;
+  wxCheckBox* m_fullMtc;  // nullptr on the MIDI/UDP box
+  wxTextCtrl* m_name;
+  wxButton* m_upload;
+
+ protected:
+  virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
+  virtual void OnProfileSelected(wxCommandEvent& event) { event.Skip(); }
+  virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
+
+ private:
+  const MidiPortsEditorKind& kind_;
+};
+
+// The behaviour both windows share; each window forwards its handlers here.
+class MidiPortsEditor {
+ public:
+  explicit MidiPortsEditor(COXEditorMidiPortsEditFrame& window) : window_(window) {}
+
+  void ReadFromBox(uint32_t address, unsigned replyTime);
+  void ProfileSelected();
+  void Upload();
+
+  uint32_t Address() const { return address_; }
+  unsigned ReplyTime() const { return replyTime_; }
+
+  MidiPortsForm ReadForm() const;
+  void ShowForm(const MidiPortsForm& form);
+
+ private:
+  COXEditorMidiPortsEditFrame& window_;
+  uint32_t address_ = 0;
+  unsigned replyTime_ = 1000;
+  bool loaded_ = false;
+};
+
+}  // namespace ostrix

@@ -1,0 +1,105 @@
+#include "editors/ump_editor.h"
+
+#include <cstring>
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include "app/message_box.h"
+#include "app/wx_text.h"
+#include "protocol/transport.h"
+
+namespace ostrix {
+
+// A name that does not fit is refused rather than cut, so that the box never
+// gets a name other than the one the user sees.
+const char* const kUmpNameTooLong =
+    "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
+    "and other non-ASCII characters take 2 to 4 bytes each).";
+
+wxString UmpRecordFromName(const wxString& name, UMPParameters& p) {
+  p = UMPParameters{};
+  const std::string bytes = Utf8(name);
+  if (bytes.size() > kEndpointNameMax) return kUmpNameTooLong;
+  std::memcpy(p.endpointName, bytes.data(), bytes.size());
+  return wxString();
+}
+
+COXEditorLX60EditFrame::COXEditorLX60EditFrame(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, "LX60 Endpoint Configuration", wxDefaultPosition, wxSize(378, 144),
+              wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL) {
+  auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+
+  auto* nameBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Endpoint name");
+  m_name = new wxTextCtrl(nameBox->GetStaticBox(), wxID_ANY);
+  m_name->SetMaxLength(kEndpointNameMax);
+  nameBox->Add(m_name, 0, wxEXPAND | wxALL, 5);
+  top->Add(nameBox, 0, wxEXPAND | wxALL, 5);
+
+  m_upload = new wxButton(panel, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  panel->SetSizer(top);
+  Layout();
+  CentreOnParent();
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorLX60EditFrame::OnClose, this);
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorLX60EditFrame::OnUpload, this);
+}
+
+CLX60EditorFrame::CLX60EditorFrame(wxWindow* parent) : COXEditorLX60EditFrame(parent) {}
+
+void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned replyTime) {
+  endpoint_ = element;
+  address_ = address;
+  replyTime_ = replyTime;
+  UMPParameters record;
+
+  int socket = -1;
+  if (!OpenUdp(socket, kCommandPort, false)) {
+    ShowMessage("Can not create communication socket with the Ostrix", "System error",
+                MessageIcon::Error);
+    return;
+  }
+  const int result = ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
+  CloseSocket(socket);
+  if (result != 0) {
+    ShowMessage("An error occured while retrieving LX60 parameters.", "Communication error",
+                MessageIcon::Error);
+    return;
+  }
+  m_name->ChangeValue(FromNarrow(record.endpointName));
+}
+
+void CLX60EditorFrame::OnClose(wxCloseEvent&) { Hide(); }
+
+void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
+  if (endpoint_ == -1) return;  // nothing loaded yet
+  UMPParameters record;
+  const wxString refused = UmpRecordFromName(m_name->GetValue(), record);
+  if (!refused.empty()) {
+    ShowMessage(refused, "Error", MessageIcon::Error);
+    return;
+  }
+  int socket = -1;
+  if (!OpenUdp(socket, kCommandPort, false)) {
+    ShowMessage("Can not create communication socket with the Ostrix", "System error",
+                MessageIcon::Error);
+    return;
+  }
+  const int result = WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
+  CloseSocket(socket);
+  if (result != 0) {
+    ShowMessage("An error occured while uploading UMP parameters.", "Communication error",
+                MessageIcon::Error);
+  } else {
+    ShowMessage("LX60 parameters have been uploaded.\nNew values will be taken into acount after "
+                "reset",
+                "Parameters upload", MessageIcon::Information);
+  }
+}
+
+}  // namespace ostrix
