@@ -133,6 +133,9 @@ struct BootLoaderConfig {
   int recordLength = 14;  // bytes of the 0x05 record (code included) sent
   bool answerLength = true;   // answer the 0x20 length announcement
   int silentAtBlock = -1;     // block ordinal (0-based) never acknowledged
+  // Per command code faults, as for a box (SetFault on the boot loader's
+  // address lands here too).
+  std::map<uint8_t, Fault> faults;
 };
 
 struct BootLoaderState {
@@ -140,6 +143,9 @@ struct BootLoaderState {
   bool lengthAnnounced = false;
   std::map<uint32_t, std::vector<uint8_t>> blocks;  // offset -> 256 bytes acknowledged
   bool started = false;                             // 0x08 received
+  // 0x22 blocks received since the last 0x20, the silent one included; the
+  // block whose ordinal this counts is the one `silentAtBlock` names.
+  int blocksReceived = 0;
   // The image rebuilt from the acknowledged blocks, cut to the announced length.
   std::vector<uint8_t> Image() const;
 };
@@ -148,6 +154,15 @@ struct BootLoaderState {
 // names, port counts) on address 127.0.0.N.
 BoxState MakeBox(uint32_t address, uint8_t appType);
 
+// Short label of an application type for the emulator's own printout.
+std::string TypeLabel(uint8_t appType);
+
+// "noanswer", "wrongcode", "truncate", "delay", "close", "othersender",
+// "stray" (and "none"); the names the set file uses.
+const char* FaultName(FaultKind kind);
+// Parses "CODE:KIND[:VALUE]", e.g. "0x15:noanswer" or "19:delay:300".
+bool ParseFault(const std::string& text, uint8_t& code, Fault& fault);
+
 class Emulator {
  public:
   Emulator();
@@ -155,26 +170,38 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  // Before or after Start(); false when a socket of the box could not be bound.
+  // Before or after Start(); false when a socket of the box could not be bound
+  // or a box already serves that address (the box is then not added).
+  // Sockets are bound at once; Stop() closes them and Start() binds again.
   bool AddBox(const BoxState& box);
+  // Adds or replaces the boot loader; false when a socket could not be bound.
   bool AddBootLoader(const BootLoaderConfig& config);
+  // Both idempotent.  Start() is false when some socket could not be bound
+  // again after a Stop(); the boxes that could be bound are served anyway.
   bool Start();
   void Stop();
 
   // Thread-safe access to a box's state (nullptr-safe: false when unknown).
+  // `fn` runs under the emulator's lock: it must not call the emulator.
   bool WithBox(uint32_t address, const std::function<void(BoxState&)>& fn);
   BoxState Box(uint32_t address);
   void SetFault(uint32_t address, uint8_t code, Fault fault);
   void ClearFaults(uint32_t address);
 
   BootLoaderState BootLoader();
+  // Under the lock, as WithBox.  Changing address, port or transports here
+  // does not rebind: use AddBootLoader for that.
   void WithBootLoader(const std::function<void(BootLoaderConfig&, BootLoaderState&)>& fn);
 
+  // Every request since the last ClearRequests(), boot loader included.  A
+  // boot-loader block that came over TCP in pieces is recorded once, whole.
+  // Neither call consumes the log.
   std::vector<Request> Requests();
   // Requests received since the last call / clear, filtered by box address.
   std::vector<Request> RequestsTo(uint32_t address);
   void ClearRequests();
-  // Blocks until `n` requests have been recorded or `ms` passed.
+  // Blocks until `n` requests have been recorded (since the last clear) or
+  // `ms` passed; true when they have.
   bool WaitForRequests(size_t n, int ms);
 
   // Human-readable description of what is served (for ostrix-sim).
