@@ -1,0 +1,55 @@
+#include "monitors/aio_monitor.h"
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/stattext.h>
+
+#include "monitors/monitor_common.h"
+#include "protocol/monitor_commands.h"
+
+namespace ostrix {
+
+wxBEGIN_EVENT_TABLE(CAIOMonitorDlg, wxDialog)
+  EVT_PAINT(CAIOMonitorDlg::OnPaint)
+wxEND_EVENT_TABLE()
+
+CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
+                               wxWindowID id, const wxPoint& pos)
+    : wxDialog(parent, id, title, pos, wxSize(357, 165), wxCAPTION | wxSYSTEM_MENU),
+      socket_(socket),
+      slot_(slot) {
+  SetClientSize(348, 240);
+  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(30, 205), wxSize(75, 25));
+  const long labelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
+  for (int c = 0; c < kChannels; ++c) {
+    const int x = 19 + 40 * c;
+    valueLabels_[c] =
+        new wxStaticText(this, wxID_ANY, "0", wxPoint(x, 150), wxSize(20, 20), labelStyle);
+    channelLabels_[c] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
+                                         wxPoint(x, 170), wxSize(20, 25), labelStyle);
+  }
+}
+
+void CAIOMonitorDlg::Poll() {
+  if (socket_ == -1) return;
+  // Only a complete reply for this slot changes the stored values.
+  if (ReadIOSlotValues(socket_, slot_, values_) != 0) {
+    ReportPollFailure(socket_, this);  // bars and labels keep their last state
+    return;
+  }
+  for (int c = 0; c < kChannels; ++c) {
+    valueLabels_[c]->SetLabel(wxString::Format("%d", values_[c]));
+  }
+  // Paint the bars now rather than at the next idle time; no erase needed.
+  RefreshRect(LevelBarsArea(kChannels), false);
+  Update();
+}
+
+void CAIOMonitorDlg::DrawBars(wxDC& dc) const { DrawLevelBars(dc, values_, kChannels); }
+
+void CAIOMonitorDlg::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  DrawBars(dc);
+}
+
+}  // namespace ostrix

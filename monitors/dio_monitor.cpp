@@ -1,0 +1,54 @@
+#include "monitors/dio_monitor.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "monitors/monitor_common.h"
+#include "protocol/monitor_commands.h"
+#include "resources/lamp_off.xpm"
+#include "resources/lamp_on.xpm"
+
+namespace ostrix {
+
+CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
+                               wxWindowID id, const wxPoint& pos)
+    : wxDialog(parent, id, title, pos, wxSize(357, 165), wxCAPTION | wxSYSTEM_MENU),
+      socket_(socket),
+      slot_(slot) {
+  new wxStaticBox(this, wxID_ANY, wxEmptyString, wxPoint(5, 5), wxSize(330, 80));
+  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(220, 92), wxSize(75, 25));
+
+  const wxBitmap off(lamp_off_xpm), on(lamp_on_xpm);
+  for (int c = 0; c < kSlotChannels; ++c) {
+    const int x = 20 + 40 * c;
+    offLamps_[c] = new wxStaticBitmap(this, wxID_ANY, off, wxPoint(x, 20), wxSize(19, 19));
+    onLamps_[c] = new wxStaticBitmap(this, wxID_ANY, on, wxPoint(x, 20), wxSize(19, 19));
+    onLamps_[c]->Hide();
+    channelLabels_[c] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
+                                         wxPoint(x - 1, 50), wxSize(20, 25),
+                                         wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  }
+}
+
+void CDIOMonitorDlg::Poll() {
+  if (socket_ == -1) return;
+  uint8_t values[kSlotChannels] = {};
+  if (ReadIOSlotValues(socket_, slot_, values) != 0) {
+    ReportPollFailure(socket_, this);  // the lamps keep their last state
+    return;
+  }
+  for (int c = 0; c < kSlotChannels; ++c) {
+    const bool lit = LampLit(values[c]);
+    offLamps_[c]->Show(!lit);
+    onLamps_[c]->Show(lit);
+  }
+}
+
+bool CDIOMonitorDlg::LampShownOn(int channel) const {
+  return onLamps_[channel]->IsShown() && !offLamps_[channel]->IsShown();
+}
+
+}  // namespace ostrix

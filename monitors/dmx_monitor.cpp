@@ -1,0 +1,92 @@
+#include "monitors/dmx_monitor.h"
+
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+
+#include "monitors/monitor_common.h"
+#include "protocol/monitor_commands.h"
+
+namespace ostrix {
+
+namespace {
+constexpr int kPreviousId = 1000, kNextId = 1001;
+// Maximum 1 ms steps WaitReply takes for one block read.
+constexpr int kReplySteps = 2500;
+constexpr long kLabelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
+}  // namespace
+
+int DmxPreviousBlock(int block) { return block <= 0 ? block : block - 1; }
+
+int DmxNextBlock(int block) { return block >= kDmxBlockCount - 1 ? block : block + 1; }
+
+int DmxChannelNumber(int block, int column) { return kDmxBlockChannels * block + column + 1; }
+
+wxBEGIN_EVENT_TABLE(CDMXMonitorDlg, wxDialog)
+  EVT_BUTTON(kPreviousId, CDMXMonitorDlg::OnPreviousBlock)
+  EVT_BUTTON(kNextId, CDMXMonitorDlg::OnNextBlock)
+  EVT_PAINT(CDMXMonitorDlg::OnPaint)
+wxEND_EVENT_TABLE()
+
+CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& title,
+                               wxWindowID id, const wxPoint& pos)
+    : wxDialog(parent, id, title, pos, wxSize(675, 240), wxCAPTION | wxSYSTEM_MENU),
+      socket_(socket) {
+  SetClientSize(670, 240);
+
+  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(30, 205), wxSize(75, 25));
+  previous_ = new wxButton(this, kPreviousId, "<", wxPoint(130, 205), wxSize(50, 25));
+  next_ = new wxButton(this, kNextId, ">", wxPoint(190, 205), wxSize(50, 25));
+  output_ = new wxRadioButton(this, wxID_ANY, "DMX OUT", wxPoint(290, 210), wxDefaultSize,
+                              wxRB_GROUP);
+  input_ = new wxRadioButton(this, wxID_ANY, "DMX IN", wxPoint(390, 210));
+  output_->SetValue(true);
+
+  for (int i = 0; i < kDmxBlockChannels; ++i) {
+    const int x = 19 + 40 * i;
+    levelLabels_[i] =
+        new wxStaticText(this, wxID_ANY, "0", wxPoint(x, 150), wxSize(20, 20), kLabelStyle);
+    channelLabels_[i] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1),
+                                         wxPoint(x, 170), wxSize(20, 20), kLabelStyle);
+  }
+}
+
+void CDMXMonitorDlg::Poll() {
+  if (socket_ == -1) return;
+  const bool output = output_->GetValue();
+  if (ReadDMXMonitorBlock(socket_, output, block_, levels_, kReplySteps) != 0) {
+    ReportPollFailure(socket_, this);
+    return;
+  }
+  for (int i = 0; i < kDmxBlockChannels; ++i) {
+    levelLabels_[i]->SetLabel(wxString::Format("%d", levels_[i]));
+  }
+  // Paint the bars now rather than at the next idle time; no erase needed.
+  RefreshRect(LevelBarsArea(kDmxBlockChannels), false);
+  Update();
+}
+
+void CDMXMonitorDlg::DrawBars(wxDC& dc) const {
+  DrawLevelBars(dc, levels_, kDmxBlockChannels);
+}
+
+void CDMXMonitorDlg::ShowBlock(int block) {
+  if (block == block_) return;
+  block_ = block;
+  // Levels and bars stay as they are until the next poll reads the new block.
+  for (int i = 0; i < kDmxBlockChannels; ++i) {
+    channelLabels_[i]->SetLabel(wxString::Format("%d", DmxChannelNumber(block_, i)));
+  }
+}
+
+void CDMXMonitorDlg::OnPreviousBlock(wxCommandEvent&) { ShowBlock(DmxPreviousBlock(block_)); }
+
+void CDMXMonitorDlg::OnNextBlock(wxCommandEvent&) { ShowBlock(DmxNextBlock(block_)); }
+
+void CDMXMonitorDlg::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  DrawBars(dc);
+}
+
+}  // namespace ostrix
