@@ -11,20 +11,22 @@
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
 
+class CDMXEditorFrame;
+class CIOCPUEditorFrame;
+class CIOSlotEditorFrame;
+class CIOArtNetEditorFrame;
+class CSerialMasterEditorFrame;
+class CSerialPortEditorFrame;
+namespace ostrix {
 class CDMXMonitorDlg;
 class CDIOMonitorDlg;
 class CAIOMonitorDlg;
 class CLTCEditorFrame;
-class CDMXEditorFrame;
 class CRTPMIDIEditorFrame;
 class CMIDIUDPEditorFrame;
-class CIOCPUEditorFrame;
-class CIOSlotEditorFrame;
-class CUploadWizardFrame;
-class CIOArtNetEditorFrame;
-class CSerialMasterEditorFrame;
-class CSerialPortEditorFrame;
 class CLX60EditorFrame;
+class CUploadWizardFrame;
+}  // namespace ostrix
 class wxImageList;
 
 class COXEditorBaseFrame : public COXEditorBaseEditFrame {
@@ -46,27 +48,27 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   bool Scanning() const { return scan.scanning.load(); }
   bool TreeRefreshPending() const { return scan.treeRefreshPending.load(); }
   wxTreeItemId RootItem() const { return rootItem; }
-  CUploadWizardFrame* Wizard() const { return wizard; }
+  ostrix::CUploadWizardFrame* Wizard() const { return wizard; }
   uint32_t BootLoaderAddress() const { return bootAddress; }
   uint16_t BootLoaderPort() const { return bootPort; }
 
   // The editors, created hidden at start-up.
-  CLTCEditorFrame* ltcEditor = nullptr;
+  ostrix::CLTCEditorFrame* ltcEditor = nullptr;
   CDMXEditorFrame* dmxEditor = nullptr;
-  CRTPMIDIEditorFrame* rtpMidiEditor = nullptr;
-  CMIDIUDPEditorFrame* midiUdpEditor = nullptr;
+  ostrix::CRTPMIDIEditorFrame* rtpMidiEditor = nullptr;
+  ostrix::CMIDIUDPEditorFrame* midiUdpEditor = nullptr;
   CIOCPUEditorFrame* ioCpuEditor = nullptr;
   CIOSlotEditorFrame* ioSlotEditor = nullptr;
-  CUploadWizardFrame* wizard = nullptr;
+  ostrix::CUploadWizardFrame* wizard = nullptr;
   CIOArtNetEditorFrame* ioArtNetEditor = nullptr;
   CSerialMasterEditorFrame* serialMasterEditor = nullptr;
   CSerialPortEditorFrame* serialPortEditor = nullptr;
-  CLX60EditorFrame* umpEditor = nullptr;
+  ostrix::CLX60EditorFrame* umpEditor = nullptr;
 
   // The monitor dialog being shown, polled by the timer.
-  CDIOMonitorDlg* dioMonitor = nullptr;
-  CAIOMonitorDlg* aioMonitor = nullptr;
-  CDMXMonitorDlg* dmxMonitor = nullptr;
+  ostrix::CDIOMonitorDlg* dioMonitor = nullptr;
+  ostrix::CAIOMonitorDlg* aioMonitor = nullptr;
+  ostrix::CDMXMonitorDlg* dmxMonitor = nullptr;
 
  protected:
   void OnCloseFrame(wxCloseEvent& event) override;
