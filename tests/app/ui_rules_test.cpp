@@ -1,6 +1,7 @@
 // The shared reading rules for number and address boxes, and the message
 // box helper.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <wx/frame.h>
 
@@ -43,4 +44,16 @@ TEST(ReadAddress, FollowsInetAddrRules) {
 TEST(MessageBox, ShowsTextCaptionAndIcon) {
   wxTEST_DIALOG(ShowMessage("Line one\nLine two", "Caption", MessageIcon::Warning),
                 test::ExpectMessage("Line one\nLine two", "Caption", MessageIcon::Warning));
+}
+
+TEST(MessageBox, AnUnexpectedBoxFailsTheTestInsteadOfBlocking) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ShowMessage("Nobody expects this", "Surprise", MessageIcon::Information);
+  }
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("Nobody expects this"),
+            std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 #include <wx/utils.h>
 
 namespace ostrix::test {
@@ -36,6 +37,19 @@ void Type(wxTextCtrl* box, const wxString& text) { box->SetValue(text); }
 
 namespace {
 
+// A modal dialog that no test expected fails the test and is dismissed at
+// once, instead of waiting for a user who is not there.
+class UnexpectedDialogHook : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+    wxString text = dialog->GetTitle();
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) text << ": " << box->GetMessage();
+    ADD_FAILURE() << "unexpected modal dialog " << text.utf8_str();
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+};
+
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
@@ -58,7 +72,10 @@ int main(int argc, char** argv) {
   }
   wxTheApp->CallOnInit();
   wxSetAssertHandler(FailOnAssert);
+  UnexpectedDialogHook unexpected;
+  unexpected.Register();
   int result = RUN_ALL_TESTS();
+  unexpected.Unregister();
   wxTheApp->OnExit();
   wxEntryCleanup();
   return result;
