@@ -22,7 +22,10 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   m_timeout = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxTE_RIGHT);
-  m_timeout->SetMaxLength(5);
+  // Six characters, not five: the toolkit drops a programmatic value longer
+  // than the limit, and the largest time-out (655350) has six digits.  A box
+  // holding 65535 units must show, and upload back, its value unchanged.
+  m_timeout->SetMaxLength(6);
   auto* unit = new wxStaticText(box, wxID_ANY, "ms (time-out value / Max 655350)");
   row->Add(m_timeout, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   row->Add(unit, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -73,8 +76,6 @@ void CIOSlotEditorFrame::ReadFromBox(uint32_t address, int element, unsigned rep
       },
       kIOSlotReadFailed);
   if (!read) return;
-  // A box value of 65535 shows as six digits, more than can be typed; it
-  // uploads unchanged.
   ShowTimeoutState(timeoutMs == 0, wxString::Format("%d", timeoutMs));
 }
 
