@@ -152,7 +152,7 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
     return;
   }
   m_hostPort->ChangeValue(HostPortText(record));
-  m_sessionName->ChangeValue(FromUtf8(record.sessionName));
+  m_sessionName->ChangeValue(NameFromUtf8(record.sessionName));
 }
 
 void CRTPMIDIEditorFrame::OnClose(wxCloseEvent&) { Hide(); }

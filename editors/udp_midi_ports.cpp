@@ -66,6 +66,25 @@ bool NarrowText(const wxString& text, std::string& bytes) {
 
 namespace {
 
+// Last resort: every byte is a character.
+wxString NameFromLatin1(const char* bytes, const wxString& decoded) {
+  return decoded.empty() ? wxString(bytes, wxConvISO8859_1) : decoded;
+}
+
+}  // namespace
+
+wxString NameFromNarrow(const char* bytes) {
+  wxString name = FromNarrow(bytes);
+  return NameFromLatin1(bytes, name.empty() ? FromUtf8(bytes) : name);
+}
+
+wxString NameFromUtf8(const char* bytes) {
+  wxString name = FromUtf8(bytes);
+  return NameFromLatin1(bytes, name.empty() ? FromNarrow(bytes) : name);
+}
+
+namespace {
+
 constexpr int kPortWidth = 60;
 constexpr int kWideWidth = 150;
 constexpr unsigned long kPortChars = 5;
@@ -104,7 +123,7 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
   form.redundant = AddressString(AddressFromBytes(p.redundantAddress));
   char name[sizeof p.name + 1] = {};
   std::memcpy(name, p.name, sizeof p.name);  // terminated even if the record is not
-  form.name = FromNarrow(name);
+  form.name = NameFromNarrow(name);
   return form;
 }
 

@@ -84,6 +84,12 @@ constexpr size_t kNodeNameMax = 16;
 bool NarrowText(const wxString& text, std::string& bytes);
 // Shown when a name holds characters the narrow code page lacks.
 extern const char* const kUnsendableName;
+// A name received from a box, decoded with the narrow code page (or UTF-8)
+// first; when those bytes are not valid there, the other decoding and then
+// Latin-1 are tried, so that the name is never shown as empty and then
+// erased by an upload.
+wxString NameFromNarrow(const char* bytes);
+wxString NameFromUtf8(const char* bytes);
 
 // Layout of both windows.
 class COXEditorMidiPortsEditFrame : public wxFrame {

@@ -9,6 +9,7 @@
 
 #include "app/message_box.h"
 #include "app/wx_text.h"
+#include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
 
 namespace ostrix {
@@ -71,7 +72,7 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
                 MessageIcon::Error);
     return;
   }
-  m_name->ChangeValue(FromNarrow(record.endpointName));
+  m_name->ChangeValue(NameFromNarrow(record.endpointName));
 }
 
 void CLX60EditorFrame::OnClose(wxCloseEvent&) { Hide(); }
