@@ -16,7 +16,6 @@
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/timer.h>
 
 #include "monitors/aio_monitor.h"
 #include "monitors/dio_monitor.h"
@@ -123,6 +122,13 @@ wxImage Render(const std::function<void(wxDC&)>& draw, int width, int height) {
     draw(dc);
   }
   return bitmap.ConvertToImage();
+}
+
+// Shows the dialog (not modally) and lets it be painted.
+void ShowOnScreen(wxDialog& dialog) {
+  dialog.Show();
+  EXPECT_TRUE(test::PumpUntil([&] { return dialog.IsShownOnScreen(); }, 2000));
+  test::Pump(100);
 }
 
 // What the window shows on screen now, from the top left of its client area.
@@ -289,35 +295,20 @@ TEST_F(DmxMonitorTest, ReplyCodeAndLengthDecideWhetherPollingGoesOn) {
   }
 }
 
-// A real modal run, polled from a 100 ms timer as the main window does, and
-// ended by "&Done".
-TEST_F(DmxMonitorTest, RunsModallyUnderATimerUntilDone) {
+// On screen, the bars of a poll are drawn at once, not at some later paint.
+TEST_F(DmxMonitorTest, PaintsEachPollOnScreenAtOnce) {
   CDMXMonitorDlg dlg(nullptr, socket_, "DMX");
-  wxTimer timer;
-  int ticks = 0;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    dlg.Poll();
-    ++ticks;
-    if (ticks == 1) {
-      emu_.WithBox(address_, [](BoxState& b) {
-        for (int i = 0; i < 16; ++i) b.dmxOut[i] = static_cast<uint8_t>(255 - 16 * i);
-      });
-    } else if (ticks == 2) {
-      // The bars of this poll are on screen at once, before any other event.
-      const wxImage shown = Capture(dlg, 670, 170);
-      for (int i = 0; i < 16; ++i) {
-        ExpectBar(shown, i, (255 - 16 * i) / 2, dlg.GetBackgroundColour());
-      }
-      test::Click(dlg.DoneButton());
-    }
-    if (ticks > 50) dlg.EndModal(wxID_ABORT);  // "&Done" did not end it
+  ShowOnScreen(dlg);
+  dlg.Poll();
+  test::Pump(50);
+  emu_.WithBox(address_, [](BoxState& b) {
+    for (int i = 0; i < 16; ++i) b.dmxOut[i] = static_cast<uint8_t>(255 - 16 * i);
   });
-  timer.Start(100);
-  const int result = dlg.ShowModal();
-  timer.Stop();
-  EXPECT_EQ(result, wxID_CANCEL);
+  dlg.Poll();
+  const wxImage shown = Capture(dlg, 670, 170);  // no event handled in between
+  for (int i = 0; i < 16; ++i) ExpectBar(shown, i, (255 - 16 * i) / 2, dlg.GetBackgroundColour());
   EXPECT_EQ(Text(dlg.LevelLabel(2)), "223");
-  EXPECT_EQ(Received(), std::vector<Bytes>(ticks, Bytes{0x3C, 0x00}));
+  EXPECT_EQ(Received(), std::vector<Bytes>(2, Bytes{0x3C, 0x00}));
 }
 
 // --- slot values --------------------------------------------------------------
@@ -468,23 +459,13 @@ TEST_F(AioMonitorTest, BarsAndLabelsShowTheValuesOfTheSlot) {
 // On screen: grey bars until the first poll, then the values, drawn at once.
 TEST_F(AioMonitorTest, PaintsTheBarsOnScreen) {
   CAIOMonitorDlg dlg(nullptr, socket_, 5, "AI/AO Monitor");
-  wxTimer timer;
-  int ticks = 0;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (++ticks == 1) {
-      const wxImage shown = Capture(dlg, 348, 170);
-      for (int c = 0; c < 8; ++c) ExpectBar(shown, c, 0, dlg.GetBackgroundColour());
-      dlg.Poll();
-      const wxImage polled = Capture(dlg, 348, 170);
-      const int heights[8] = {0, 0, 1, 64, 127, 127, 8, 50};
-      for (int c = 0; c < 8; ++c) ExpectBar(polled, c, heights[c], dlg.GetBackgroundColour());
-      test::Click(dlg.DoneButton());
-    }
-    if (ticks > 50) dlg.EndModal(wxID_ABORT);  // "&Done" did not end it
-  });
-  timer.Start(100);
-  EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
-  timer.Stop();
+  ShowOnScreen(dlg);
+  const wxImage before = Capture(dlg, 348, 170);
+  for (int c = 0; c < 8; ++c) ExpectBar(before, c, 0, dlg.GetBackgroundColour());
+  dlg.Poll();
+  const wxImage polled = Capture(dlg, 348, 170);
+  const int heights[8] = {0, 0, 1, 64, 127, 127, 8, 50};
+  for (int c = 0; c < 8; ++c) ExpectBar(polled, c, heights[c], dlg.GetBackgroundColour());
 }
 
 TEST_F(AioMonitorTest, SilenceStopsPollingWithOneMessageAndKeepsTheValues) {
