@@ -1,0 +1,148 @@
+// The network scan and "Add Box" in the real main window, against emulated
+// boxes on loopback.  These tests also run under ThreadSanitizer.
+#include <chrono>
+
+#include "tests/app/main_window_fixture.h"
+
+using namespace ostrix;
+using namespace ostrix::test;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
+  Add(150, 1);
+  auto& rack = Add(151, 6);
+  const uint8_t modules[8] = {0x81, 0x90, 0xA0, 0xB0, 0xFF, 0xC0, 0x9E, 0x00};
+  for (int i = 0; i < 8; ++i) rack.modules[i][0] = modules[i];
+  auto& izor = Add(153, 20);
+  izor.deviceName = "";  // over UDP even an empty name leaves 11 bytes
+  izor.portCount = 3;
+  izor.tcp = false;
+  Add(155, 2).tcp = false;  // found over UDP
+  Add(156, 21).faults[0x15] = {sim::FaultKind::NoAnswer, 0};
+  StartBoxes();
+
+  Scan(150, 157);
+
+  std::vector<std::string> expected;
+  for (int n = 150; n <= 157; ++n) {
+    expected.push_back("Trying to connect to Ostrix 127.0.0." + std::to_string(n) + "...");
+    const bool there = n == 150 || n == 151 || n == 153 || n == 155 || n == 156;
+    expected.push_back(there ? "Ostrix at 127.0.0." + std::to_string(n) + " found"
+                             : "Ostrix not found!");
+  }
+  EXPECT_EQ(Lines(Log()), expected);
+
+  const Node root = Tree();
+  EXPECT_EQ(root.label, "Network");
+  EXPECT_EQ(root.image, 10);
+  ASSERT_EQ(root.children.size(), 5u);
+  const Node& dmx = root.children[0];
+  EXPECT_EQ(dmx.label, "DMX Node @127.0.0.150");
+  EXPECT_EQ(dmx.image, 0);
+  ASSERT_EQ(dmx.children.size(), 1u);
+  EXPECT_EQ(dmx.children[0].label, "DMX Node Setup");
+  EXPECT_EQ(dmx.children[0].image, 2);
+
+  const Node& rackNode = root.children[1];
+  EXPECT_EQ(rackNode.label, "I/O Rack 8 - OX mode @127.0.0.151");
+  ASSERT_EQ(rackNode.children.size(), 1u);
+  EXPECT_EQ(rackNode.children[0].image, 4);
+  const char* names[8] = {"IN8-A", "OUT4-A", "ADC8-A", "DAC8-A", "Empty", "Audio Player",
+                          "Mains Board 4", "Unknown I/O module type"};
+  const int images[8] = {6, 7, 8, 9, 5, -1, 7, -1};
+  ASSERT_EQ(rackNode.children[0].children.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(rackNode.children[0].children[i].label,
+              "Slot " + std::to_string(i + 1) + " : " + names[i]);
+    EXPECT_EQ(rackNode.children[0].children[i].image, images[i]) << i;
+  }
+
+  const Node& izorNode = root.children[2];
+  EXPECT_EQ(izorNode.label, "RUD-AZER Izor @127.0.0.153");
+  ASSERT_EQ(izorNode.children.size(), 2u);  // port nodes straight under the box
+  EXPECT_EQ(izorNode.children[0].label, "MIDI IN/OUT 1 (Port 5004)");
+  EXPECT_EQ(izorNode.children[1].label, "MIDI IN/OUT 2 (Port 5006)");
+  EXPECT_EQ(izorNode.children[1].image, 1);
+
+  EXPECT_EQ(root.children[3].label, "MIDI Node (UDP) @127.0.0.155");
+  EXPECT_EQ(root.children[3].children[0].label, "MIDI Node Setup");
+  EXPECT_EQ(root.children[4].label, "Unknown Ostrix type @127.0.0.156");
+  EXPECT_TRUE(root.children[4].children.empty());
+
+  // The UDP box was reached over UDP, the others over TCP.
+  BoxRecord r;
+  ASSERT_TRUE(BoxTableGet(3, r));
+  EXPECT_EQ(r.viaUdp, 1);
+}
+
+TEST_F(MainWindowTest, AbortEndsThePassAndRebuildsTheTree) {
+  Add(160, 1);
+  StartBoxes();
+  SetOctets(frame->m_start, "127", "0", "0", "160");
+  frame->m_end[3]->SetValue("200");
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return Log().find("127.0.0.161...") != std::string::npos; }, 20000));
+  Click(frame->m_abortButton);
+  EXPECT_FALSE(frame->Scanning());
+  // The thread leaves the pass at its next hand-off, after the probe under way.
+  ASSERT_TRUE(PumpUntil([&] { return Tree().children.size() == 1; }, 5000));
+  Pump(300);
+  EXPECT_EQ(Log().find("127.0.0.163"), std::string::npos);
+  EXPECT_EQ(Tree().children.size(), 1u);
+  EXPECT_EQ(Tree().children[0].label, "DMX Node @127.0.0.160");
+
+  // A second scan starts afresh from its own start address.
+  frame->m_log->Clear();
+  Scan(160, 160);
+  EXPECT_EQ(Lines(Log()).size(), 2u);
+}
+
+TEST_F(MainWindowTest, ScanAndAddBoxAreIgnoredDuringAPass) {
+  Add(165, 1);
+  StartBoxes();
+  SetOctets(frame->m_start, "127", "0", "0", "166");
+  frame->m_end[3]->SetValue("170");
+  Click(frame->m_scanButton);
+  AddBox(165);  // nothing happens while a pass runs
+  Click(frame->m_scanButton);
+  EXPECT_EQ(Log().find("127.0.0.165"), std::string::npos);
+  ASSERT_TRUE(PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, 30000));
+  EXPECT_EQ(Lines(Log()).size(), 10u);
+
+  AddBox(165);
+  EXPECT_EQ(Lines(Log()).back(), "Ostrix at 127.0.0.165 found");
+  EXPECT_EQ(Tree().children.at(0).label, "DMX Node @127.0.0.165");
+}
+
+TEST_F(MainWindowTest, EndValueBelowTheStartProbesTheStartOnly) {
+  Add(170, 4);
+  StartBoxes();
+  Scan(170, 20);
+  EXPECT_EQ(Lines(Log()).size(), 2u);
+  EXPECT_EQ(Tree().children.at(0).label, "Timecode Node @127.0.0.170");
+}
+
+TEST_F(MainWindowTest, ClosingDuringAPassEndsTheThreadInTime) {
+  StartBoxes();
+  SetOctets(frame->m_start, "127", "0", "0", "171");
+  frame->m_end[3]->SetValue("254");
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return Log().find("127.0.0.172...") != std::string::npos; }, 20000));
+  const auto start = std::chrono::steady_clock::now();
+  frame->Close(true);  // no "can not stop" message may appear
+  frame = nullptr;
+  Pump(50);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
