@@ -23,6 +23,8 @@
 #include "monitors/monitor_common.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/transport.h"
+#include "resources/lamp_off.xpm"
+#include "resources/lamp_on.xpm"
 #include "sim/box_emulator.h"
 #include "tests/support/gui_test.h"
 
@@ -365,6 +367,39 @@ TEST_F(SlotValuesTest, FailsWithoutTouchingTheValues) {
 }
 
 // --- digital I/O monitor ------------------------------------------------------
+
+// The two lamps differ only in the body: dark teal off, red on, on the same
+// light ground, ring and highlight.
+TEST(Lamps, DifferOnlyInTheBodyColour) {
+  const wxImage off = wxBitmap(lamp_off_xpm).ConvertToImage();
+  const wxImage on = wxBitmap(lamp_on_xpm).ConvertToImage();
+  ASSERT_EQ(off.GetSize(), wxSize(19, 19));
+  ASSERT_EQ(on.GetSize(), wxSize(19, 19));
+  auto colour = [](const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+  };
+  const wxColour ground(0xF0, 0xF0, 0xF0), ring(0xC0, 0xC0, 0xC0);
+  const wxColour teal(0x00, 0x40, 0x40), red(0xED, 0x1C, 0x24);
+  int body = 0;
+  for (int y = 0; y < 19; ++y) {
+    for (int x = 0; x < 19; ++x) {
+      const wxColour a = colour(off, x, y), b = colour(on, x, y);
+      if (x < 2 || x > 16 || y < 2 || y > 16) {
+        EXPECT_EQ(a, ground) << x << "," << y;
+      }
+      if (a == teal) {
+        EXPECT_EQ(b, red) << x << "," << y;
+        ++body;
+      } else {
+        EXPECT_EQ(a, b) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(colour(off, 9, 9), teal);
+  EXPECT_EQ(colour(off, 9, 2), ring);  // top of the disc
+  EXPECT_EQ(colour(off, 2, 9), ring);
+  EXPECT_GT(body, 100);
+}
 
 class DioMonitorTest : public BoxTest {
  protected:
