@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ class Commands : public ::testing::Test {
     auto requests = emulator_.RequestsTo(address);
     return requests.empty() ? Bytes() : requests.back().bytes;
   }
-  std::vector<sim::BoxState> boxes_;
+  std::deque<sim::BoxState> boxes_;
   sim::Emulator emulator_;
 };
 

@@ -1,5 +1,6 @@
 // Identification of boxes into the box table, against emulated boxes.
 #include <cstring>
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ class Identify : public ::testing::Test {
     return r;
   }
 
-  std::vector<sim::BoxState> boxes_;
+  std::deque<sim::BoxState> boxes_;
   sim::Emulator emulator_;
 };
 

@@ -19,6 +19,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   for (;;) {
     wxTheApp->ProcessPendingEvents();
     wxYield();
+    wxTheApp->ProcessIdle();  // deletes windows that were destroyed
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= end) return done();
     wxMilliSleep(2);
