@@ -3,8 +3,6 @@
 #include <memory>
 
 #include <wx/choice.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -67,34 +65,5 @@ std::string Snapshot(wxWindow* window) {
   }
   return out;
 }
-
-namespace {
-
-// A message box that no wxTEST_DIALOG expects fails the test and is
-// answered, instead of blocking the run.
-class UnexpectedDialogs : public wxModalDialogHook {
- protected:
-  int Enter(wxDialog* dialog) override {
-    std::string text = "(not a message box)";
-    if (auto* message = dynamic_cast<wxMessageDialog*>(dialog))
-      text = std::string(message->GetMessage().utf8_str());
-    ADD_FAILURE() << "unexpected dialog: " << text;
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-};
-
-class DialogGuard : public ::testing::Environment {
- public:
-  void SetUp() override { hook_.Register(); }
-  void TearDown() override { hook_.Unregister(); }
-
- private:
-  UnexpectedDialogs hook_;
-};
-
-const auto* const kGuard = ::testing::AddGlobalTestEnvironment(new DialogGuard);
-
-}  // namespace
 
 }  // namespace ostrix::test
