@@ -15,7 +15,6 @@ constexpr uint8_t kReadName = 'I', kNameReply = 'J', kWriteName = 'H';
 constexpr uint8_t kReadPort = 'V', kPortReply = 'W', kWritePort = 'U';
 constexpr uint8_t kAck = 0x11;
 constexpr size_t kReplyBuffer = 256;
-constexpr size_t kCode = kUdpHeaderSize;  // offset of the command/reply letter
 constexpr size_t kNameMax = 16;
 
 // Byte offsets of the four port groups of the configuration datagram; the
