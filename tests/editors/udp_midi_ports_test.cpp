@@ -18,21 +18,30 @@ struct Editor {
   virtual ~Editor() = default;
   virtual COXEditorMidiPortsEditFrame& Window() = 0;
   virtual void Read(uint32_t address) = 0;
-  void Upload() { Click(Window().m_upload); }
+  void Upload() {
+    WaitForCommandPort();
+    Click(Window().m_upload);
+  }
 };
 
 struct LtcEditor : Editor {
   CLTCEditorFrame* frame = new CLTCEditorFrame(nullptr);
   ~LtcEditor() override { frame->Destroy(); }
   COXEditorMidiPortsEditFrame& Window() override { return *frame; }
-  void Read(uint32_t address) override { frame->ReadFromBox(address, kReplyTime); }
+  void Read(uint32_t address) override {
+    WaitForCommandPort();
+    frame->ReadFromBox(address, kReplyTime);
+  }
 };
 
 struct MidiEditor : Editor {
   CMIDIUDPEditorFrame* frame = new CMIDIUDPEditorFrame(nullptr);
   ~MidiEditor() override { frame->Destroy(); }
   COXEditorMidiPortsEditFrame& Window() override { return *frame; }
-  void Read(uint32_t address) override { frame->ReadFromBox(address, kReplyTime); }
+  void Read(uint32_t address) override {
+    WaitForCommandPort();
+    frame->ReadFromBox(address, kReplyTime);
+  }
 };
 
 // Per-kind facts the tests need.

@@ -51,8 +51,14 @@ std::string Utf8Of(const wxString& s) { return std::string(s.utf8_str()); }
 class RtpEditorTest : public UdpEditorTest {
  protected:
   void TearDown() override { frame->Destroy(); }
-  void Read(int port = 0) { frame->ReadFromBox(kRtpBox, port, kReplyTime); }
-  void Upload() { Click(frame->m_upload); }
+  void Read(int port = 0) {
+    WaitForCommandPort();
+    frame->ReadFromBox(kRtpBox, port, kReplyTime);
+  }
+  void Upload() {
+    WaitForCommandPort();
+    Click(frame->m_upload);
+  }
   void ExpectUploadDone() {
     wxTEST_DIALOG(Upload(), ExpectMessage(kRtpDone, "Parameters upload", MessageIcon::Information));
   }
@@ -270,8 +276,14 @@ TEST_F(RtpEditorTest, CommunicationFailures) {
 class UmpEditorTest : public UdpEditorTest {
  protected:
   void TearDown() override { frame->Destroy(); }
-  void Read(int endpoint = 0) { frame->ReadFromBox(kUmpBox, endpoint, kReplyTime); }
-  void Upload() { Click(frame->m_upload); }
+  void Read(int endpoint = 0) {
+    WaitForCommandPort();
+    frame->ReadFromBox(kUmpBox, endpoint, kReplyTime);
+  }
+  void Upload() {
+    WaitForCommandPort();
+    Click(frame->m_upload);
+  }
   void ExpectUploadDone() {
     wxTEST_DIALOG(Upload(), ExpectMessage(kUmpDone, "Parameters upload", MessageIcon::Information));
   }

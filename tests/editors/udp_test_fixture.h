@@ -110,14 +110,37 @@ class PortBlocker {
     sa.sin_port = htons(kCommandPort);
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
     bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    if (bound_) ++held;
   }
-  ~PortBlocker() { close(fd_); }
+  ~PortBlocker() {
+    if (bound_) --held;
+    close(fd_);
+  }
   bool Bound() const { return bound_; }
+
+  // How many blockers of this program hold the port now.
+  static inline int held = 0;
 
  private:
   int fd_ = -1;
   bool bound_ = false;
 };
+
+// Other test programs on this machine bind the command port for a moment
+// too; an editor action waits until it is free (unless a test holds it).
+inline void WaitForCommandPort() {
+  for (int i = 0; i < 200 && PortBlocker::held == 0; ++i) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(kCommandPort);
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    close(fd);
+    if (free) return;
+    SleepMs(25);
+  }
+}
 
 // Answers any message box that no wxTEST_DIALOG expects, and fails the test.
 class UnexpectedDialogGuard : public wxModalDialogHook {
@@ -179,15 +202,6 @@ class UdpEditorTest : public ::testing::Test {
     }
     WaitForCommandPort();
     emulator_->ClearRequests();
-  }
-
-  // Other programs on this machine may hold the command port for a moment.
-  static void WaitForCommandPort() {
-    for (int i = 0; i < 200; ++i) {
-      PortBlocker probe;
-      if (probe.Bound()) return;
-      SleepMs(25);
-    }
   }
 
   static sim::Emulator& Emu() { return *emulator_; }
