@@ -70,7 +70,8 @@ wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionNam
   } else {
     const size_t colon = text.find(':');
     const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
-    const int port = colon == std::string::npos ? kDefaultRemotePort : ReadNumber(text.substr(colon + 1));
+    const int port =
+        colon == std::string::npos ? kDefaultRemotePort : ReadNumber(text.substr(colon + 1));
     uint32_t address = 0;
     // 0.0.0.0 is accepted: no remote device.
     if (!ReadAddress(host, address)) return "Destination IP address is invalid";
@@ -104,7 +105,8 @@ COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
   m_hostPort = new wxTextCtrl(panel, wxID_ANY);
   m_hostPort->SetMaxLength(kFieldChars);
   grid->Add(m_hostPort, 1, cell | wxEXPAND, 5);
-  grid->Add(new wxStaticText(panel, wxID_ANY, "Bonjour / Session name"), 0, cell | wxALIGN_RIGHT, 5);
+  grid->Add(new wxStaticText(panel, wxID_ANY, "Bonjour / Session name"), 0,
+            cell | wxALIGN_RIGHT, 5);
   m_sessionName = new wxTextCtrl(panel, wxID_ANY);
   m_sessionName->SetMaxLength(kFieldChars);
   grid->Add(m_sessionName, 1, cell | wxEXPAND, 5);
@@ -160,7 +162,8 @@ void CRTPMIDIEditorFrame::OnClose(wxCloseEvent&) { Hide(); }
 void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   if (port_ == -1) return;  // nothing loaded yet
   RTPMIDIParameters record;
-  const wxString refused = RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record);
+  const wxString refused =
+      RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record);
   if (!refused.empty()) {
     ShowMessage(refused, "Error", MessageIcon::Error);
     return;

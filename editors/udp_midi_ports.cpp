@@ -57,7 +57,8 @@ const MidiPortsEditorKind kMidiUdpEditorKind = {
     "Parameters for LX50 have been uploaded in the Ostrix",
 };
 
-const char* const kUnsendableName = "The name contains characters that can not be sent to the Ostrix";
+const char* const kUnsendableName =
+    "The name contains characters that can not be sent to the Ostrix";
 
 bool NarrowText(const wxString& text, std::string& bytes) {
   bytes = Narrow(text);
