@@ -665,6 +665,39 @@ struct Emulator::Impl {
     Deliver(t, std::move(reply), framed ? 4 : 0, fault);
   }
 
+  // The length of the request at `p` when its command has a fixed one and
+  // `n` holds more; otherwise (unknown, variable or short) all `n` bytes.
+  static size_t RequestLength(const BoxState& b, const uint8_t* p, size_t n) {
+    size_t len = 0;
+    if (n >= 5 && std::memcmp(p, kHeader, 4) == 0) {
+      switch (p[4]) {
+        case 0x13: case 0x15: case 0x84: case 'p': case 'q': case '1': case 'I': len = 5; break;
+        case 0x10: len = 24; break;
+        case 'V': len = 6; break;
+        case 'H': len = 22; break;
+        case '0': len = 28; break;
+        case 'U':
+          if (b.appType == 23) len = 41;
+          else if (n >= 14) len = 14 + size_t{p[13]};
+          break;
+        default: break;
+      }
+    } else {
+      switch (p[0]) {
+        case 0x13: case 0x15: case 0x84: case 0x41: case 0x21: case 0xA0: len = 1; break;
+        case 0x31: case 0xA2: case 0x3C: case 0x35: case 0x33: len = 2; break;
+        case 0x30: len = 4; break;
+        case 0x40: len = IsArtNetRack(b.appType) ? 6 : 4; break;
+        case 0x20: len = 8; break;
+        case 0xA5: len = 10; break;
+        case 0xA4: len = 14; break;
+        case 0x10: len = 20; break;
+        default: break;
+      }
+    }
+    return len == 0 || len > n ? n : len;
+  }
+
   // --- the loop -----------------------------------------------------------
 
   void OnUdp(const Endpoint& e) {
@@ -718,8 +751,17 @@ struct Emulator::Impl {
     t.tcp = true;
     t.connId = id;
     if (!c->boot) {
-      Record(Transport::Tcp, c->address, c->localPort, c->peer, c->peerPort, buf, static_cast<size_t>(n));
-      HandleRequest(false, c->address, t, buf, static_cast<size_t>(n));
+      // Requests that follow each other without waiting for an answer (the
+      // parameter writes) may share a receive: split it by their lengths.
+      size_t at = 0, total = static_cast<size_t>(n);
+      while (c && at < total) {
+        auto box = boxes.find(c->address);
+        size_t take = box == boxes.end() ? total - at : RequestLength(box->second, buf + at, total - at);
+        Record(Transport::Tcp, c->address, c->localPort, c->peer, c->peerPort, buf + at, take);
+        HandleRequest(false, c->address, t, buf + at, take);
+        at += take;
+        c = FindConn(id);  // a fault may have closed it
+      }
       return;
     }
     // Boot loader: a block (0x22) is taken by its length, whatever the

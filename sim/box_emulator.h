@@ -23,7 +23,10 @@ struct Request {
   uint16_t localPort = 0;  // port it was sent to
   uint32_t from = 0;       // sender address (host order)
   uint16_t fromPort = 0;
-  std::vector<uint8_t> bytes;  // exact bytes: one TCP receive or one datagram
+  // Exact bytes: one datagram, or one TCP receive.  A TCP receive that holds
+  // several requests of fixed length (writes sent back to back) is recorded
+  // as those requests, one each; a boot-loader block in pieces as one.
+  std::vector<uint8_t> bytes;
 };
 
 enum class FaultKind {

@@ -199,6 +199,20 @@ TEST(BoxEmulator, WritesAreReadBack) {
   }
 }
 
+TEST(BoxEmulator, RequestsSharingOneReceiveAreSplit) {
+  Fixture f(1);
+  simtest::Tcp c(kA, kCmd);
+  // Two writes, which await no answer, and a read in a single send.
+  EXPECT_EQ(c.Ask({0x40, 0x00, 0x03, 0x04, 0x30, 0x01, 0x00, 0x09, 0x41}), (Bytes{0x42, 0x00, 0x03, 0x04}));
+  EXPECT_EQ(c.Ask({0x31, 0x01}), (Bytes{0x32, 0x01, 0x00, 0x09}));
+  auto reqs = f.emu.RequestsTo(kA);
+  ASSERT_EQ(reqs.size(), 4u);
+  EXPECT_EQ(reqs[1].bytes, (Bytes{0x30, 0x01, 0x00, 0x09}));
+  // A request shorter than its command is still the whole receive.
+  EXPECT_TRUE(c.Ask({0x30, 0x01}, 60).empty());
+  EXPECT_EQ(f.emu.Requests().back().bytes, (Bytes{0x30, 0x01}));
+}
+
 TEST(BoxEmulator, ShortFormsAndUmpEndpoint) {
   {
     Fixture f(3);
