@@ -1,5 +1,7 @@
 #include "editors/ltc_editor.h"
 
+#include "editors/editor_common.h"
+
 namespace ostrix {
 
 CLTCEditorFrame::CLTCEditorFrame(wxWindow* parent)
@@ -9,7 +11,7 @@ void CLTCEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   editor_.ReadFromBox(address, replyTime);
 }
 
-void CLTCEditorFrame::OnClose(wxCloseEvent&) { Hide(); }
+void CLTCEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
 
 void CLTCEditorFrame::OnProfileSelected(wxCommandEvent&) { editor_.ProfileSelected(); }
 

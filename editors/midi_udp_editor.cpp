@@ -1,5 +1,7 @@
 #include "editors/midi_udp_editor.h"
 
+#include "editors/editor_common.h"
+
 namespace ostrix {
 
 CMIDIUDPEditorFrame::CMIDIUDPEditorFrame(wxWindow* parent)
@@ -9,7 +11,7 @@ void CMIDIUDPEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   editor_.ReadFromBox(address, replyTime);
 }
 
-void CMIDIUDPEditorFrame::OnClose(wxCloseEvent&) { Hide(); }
+void CMIDIUDPEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
 
 void CMIDIUDPEditorFrame::OnProfileSelected(wxCommandEvent&) { editor_.ProfileSelected(); }
 

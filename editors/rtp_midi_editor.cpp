@@ -10,6 +10,7 @@
 
 #include "app/input_rules.h"
 #include "app/message_box.h"
+#include "editors/editor_common.h"
 #include "app/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
@@ -88,7 +89,7 @@ wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionNam
 
 COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "RUD-AZER Izor Configuration", wxDefaultPosition, wxSize(402, 285),
-              wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL) {
+              editors::EditorFrameStyle()) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -157,7 +158,7 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   m_sessionName->ChangeValue(NameFromUtf8(record.sessionName));
 }
 
-void CRTPMIDIEditorFrame::OnClose(wxCloseEvent&) { Hide(); }
+void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
 
 void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   if (port_ == -1) return;  // nothing loaded yet

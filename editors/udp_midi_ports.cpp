@@ -10,6 +10,7 @@
 
 #include "app/input_rules.h"
 #include "app/message_box.h"
+#include "editors/editor_common.h"
 #include "app/wx_text.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
@@ -187,7 +188,7 @@ bool CorrectProfilePorts(const MidiPortsEditorKind& kind, uint32_t boxAddress,
 COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
                                                          const MidiPortsEditorKind& kind)
     : wxFrame(parent, wxID_ANY, kind.title, wxDefaultPosition, wxSize(348, kind.height),
-              wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL),
+              editors::EditorFrameStyle()),
       m_fullMtc(nullptr),
       kind_(kind) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);

@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 
 #include "app/message_box.h"
+#include "editors/editor_common.h"
 #include "app/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
@@ -30,7 +31,7 @@ wxString UmpRecordFromName(const wxString& name, UMPParameters& p) {
 
 COXEditorLX60EditFrame::COXEditorLX60EditFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "LX60 Endpoint Configuration", wxDefaultPosition, wxSize(378, 144),
-              wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL) {
+              editors::EditorFrameStyle()) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -75,7 +76,7 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   m_name->ChangeValue(NameFromNarrow(record.endpointName));
 }
 
-void CLX60EditorFrame::OnClose(wxCloseEvent&) { Hide(); }
+void CLX60EditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
 
 void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
   if (endpoint_ == -1) return;  // nothing loaded yet

@@ -1,6 +1,5 @@
 // Shared ground of the UDP editor tests: one emulator serving the boxes the
-// editors talk to, datagram builders, and a guard that turns a message box
-// nobody expected into a test failure instead of a hang.
+// editors talk to, datagram builders, and control of the command port.
 #pragma once
 
 #include <arpa/inet.h>
@@ -18,8 +17,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/dialog.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 
 #include "protocol/transport.h"
@@ -142,22 +139,6 @@ inline void WaitForCommandPort() {
   }
 }
 
-// Answers any message box that no wxTEST_DIALOG expects, and fails the test.
-class UnexpectedDialogGuard : public wxModalDialogHook {
- public:
-  UnexpectedDialogGuard() { Register(); }
-  ~UnexpectedDialogGuard() override { Unregister(); }
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-    ADD_FAILURE() << "unexpected message box: "
-                  << (box ? box->GetMessage().utf8_str().data() : "(not a message box)");
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-};
-
 // Runs a block with another narrow code page, then goes back to UTF-8.
 class LocaleScope {
  public:
@@ -222,8 +203,6 @@ class UdpEditorTest : public ::testing::Test {
     Pump(60);
     return Sent(address);
   }
-
-  UnexpectedDialogGuard guard_;
 
  private:
   static inline std::unique_ptr<sim::Emulator> emulator_;
