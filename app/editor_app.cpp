@@ -1,5 +1,7 @@
 #include "app/editor_app.h"
 
+#include <clocale>
+
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "protocol/box_table.h"
@@ -9,6 +11,10 @@ using namespace ostrix;
 
 bool COXEditorApp::OnInit() {
   if (!wxApp::OnInit()) return false;
+  // Names typed by the user and sent by the boxes go through the system's
+  // narrow code page: take the user's, not the C library's default.
+  std::setlocale(LC_CTYPE, "");
+  QuietIdleProcessing();
   if (!StartSocketLayer()) {
     ShowMessage("Can not open Winsock layer", "Fatal error", MessageIcon::Error);
     return false;
@@ -19,6 +25,11 @@ bool COXEditorApp::OnInit() {
   auto* frame = new COXEditorBaseFrame(nullptr);
   frame->Show();
   return true;
+}
+
+void COXEditorApp::QuietIdleProcessing() {
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
 }
 
 int COXEditorApp::OnExit() {

@@ -61,13 +61,20 @@ CThread::~CThread() {
 
 namespace {
 
+// Pauses between looks at the shared flags.  A hand-off waits for the
+// window's next 100 ms tick anyway, and between passes nothing is urgent:
+// short enough to be prompt, long enough that an idle program costs next to
+// no processor time.
+constexpr unsigned kHandOffPauseMs = 5;
+constexpr unsigned kIdlePauseMs = 20;
+
 // Hand-off: waits until the window has taken the line.  False when the pass
 // was cancelled (or the thread is asked to stop) first.
 bool WaitHandOff(CThread* thread, ScanShared& shared) {
   for (;;) {
     if (shared.logConsumed.load()) return true;
     if (!shared.scanning.load() || thread->StopRequested()) return false;
-    ostrix::SleepMs(1);
+    ostrix::SleepMs(kHandOffPauseMs);
   }
 }
 
@@ -116,8 +123,9 @@ void ScanThreadMain(CThread* thread) {
           }
         }
       }
+    } else {
+      ostrix::SleepMs(kIdlePauseMs);
     }
-    ostrix::SleepMs(1);
   }
   thread->MarkFinished();
 }

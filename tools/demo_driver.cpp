@@ -1,0 +1,203 @@
+// Drives the real main window against the emulator's demo set, for the
+// README: screenshots of the windows and the program's CPU time when idle
+// and while scanning.  Not a test; run it through scripts/screenshots.sh or
+// scripts/measure-cpu.sh (it needs a display).
+#include <sys/resource.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "app/editor_app.h"
+#include "app/main_frame.h"
+#include "editors/serial_port_editor.h"
+#include "monitors/dmx_monitor.h"
+#include "protocol/box_table.h"
+#include "protocol/transport.h"
+#include "sim/box_emulator.h"
+
+namespace {
+
+void Pump(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    wxMilliSleep(5);
+  }
+}
+
+// Per-thread processor time, to see who spends it.
+void PrintThreads() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::string base = std::string("/proc/self/task/") + entry->d_name;
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i) {
+      if (i == 11 || i == 12) ticks += std::stol(field);
+    }
+    std::printf("  thread %s %s: %.2f s\n", entry->d_name,
+                line.substr(line.find('('), close - line.find('(') + 1).c_str(),
+                ticks / double(sysconf(_SC_CLK_TCK)));
+  }
+  closedir(dir);
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What is on the X screen where the window is (xwd and ImageMagick's
+// convert; scripts/screenshots.sh installs them).
+void Shot(wxWindow* window, const std::string& path) {
+  window->Raise();
+  Pump(400);
+  // The client area (with no window manager there are no decorations), and
+  // a frame's menu bar above it.
+  wxRect r(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+  if (auto* frame = dynamic_cast<wxFrame*>(window); frame && frame->GetMenuBar()) {
+    r.Union(frame->GetMenuBar()->GetScreenRect());
+  }
+  const std::string command = "xwd -root -silent | /usr/bin/convert xwd:- -crop " +
+                              std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                              std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage '" +
+                              path + "'";
+  if (std::system(command.c_str()) == 0) std::printf("wrote %s\n", path.c_str());
+}
+
+void Click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+void Type(wxTextCtrl* const (&boxes)[4], const char* a, const char* b, const char* c,
+          const char* d) {
+  const char* v[4] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i) boxes[i]->SetValue(v[i]);
+}
+
+class DriverApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const std::string dir = argc > 2 ? argv[2] : ".";
+  if (mode != "--screenshots" && mode != "--cpu") {
+    std::fprintf(stderr, "usage: demo_driver --screenshots DIR | --cpu\n");
+    return 2;
+  }
+  wxApp::SetInstance(new DriverApp);
+  if (!wxEntryStart(argc, argv)) return 1;
+  wxTheApp->CallOnInit();
+  COXEditorApp::QuietIdleProcessing();  // as the program does
+
+  ostrix::sim::Emulator emulator;
+  for (const auto& box : ostrix::sim::DemoBoxes()) emulator.AddBox(box);
+  emulator.Start();
+  ostrix::BoxTableCreate();
+
+  auto* frame = new COXEditorBaseFrame(nullptr);
+  frame->SetPosition(wxPoint(20, 20));
+  frame->Show();
+  wxCommandEvent fast(wxEVT_MENU, frame->m_replyTimeItems[0]->GetId());
+  frame->GetEventHandler()->ProcessEvent(fast);
+  Pump(300);
+
+  const double startCpu = CpuSeconds();
+  const auto startWall = std::chrono::steady_clock::now();
+  Type(frame->m_start, "127", "0", "0", "100");
+  frame->m_end[3]->SetValue("130");
+  Click(frame->m_scanButton);
+  while (frame->Scanning() || frame->TreeRefreshPending()) Pump(50);
+  const double scanCpu = CpuSeconds() - startCpu;
+  const double scanWall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
+
+  if (mode == "--cpu") {
+    Pump(1000);
+    const double idleStart = CpuSeconds();
+    const auto idleWall = std::chrono::steady_clock::now();
+    // Idle in the application's own event loop, as the program is.
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
+    stop.StartOnce(10000);
+    wxTheApp->MainLoop();
+    const double idleCpu = CpuSeconds() - idleStart;
+    const double idleSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idleWall).count();
+    std::printf("scan of 31 addresses: %.1f s wall, %.2f s CPU (%.1f %% of a core)\n", scanWall,
+                scanCpu, 100.0 * scanCpu / scanWall);
+    PrintThreads();
+    std::printf("idle, scan thread alive: %.3f s CPU in %.1f s (%.2f %% of a core)\n", idleCpu,
+                idleSeconds, 100.0 * idleCpu / idleSeconds);
+  } else {
+    // Select the DMX box so the properties panel shows something.
+    wxTreeItemIdValue cookie;
+    wxTreeItemId first = frame->m_tree->GetFirstChild(frame->m_tree->GetRootItem(), cookie);
+    frame->m_tree->SelectItem(first);
+    Pump(300);
+    Shot(frame, dir + "/main-window.png");
+
+    // Without a window manager nothing raises a window: the main window
+    // steps aside while the others are taken.
+    frame->Hide();
+    frame->serialPortEditor->Move(20, 20);
+    frame->serialPortEditor->Show();
+    frame->serialPortEditor->ReadFromBox(0x7F000000u | 102, 1, 250);  // port 2 of the four-port box
+    Pump(300);
+    Shot(frame->serialPortEditor, dir + "/serial-port-editor.png");
+    frame->serialPortEditor->Hide();
+
+    int socket = -1;
+    if (ostrix::ConnectTcp(socket, ostrix::kCommandPort, 0x7F000000u | 100, 250)) {
+      auto* monitor = new ostrix::CDMXMonitorDlg(frame, socket, "DMX", wxID_ANY, wxPoint(20, 20));
+      monitor->Show();
+      for (int i = 0; i < 10; ++i) {
+        monitor->Poll();
+        Pump(100);
+      }
+      Shot(monitor, dir + "/dmx-monitor.png");
+      monitor->Destroy();
+      ostrix::CloseSocket(socket);
+    }
+  }
+  frame->Close(true);
+  Pump(200);
+  emulator.Stop();
+  ostrix::BoxTableDestroy();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return 0;
+}
