@@ -800,7 +800,11 @@ struct Emulator::Impl {
         // only thread that polls them.
         for (auto it = endpoints.begin(); it != endpoints.end();) {
           if (it->retired) {
-            if (it->fd >= 0) close(it->fd);
+            int fd = it->fd;
+            timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                        [fd](const Outgoing& o) { return !o.target.tcp && o.target.udpFd == fd; }),
+                         timers.end());
+            if (fd >= 0) close(fd);
             it = endpoints.erase(it);
           } else {
             ++it;
@@ -867,7 +871,7 @@ bool Emulator::AddBox(const BoxState& box) {
 }
 
 bool Emulator::AddBootLoader(const BootLoaderConfig& config) {
-  std::lock_guard<std::mutex> lock(impl_->mu);
+  std::unique_lock<std::mutex> lock(impl_->mu);
   // The old sockets go first so that the new ones may take the same port.
   for (auto it = impl_->endpoints.begin(); it != impl_->endpoints.end();) {
     if (!it->IsBoot()) {
@@ -887,9 +891,9 @@ bool Emulator::AddBootLoader(const BootLoaderConfig& config) {
       bool left = std::any_of(impl_->endpoints.begin(), impl_->endpoints.end(),
                               [](const Endpoint& e) { return e.retired; });
       if (!left) break;
-      impl_->mu.unlock();
+      lock.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      impl_->mu.lock();
+      lock.lock();
     }
   }
   impl_->hasBoot = false;
