@@ -1,5 +1,7 @@
 #include "editors/editor_common.h"
 
+#include "app/window_layout.h"
+
 #include <wx/event.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -23,9 +25,7 @@ long EditorFrameStyle() {
 }
 
 void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer) {
-  window->SetSizer(sizer);
-  window->Layout();
-  window->CentreOnParent(wxBOTH);
+  FinishWindowLayout(window, window, sizer);
 }
 
 void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event) {

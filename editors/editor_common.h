@@ -48,7 +48,8 @@ struct BoxLink {
 long EditorFrameStyle();
 
 // Ends the layout class's constructor: sets the sizer, lays the window out
-// once at its given size and centres it over its parent.
+// once at its given size (grown where the content needs more room) and
+// centres it over its parent.
 void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer);
 
 // The close box only hides an editor; it is destroyed with the main window.

@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "app/window_layout.h"
 #include "app/input_rules.h"
 #include "app/message_box.h"
 #include "editors/editor_common.h"
@@ -260,9 +261,7 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
   m_upload = new wxButton(panel, wxID_ANY, "Upload");
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
-  panel->SetSizer(top);
-  Layout();
-  CentreOnParent();
+  FinishWindowLayout(this, panel, top);
 
   Bind(wxEVT_CLOSE_WINDOW, &COXEditorMidiPortsEditFrame::OnClose, this);
   for (wxRadioButton* r : {m_profilePeer, m_profileStandard, m_profileSimple}) {

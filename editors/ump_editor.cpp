@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "app/window_layout.h"
 #include "app/message_box.h"
 #include "editors/editor_common.h"
 #include "app/wx_text.h"
@@ -44,9 +45,7 @@ COXEditorLX60EditFrame::COXEditorLX60EditFrame(wxWindow* parent)
   m_upload = new wxButton(panel, wxID_ANY, "Upload");
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
-  panel->SetSizer(top);
-  Layout();
-  CentreOnParent();
+  FinishWindowLayout(this, panel, top);
 
   Bind(wxEVT_CLOSE_WINDOW, &COXEditorLX60EditFrame::OnClose, this);
   m_upload->Bind(wxEVT_BUTTON, &COXEditorLX60EditFrame::OnUpload, this);

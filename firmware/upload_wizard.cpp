@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "app/window_layout.h"
 #include "app/wx_text.h"
 
 namespace ostrix {
@@ -27,9 +28,7 @@ COXEditorUploadWizardFrame::COXEditorUploadWizardFrame(wxWindow* parent)
   row->AddStretchSpacer();
   row->Add(next_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   column->Add(row, 0, wxEXPAND);
-  SetSizer(column);
-  Layout();
-  if (parent) CentreOnParent();
+  FinishWindowLayout(this, this, column);
 
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { OnClose(e); });
   back_->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnBack(e); });

@@ -31,8 +31,8 @@ for f in "$here"/build-fuzz/fuzz/fuzz_*; do
 done
 
 echo "== ThreadSanitizer: scan tests"
-TSAN_OPTIONS="suppressions=$here/tests/tsan.supp halt_on_error=1" \
-  "$here/scripts/build.sh" "$here/build-tsan" -DOSTRIX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$here/scripts/build.sh" "$here/build-tsan" -DOSTRIX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -- scan_test
 TSAN_OPTIONS="suppressions=$here/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$here/build-tsan" -L tsan "${ctest_args[@]}"
 

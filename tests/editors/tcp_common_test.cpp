@@ -136,7 +136,7 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info) { return info.p
 TEST_P(EditorKinds, WindowHasItsTitleSizeAndFixedOnTopStyle) {
   const Kind& k = GetParam();
   EXPECT_EQ(std::string(frame_->GetTitle().utf8_str()), k.title);
-  EXPECT_EQ(frame_->GetSize(), k.size);
+  ExpectSizeAtLeastAndContentFits(frame_, k.size);
   EXPECT_TRUE(frame_->HasFlag(wxSTAY_ON_TOP));
   EXPECT_TRUE(frame_->HasFlag(wxCLOSE_BOX));
   EXPECT_TRUE(frame_->HasFlag(wxCAPTION));

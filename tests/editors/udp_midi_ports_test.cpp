@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Both, MidiPortsTest, ::testing::Values(&kLtc, &kMidi),
 TEST_P(MidiPortsTest, WindowAsBuilt) {
   auto& w = W();
   EXPECT_EQ(w.GetTitle(), v->timecode ? "LX40 Configuration" : "LX50 Configuration");
-  EXPECT_EQ(w.GetSize(), wxSize(348, v->timecode ? 423 : 392));
+  ExpectSizeAtLeastAndContentFits(&w, wxSize(348, v->timecode ? 423 : 392));
   EXPECT_TRUE(w.HasFlag(wxSTAY_ON_TOP));
   EXPECT_FALSE(w.HasFlag(wxRESIZE_BORDER) || w.HasFlag(wxMAXIMIZE_BOX) || w.HasFlag(wxMINIMIZE_BOX));
   EXPECT_TRUE(w.m_profilePeer->GetValue());

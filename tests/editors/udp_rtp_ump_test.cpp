@@ -71,7 +71,7 @@ class RtpEditorTest : public UdpEditorTest {
 
 TEST_F(RtpEditorTest, WindowAsBuilt) {
   EXPECT_EQ(frame->GetTitle(), "RUD-AZER Izor Configuration");
-  EXPECT_EQ(frame->GetSize(), wxSize(402, 285));
+  ExpectSizeAtLeastAndContentFits(frame, wxSize(402, 285));
   EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
   EXPECT_EQ(frame->m_help->GetValue(), kRtpHelpText);
   EXPECT_FALSE(frame->m_help->IsEditable());
@@ -294,7 +294,7 @@ class UmpEditorTest : public UdpEditorTest {
 
 TEST_F(UmpEditorTest, WindowAsBuilt) {
   EXPECT_EQ(frame->GetTitle(), "LX60 Endpoint Configuration");
-  EXPECT_EQ(frame->GetSize(), wxSize(378, 144));
+  ExpectSizeAtLeastAndContentFits(frame, wxSize(378, 144));
   EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
   frame->Show();
   frame->Close();

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/sizer.h>
 #include <wx/modalhook.h>
 #include <wx/utils.h>
 
@@ -33,6 +34,19 @@ void Click(wxButton* button) {
 }
 
 void Type(wxTextCtrl* box, const wxString& text) { box->SetValue(text); }
+
+void ExpectSizeAtLeastAndContentFits(wxTopLevelWindow* window, const wxSize& given) {
+  EXPECT_GE(window->GetSize().x, given.x);
+  EXPECT_GE(window->GetSize().y, given.y);
+  wxSizer* sizer = window->GetSizer();
+  if (!sizer && window->GetChildren().GetCount() == 1) {
+    sizer = window->GetChildren().front()->GetSizer();
+  }
+  ASSERT_NE(sizer, nullptr);
+  const wxSize needed = sizer->GetMinSize(), client = window->GetClientSize();
+  EXPECT_LE(needed.x, client.x);
+  EXPECT_LE(needed.y, client.y);
+}
 
 }  // namespace ostrix::test
 

@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "app/message_box.h"
 
@@ -25,6 +26,10 @@ bool PumpUntil(const std::function<bool()>& done, int ms);
 void Click(wxButton* button);
 // Types text into a text box (a text-change event follows).
 void Type(wxTextCtrl* box, const wxString& text);
+
+// A window keeps at least the size it was given and grows where its
+// content needs more room: every control fits in its client area.
+void ExpectSizeAtLeastAndContentFits(wxTopLevelWindow* window, const wxSize& given);
 
 // Expects a modal message box with exactly this text, caption and icon;
 // answers it with OK.

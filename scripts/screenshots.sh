@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Retakes the README's screenshots (docs/*.png): the main window after a
+# scan of the emulator's demo set, the serial port editor, the DMX monitor.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+if ! command -v xwd >/dev/null || [ ! -x /usr/bin/convert ]; then
+  if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+  $SUDO apt-get install -y -qq --no-install-recommends x11-apps imagemagick >/dev/null
+fi
+"$here/scripts/build.sh" "$here/build" -- demo_driver
+xvfb-run -a -s '-screen 0 1600x1200x24' "$here/build/tools/demo_driver" --screenshots "$here/docs"
