@@ -47,8 +47,6 @@ namespace {
 constexpr int kImageBox = 0, kImageMidi = 1, kImageDmx = 2, kImageSerial = 3, kImageTcpUdp = 4;
 constexpr int kImageNetwork = 10;
 
-wxString DottedQuad(uint32_t address) { return AddressString(address); }
-
 // "address:port" of the boot loader, for trying an upload against the box
 // emulator; anything unreadable keeps the default.
 void ReadBootLoaderEndpoint(uint32_t& address, uint16_t& port) {
@@ -217,9 +215,9 @@ void COXEditorBaseFrame::ShowBoxProperties(int index) {
   m_firmwareValue->SetLabel(wxString::Format("%d.%d", r.fwMajor, r.fwMinor));
   m_macValue->SetLabel(wxString::Format("%2.2X.%2.2X.%2.2X.%2.2X.%2.2X.%2.2X", r.mac[0], r.mac[1],
                                         r.mac[2], r.mac[3], r.mac[4], r.mac[5]));
-  m_address->ChangeValue(DottedQuad(r.ipAddress));
-  m_mask->ChangeValue(DottedQuad(r.subnetMask));
-  m_gateway->ChangeValue(DottedQuad(r.gatewayAddress));
+  m_address->ChangeValue(AddressString(r.ipAddress));
+  m_mask->ChangeValue(AddressString(r.subnetMask));
+  m_gateway->ChangeValue(AddressString(r.gatewayAddress));
   wxTextCtrl* ports[3] = {m_tcpPort, m_tcpMirrorPort, m_udpPort};
   const uint16_t values[3] = {r.tcpPort, r.tcpMirrorPort, r.udpPort};
   const bool udpConfigured = IsUdpConfiguredType(r.appType);
