@@ -28,6 +28,13 @@ void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer) {
   FinishWindowLayout(window, window, sizer);
 }
 
+bool OpenCommandSocket(int& socket, const char* failureCaption) {
+  if (OpenUdp(socket, kCommandPort, false)) return true;
+  ShowMessage("Can not create communication socket with the Ostrix", failureCaption,
+              MessageIcon::Error);
+  return false;
+}
+
 void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event) {
   if (!event.CanVeto()) {
     event.Skip();

@@ -52,6 +52,10 @@ long EditorFrameStyle();
 // centres it over its parent.
 void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer);
 
+// Opens the UDP socket on the command port for one exchange of a
+// MIDI-family editor; when that fails, says so with this caption.
+bool OpenCommandSocket(int& socket, const char* failureCaption = "System error");
+
 // The close box only hides an editor; it is destroyed with the main window.
 // A close that cannot be refused (the program is ending) goes on.
 void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event);

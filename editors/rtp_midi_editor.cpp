@@ -132,11 +132,7 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   RTPMIDIParameters record;
 
   int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) {
-    ShowMessage("Can not create communication socket with the Ostrix", "System error",
-                MessageIcon::Error);
-    return;
-  }
+  if (!editors::OpenCommandSocket(socket)) return;
   if (!ProbeRtpFirmware(socket, address_, replyTime_)) {
     CloseSocket(socket);
     ShowMessage(
@@ -169,11 +165,7 @@ void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
     return;
   }
   int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) {
-    ShowMessage("Can not create communication socket with the Ostrix", "System error",
-                MessageIcon::Error);
-    return;
-  }
+  if (!editors::OpenCommandSocket(socket)) return;
   const int result = WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {

@@ -320,11 +320,7 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
   loaded_ = true;
 
   int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) {
-    ShowMessage("Can not create communication socket with the Ostrix", kind.loadSocketTitle,
-                MessageIcon::Error);
-    return;
-  }
+  if (!editors::OpenCommandSocket(socket, kind.loadSocketTitle)) return;
   const int result = kind.read(socket, record, address_, replyTime_, true);
   CloseSocket(socket);
   if (result != 0) {
@@ -365,11 +361,7 @@ void MidiPortsEditor::Upload() {
     return;
   }
   int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) {
-    ShowMessage("Can not create communication socket with the Ostrix", "System error",
-                MessageIcon::Error);
-    return;
-  }
+  if (!editors::OpenCommandSocket(socket)) return;
   const int result = kind.write(socket, record, address_, replyTime_, true);
   CloseSocket(socket);
   if (result != 0) {

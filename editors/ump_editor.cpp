@@ -60,11 +60,7 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   UMPParameters record;
 
   int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) {
-    ShowMessage("Can not create communication socket with the Ostrix", "System error",
-                MessageIcon::Error);
-    return;
-  }
+  if (!editors::OpenCommandSocket(socket)) return;
   const int result = ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
@@ -86,11 +82,7 @@ void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
     return;
   }
   int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) {
-    ShowMessage("Can not create communication socket with the Ostrix", "System error",
-                MessageIcon::Error);
-    return;
-  }
+  if (!editors::OpenCommandSocket(socket)) return;
   const int result = WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
