@@ -1,0 +1,36 @@
+// Concurrent discovery of the boxes of an address range: every address is
+// identified with the same exchanges and decoding as IdentifyBox, all at
+// once, so that a whole range costs about one reply time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "protocol/box_table.h"
+
+namespace ostrix {
+
+struct DiscoveryOptions {
+  unsigned replyTime = 500;     // ms, as IdentifyBox's replyTime
+  int maxInFlight = 256;        // addresses being identified at once
+  uint16_t localUdpPort = 61166;  // local port of the one UDP socket
+};
+
+struct DiscoveryResult {
+  std::vector<BoxRecord> boxes;  // every box that answered, in address order
+  bool udpAvailable = true;      // false when the local UDP port could not be bound
+  bool cancelled = false;        // `cancel` was seen set before the end
+};
+
+// Identifies every address of [first, last] (host order, inclusive).
+// `onFound` runs on the calling thread for each box as soon as its record is
+// complete, in any order.  `cancel`, when given, is polled; once it reads
+// true the call returns promptly with what it has.  Nothing stays open after
+// the call returns.
+DiscoveryResult DiscoverBoxes(uint32_t first, uint32_t last, const DiscoveryOptions& options,
+                              const std::function<void(const BoxRecord&)>& onFound = {},
+                              const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace ostrix
