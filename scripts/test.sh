@@ -15,11 +15,17 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${OSTRIX_UNDER_XVFB:-}" ]; then
 fi
 
 fuzz_seconds=${OSTRIX_FUZZ_SECONDS:-30}
-ctest_args=(--output-on-failure --timeout 600)
+cd "$here"
+
+# The four builds are the presets of CMakePresets.json.
+build() {
+  local preset=$1; shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)" "$@"
+}
 
 echo "== fuzz targets (${fuzz_seconds} s each)"
-CC=clang-14 CXX=clang++-14 "$here/scripts/build.sh" "$here/build-fuzz" \
-  -DOSTRIX_GUI=OFF -DOSTRIX_TESTS=OFF -DOSTRIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build fuzz
 for f in "$here"/build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
@@ -31,16 +37,13 @@ for f in "$here"/build-fuzz/fuzz/fuzz_*; do
 done
 
 echo "== ThreadSanitizer: scan tests"
-"$here/scripts/build.sh" "$here/build-tsan" -DOSTRIX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -- scan_test
-TSAN_OPTIONS="suppressions=$here/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$here/build-tsan" -L tsan "${ctest_args[@]}"
+build tsan --target scan_test
+ctest --preset tsan
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-"$here/scripts/build.sh" "$here/build-asan" -DOSTRIX_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1" \
-  ctest --test-dir "$here/build-asan" "${ctest_args[@]}"
+build asan
+ctest --preset asan
 
 echo "== normal build"
-"$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$here/build" "${ctest_args[@]}"
+build default
+ctest --preset default
