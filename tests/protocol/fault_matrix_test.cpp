@@ -533,6 +533,20 @@ int OpenDescriptors() {
   return n;
 }
 
+// Another program holding the local command port makes a UDP exchange fail
+// at once; give it a moment to let go.
+bool CommandPortFree(int waitMs) {
+  for (int waited = 0;; waited += 50) {
+    int s = -1;
+    if (OpenUdp(s, kCommandPort, false)) {
+      CloseSocket(s);
+      return true;
+    }
+    if (waited >= waitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -606,6 +620,9 @@ TEST_P(FaultMatrix, ResultWithinGuardAndNoSocketLeft) {
   const Outcome expected = c.expected[fault];
   SCOPED_TRACE(std::string(c.name) + " with fault " + kFaultNames[fault]);
 
+  if (c.via == Via::Udp || c.box == kBoot) {
+    ASSERT_TRUE(CommandPortFree(10000)) << "local UDP port 61166 is held by another program";
+  }
   if (c.box == kBoot) BootLoaderOver(c.via);
   emulator_->ClearFaults(c.box);
   emulator_->SetFault(c.box, c.code, EmulatorFault(fault, c.via));
