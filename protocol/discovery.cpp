@@ -220,12 +220,10 @@ class Discovery {
 
   void OnSocket(Probe& p, short revents) {
     if (p.phase == Phase::Connecting) {
+      // Seen established by this poll: connected, however late the loop
+      // got to it (ConnectTcp counts polling steps, not wall time).
       if (ConnectedWithoutError(p.fd)) {
-        if (Clock::now() < p.deadline) {
-          OnConnected(p);
-        } else {
-          StartUdp(p);
-        }
+        OnConnected(p);
       } else if (revents & (POLLERR | POLLHUP)) {
         StartUdp(p);  // refused or unreachable
       }
