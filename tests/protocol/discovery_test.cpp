@@ -19,10 +19,12 @@
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
+#include "tests/protocol/same_record.h"
 
 using namespace ostrix;
 using sim::Fault;
 using sim::FaultKind;
+using ostrix::test::SameRecord;
 
 namespace {
 
@@ -30,39 +32,6 @@ constexpr uint32_t At(unsigned n) { return 0x7F000C00u | n; }  // 127.0.12.n
 constexpr unsigned kReplyTime = 100;
 // Hang guard of one discovery: the type-13 pause and many reply times.
 constexpr auto kGuard = std::chrono::milliseconds(kMasterPauseMs + 30 * kReplyTime);
-
-::testing::AssertionResult SameRecord(const BoxRecord& a, const BoxRecord& b) {
-  std::ostringstream diff;
-  auto field = [&diff](const char* name, auto x, auto y) {
-    if (x != y) diff << " " << name << ": " << +x << " != " << +y << ";";
-  };
-  auto bytes = [&diff](const char* name, const void* x, const void* y, size_t n) {
-    if (std::memcmp(x, y, n) != 0) diff << " " << name << " differ;";
-  };
-  field("answered", a.answered, b.answered);
-  field("viaUdp", a.viaUdp, b.viaUdp);
-  field("usePort5004", a.usePort5004, b.usePort5004);
-  field("appType", a.appType, b.appType);
-  field("fwMajor", a.fwMajor, b.fwMajor);
-  field("fwMinor", a.fwMinor, b.fwMinor);
-  field("appInfoExtra", a.appInfoExtra, b.appInfoExtra);
-  bytes("mac", a.mac, b.mac, sizeof a.mac);
-  field("probedAddress", a.probedAddress, b.probedAddress);
-  field("ipAddress", a.ipAddress, b.ipAddress);
-  field("subnetMask", a.subnetMask, b.subnetMask);
-  field("gatewayAddress", a.gatewayAddress, b.gatewayAddress);
-  field("tcpPort", a.tcpPort, b.tcpPort);
-  field("tcpMirrorPort", a.tcpMirrorPort, b.tcpMirrorPort);
-  field("udpPort", a.udpPort, b.udpPort);
-  bytes("modules", a.modules, b.modules, sizeof a.modules);
-  bytes("masterInfo", a.masterInfo, b.masterInfo, sizeof a.masterInfo);
-  bytes("deviceName", a.deviceName, b.deviceName, sizeof a.deviceName);
-  field("portCount", a.portCount, b.portCount);
-  bytes("tree handles", &a.boxItem, &b.boxItem, sizeof a.boxItem);
-  if (diff.str().empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "records of " << std::hex << a.probedAddress << "/"
-                                       << b.probedAddress << " differ:" << diff.str();
-}
 
 // What a box received, without the client's ephemeral TCP port.
 std::string Exchanges(const std::vector<sim::Request>& requests) {
