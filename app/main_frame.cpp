@@ -88,10 +88,16 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   for (const char* const* xpm : xpms) images->Add(wxBitmap(xpm));
   m_tree->AssignImageList(images);
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
+
+  wxMenu* network = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Network"));
+  wxMenuItem* fast = network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Fast scan");
+  fastScanMenuId = fast->GetId();
+  Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
 }
 
 COXEditorBaseFrame::~COXEditorBaseFrame() {
   // Normally gone already through the close handler.
+  fastScan.Stop();
   StopScanThread();
 }
 
@@ -286,25 +292,32 @@ void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
 
 // --- Scan -----------------------------------------------------------------
 
-void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
-  if (scan.scanning.load()) return;
+// The start address and end octet of the "Scan network" group; false, after
+// saying why, when one is invalid.  A range never ends below its start.
+bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
   std::string start[4];
   for (int i = 0; i < 4; ++i) start[i] = Narrow(m_start[i]->GetValue());
-  uint32_t first = 0;
   if (!ParseAddressBoxes(start, first)) {
     ShowMessage("Invalid value entered for IP address in Start Address", "IP address error",
                 MessageIcon::Warning);
-    return;
+    return false;
   }
-  scan.scanStart.store(first);
   const int last = ReadNumberBox(m_end[3]);
   if (last < 0 || last > 254) {
     ShowMessage("Invalid value entered for IP address in End Address", "IP address error",
                 MessageIcon::Warning);
-    return;
+    return false;
   }
-  uint32_t end = (first & 0xFFFFFF00u) | static_cast<uint32_t>(last);
+  end = (first & 0xFFFFFF00u) | static_cast<uint32_t>(last);
   if (end < first) end = first;
+  return true;
+}
+
+void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
+  if (scan.scanning.load() || fastScan.Running()) return;
+  uint32_t first = 0, end = 0;
+  if (!ReadScanRange(first, end)) return;
+  scan.scanStart.store(first);
   scan.scanNext.store(first);
   scan.scanEnd.store(end);
   scan.replyTime.store(replyTime);
@@ -312,12 +325,32 @@ void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
   scan.scanning.store(true);
 }
 
+// The range of "Scan network", discovered all at once off this thread; the
+// timer collects the outcome.
+void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
+  if (scan.scanning.load() || fastScan.Running()) return;
+  uint32_t first = 0, end = 0;
+  if (!ReadScanRange(first, end)) return;
+  fastScan.Start(first, end, static_cast<unsigned>(replyTime), KnownBoxes(first, end));
+}
+
+void COXEditorBaseFrame::CollectFastScan() {
+  FastScanOutcome outcome;
+  if (!fastScan.Take(outcome)) return;
+  for (const std::string& line : FastScanLog(outcome, StoreFastScan(outcome))) {
+    AppendLog(line.c_str());
+  }
+  FillTree();
+  m_tree->ExpandAll();
+}
+
 void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
   if (scan.scanning.load()) scan.scanning.store(false);
+  fastScan.Cancel();
 }
 
 void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
-  if (scan.scanning.load()) return;
+  if (scan.scanning.load() || fastScan.Running()) return;
   std::string octets[4];
   for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
   uint32_t address = 0;
@@ -339,6 +372,7 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
 
 void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
   if (closing) return;
+  if (fastScan.Running()) CollectFastScan();
   if (scan.scanning.load()) {
     if (scan.logReady.load()) {
       scan.logReady.store(false);
@@ -372,6 +406,7 @@ void COXEditorBaseFrame::StopScanThread() {
 
 void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent&) {
   closing = true;
+  fastScan.Stop();
   StopScanThread();
   m_timer.Stop();
   Destroy();

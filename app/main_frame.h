@@ -8,6 +8,7 @@
 #include <wx/treebase.h>
 
 #include "app/dispatch.h"
+#include "app/fast_scan.h"
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
 
@@ -47,6 +48,8 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int ReplyTime() const { return replyTime; }
   bool Scanning() const { return scan.scanning.load(); }
   bool TreeRefreshPending() const { return scan.treeRefreshPending.load(); }
+  bool FastScanning() const { return fastScan.Running(); }
+  int FastScanMenuId() const { return fastScanMenuId; }
   wxTreeItemId RootItem() const { return rootItem; }
   ostrix::CUploadWizardFrame* Wizard() const { return wizard; }
   uint32_t BootLoaderAddress() const { return bootAddress; }
@@ -101,6 +104,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
                     wxTreeItemId (&elements)[8], int& count);
   void OpenEditor(ostrix::EditorChoice choice);
   void StopScanThread();
+  bool ReadScanRange(uint32_t& first, uint32_t& end);
+  void OnFastScan(wxCommandEvent& event);
+  void CollectFastScan();
 
   int selectedBox = -1;
   int selectedElement = -1;
@@ -110,6 +116,8 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   bool closing = false;
   ScanShared scan;
   std::unique_ptr<CThread> scanThread;
+  ostrix::FastScan fastScan;
+  int fastScanMenuId = wxID_NONE;
   wxImageList* images = nullptr;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;

@@ -17,10 +17,10 @@ namespace {
 std::mutex g_lock;
 std::array<std::unique_ptr<BoxRecord>, kBoxTableSize> g_records;
 
-constexpr uint8_t kIdentify = 0x13, kIdentifyReply = 0x14;
-constexpr uint8_t kAppInfo = 0x15, kAppInfoReply = 0x16;
-constexpr uint8_t kMasterP = 0x70, kMasterQ = 0x71, kMasterReply = 0x74;
-constexpr size_t kReplyBuffer = 255;
+constexpr uint8_t kIdentify = kIdentifyRequest, kAppInfo = kAppInfoRequest;
+constexpr uint8_t kMasterP = kMasterRequestP, kMasterQ = kMasterRequestQ;
+constexpr uint8_t kMasterReply = kMasterInfoReply;
+constexpr size_t kReplyBuffer = kIdentifyReplyBuffer;
 constexpr size_t kIdentityPayload = 24;
 constexpr size_t kMasterInfoOffset = 5;
 
@@ -215,14 +215,29 @@ void DecodeMasterInfoReply(const uint8_t* reply, int length, BoxRecord& record) 
   CopyReceived(reply, length, kMasterInfoOffset, record.masterInfo, kMasterInfoSize);
 }
 
+size_t PackIdentifyRequest(bool viaUdp, uint8_t code, uint8_t (&out)[kUdpFrameMin]) {
+  if (viaUdp) return PackUdpFrame(out, sizeof out, code, nullptr, 0);
+  out[0] = code;
+  return 1;
+}
+
+void AcceptIdentityReply(const uint8_t* reply, int length, bool viaUdp, uint32_t address,
+                         BoxRecord& record) {
+  record.answered = 1;
+  record.viaUdp = viaUdp ? 1 : 0;
+  if (viaUdp) record.usePort5004 = 1;
+  DecodeIdentityReply(reply, length, viaUdp, record);
+  record.probedAddress = address;
+}
+
 // Sends one command on the identify channel: bare on TCP, framed on UDP.
 static void SendCommand(int s, bool viaUdp, uint32_t address, uint8_t code) {
+  uint8_t request[kUdpFrameMin];
+  const size_t length = PackIdentifyRequest(viaUdp, code, request);
   if (viaUdp) {
-    uint8_t frame[5];
-    PackUdpFrame(frame, sizeof frame, code, nullptr, 0);
-    SendUdp(s, address, DeviceUdpPort(address, true), frame, sizeof frame);
+    SendUdp(s, address, DeviceUdpPort(address, true), request, length);
   } else {
-    SendTcp(s, &code, 1);
+    SendTcp(s, request, length);
   }
 }
 
@@ -252,8 +267,6 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime) {
       CloseSocket(s);
       return;
     }
-    record.answered = 1;
-    record.viaUdp = 0;
   } else {
     viaUdp = true;
     OpenUdp(s, kCommandPort, false);
@@ -262,21 +275,17 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime) {
       CloseSocket(s);
       return;
     }
-    record.answered = 1;
-    record.viaUdp = 1;
-    record.usePort5004 = 1;
   }
-  DecodeIdentityReply(buffer, received, viaUdp, record);
-  record.probedAddress = address;
+  AcceptIdentityReply(buffer, received, viaUdp, address, record);
 
   SendCommand(s, viaUdp, address, kAppInfo);
   if (WaitReply(viaUdp, s, kAppInfoReply, sizeof buffer, buffer, received, count, address)) {
     DecodeAppInfoReply(buffer, received, viaUdp, record);
   }
 
-  if (record.appType == 13) {
+  if (NeedsMasterInfo(record)) {
     SendFramed(s, viaUdp, address, kMasterP);
-    SleepMs(2000);
+    SleepMs(kMasterPauseMs);
     SendFramed(s, viaUdp, address, kMasterQ);
     // On TCP the framed reply starts with the header's first byte; it is
     // then checked whole like a datagram.

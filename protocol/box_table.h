@@ -14,6 +14,8 @@ constexpr int kBoxTableSize = 256;
 constexpr int kMaxElements = 8;
 constexpr size_t kDeviceNameSize = 24;
 constexpr size_t kMasterInfoSize = 56;
+// Header and code: the shortest UDP frame, and the longest identify request.
+constexpr size_t kUdpFrameMin = 5;
 
 struct BoxRecord {
   uint8_t answered = 0;
@@ -55,6 +57,14 @@ bool BoxTableSet(int index, const BoxRecord& record);
 void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuItem,
                           const TreeItemHandle (&elements)[kMaxElements]);
 
+// The identify exchange: request and reply codes, the reply buffer and the
+// pause before the type-13 'q' request.
+constexpr uint8_t kIdentifyRequest = 0x13, kIdentifyReply = 0x14;
+constexpr uint8_t kAppInfoRequest = 0x15, kAppInfoReply = 0x16;
+constexpr uint8_t kMasterRequestP = 0x70, kMasterRequestQ = 0x71, kMasterInfoReply = 0x74;
+constexpr size_t kIdentifyReplyBuffer = 255;
+constexpr unsigned kMasterPauseMs = 2000;
+
 // 1 found, 0 not found, -1 table full.
 int ProbeBox(uint32_t address, unsigned replyTime);
 void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime);
@@ -65,6 +75,19 @@ void DecodeIdentityReply(const uint8_t* reply, int length, bool viaUdp, BoxRecor
 void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record);
 // The 56 bytes at offsets 5..60 of a 't' frame.
 void DecodeMasterInfoReply(const uint8_t* reply, int length, BoxRecord& record);
+
+// Steps of the identify exchange that do not touch a socket.
+// A request of the identify channel: the bare code on TCP, framed on UDP.
+// Returns the bytes written into `out`.
+size_t PackIdentifyRequest(bool viaUdp, uint8_t code, uint8_t (&out)[kUdpFrameMin]);
+// The record of a box whose identity reply (`reply`, `length` as received)
+// arrived on the given channel: answered, channel flags, identity fields and
+// the probed address.
+void AcceptIdentityReply(const uint8_t* reply, int length, bool viaUdp, uint32_t address,
+                         BoxRecord& record);
+// True when a record of this application type goes on with the 'p'/'q'
+// exchange for its master block.
+inline bool NeedsMasterInfo(const BoxRecord& record) { return record.appType == 13; }
 
 const char* AppTypeName(int appType);
 const char* CpuSetupLabel(int appType);

@@ -1,24 +1,359 @@
+// Concurrent discovery: one poll() loop on the calling thread drives the
+// identify exchange of many addresses at once.  Each address goes through
+// the steps of IdentifyBox (TCP connect, identity, application information,
+// the type-13 master block; UDP on port 5004 where no connection is made),
+// with the same codes, the same one-receive reply rule and the same decoders;
+// only the waits overlap.  All UDP traffic goes through one socket bound to
+// the local command port; a datagram is matched to its probe by sender.
 #include "protocol/discovery.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
+#include "protocol/transport.h"
 
 namespace ostrix {
 
-// Placeholder: one address after the other.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longest sleep in poll(), so that a cancel request is seen promptly.
+constexpr int kCancelCheckMs = 10;
+// Datagrams taken from the UDP socket per turn of the loop at most.
+constexpr int kDatagramsPerTurn = 512;
+
+enum class Phase { Connecting, Identity, AppInfo, MasterPause, MasterInfo, Done };
+
+struct Probe {
+  uint32_t address = 0;
+  int fd = -1;  // the TCP connection; -1 on the UDP channel
+  bool viaUdp = false;
+  Phase phase = Phase::Connecting;
+  Clock::time_point deadline;
+  BoxRecord record;
+  // The first datagram of the box during the master pause: the socket of
+  // IdentifyBox would hold it for the 'q' wait, which reads it first.
+  std::vector<uint8_t> held;
+  bool hasHeld = false;
+};
+
+Clock::duration Millis(long ms) { return std::chrono::milliseconds(ms); }
+
+// Addresses in flight at most: the caller's bound, kept within half of the
+// descriptors the process may open (each TCP attempt holds one).
+size_t InFlightLimit(int maxInFlight) {
+  size_t limit = static_cast<size_t>(std::max(maxInFlight, 1));
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    limit = std::min<size_t>(limit, std::max<size_t>(files.rlim_cur / 2, 1));
+  }
+  return limit;
+}
+
+class Discovery {
+ public:
+  Discovery(const DiscoveryOptions& options, const std::function<void(const BoxRecord&)>& onFound)
+      : options_(options),
+        onFound_(onFound),
+        replyWait_(Millis(static_cast<long>(options.replyTime) + 1)),
+        connectBudget_(Millis(static_cast<long>(options.replyTime / 10))),
+        // ConnectTcp never connects with fewer than two polling steps.
+        tryTcp_(options.replyTime / 10 >= 2) {}
+
+  ~Discovery() {
+    for (auto& p : probes_) CloseSocket(p->fd);
+    CloseSocket(udp_);
+  }
+
+  DiscoveryResult Run(uint32_t first, uint32_t last, const std::atomic<bool>* cancel) {
+    DiscoveryResult result;
+    result.udpAvailable = OpenUdp(udp_, options_.localUdpPort, false);
+    const size_t limit = InFlightLimit(options_.maxInFlight);
+    uint64_t next = first;
+    std::vector<pollfd> pfds;
+    std::vector<Probe*> owners;
+    for (;;) {
+      if (cancel && cancel->load()) {
+        result.cancelled = true;
+        break;
+      }
+      while (next <= last && probes_.size() < limit && StartProbe(static_cast<uint32_t>(next))) {
+        ++next;
+      }
+      if (probes_.empty() && next > last) break;
+
+      pfds.clear();
+      owners.clear();
+      if (udp_ >= 0) {
+        pfds.push_back({udp_, POLLIN, 0});
+        owners.push_back(nullptr);
+      }
+      Clock::time_point wake = Clock::now() + Millis(kCancelCheckMs);
+      for (auto& p : probes_) {
+        wake = std::min(wake, p->deadline);
+        short events = p->phase == Phase::Connecting ? POLLOUT
+                       : p->phase == Phase::MasterPause ? 0
+                                                          : POLLIN;
+        if (p->fd < 0 || events == 0) continue;
+        pfds.push_back({p->fd, events, 0});
+        owners.push_back(p.get());
+      }
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+      int rc = poll(pfds.data(), pfds.size(), static_cast<int>(std::max<long long>(wait, 0)));
+      for (size_t i = 0; rc > 0 && i < pfds.size(); ++i) {
+        if (pfds[i].revents == 0) continue;
+        if (owners[i] == nullptr) {
+          DrainUdp();
+        } else {
+          OnSocket(*owners[i], pfds[i].revents);
+        }
+      }
+      const Clock::time_point now = Clock::now();
+      for (size_t i = 0; i < probes_.size(); ++i) {  // a timeout may not add probes
+        Probe& p = *probes_[i];
+        if (p.phase != Phase::Done && p.deadline <= now) OnTimeout(p);
+      }
+      probes_.erase(std::remove_if(probes_.begin(), probes_.end(),
+                                   [](const std::unique_ptr<Probe>& p) {
+                                     return p->phase == Phase::Done;
+                                   }),
+                    probes_.end());
+    }
+    for (auto& p : probes_) CloseSocket(p->fd);
+    probes_.clear();
+    udpProbes_.clear();
+    CloseSocket(udp_);
+    std::sort(found_.begin(), found_.end(), [](const BoxRecord& a, const BoxRecord& b) {
+      return a.probedAddress < b.probedAddress;
+    });
+    result.boxes = std::move(found_);
+    return result;
+  }
+
+ private:
+  // False when no descriptor is left while others are in flight: the
+  // address is started again once one of them is done.
+  bool StartProbe(uint32_t address) {
+    auto probe = std::make_unique<Probe>();
+    Probe& p = *probe;
+    p.address = address;
+    if (options_.startRecord) p.record = options_.startRecord(address);
+    p.record.answered = 0;
+    p.record.appType = 0;
+    if (tryTcp_) {
+      p.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+      if (p.fd < 0 && (errno == EMFILE || errno == ENFILE) && !probes_.empty()) return false;
+    }
+    probes_.push_back(std::move(probe));
+    if (p.fd < 0) {
+      StartUdp(p);
+      return true;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(address);
+    sa.sin_port = htons(kCommandPort);
+    p.phase = Phase::Connecting;
+    p.deadline = Clock::now() + connectBudget_;
+    if (connect(p.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+      OnConnected(p);
+    } else if (errno != EINPROGRESS) {
+      StartUdp(p);  // refused at once
+    }
+    return true;
+  }
+
+  void OnConnected(Probe& p) {
+    Send(p, kIdentifyRequest);
+    Await(p, Phase::Identity, replyWait_);
+  }
+
+  void StartUdp(Probe& p) {
+    CloseSocket(p.fd);
+    p.viaUdp = true;
+    if (udp_ < 0) {  // the local port is taken: nothing can be asked
+      Finish(p);
+      return;
+    }
+    udpProbes_[p.address] = &p;
+    Send(p, kIdentifyRequest);
+    Await(p, Phase::Identity, replyWait_);
+  }
+
+  void Await(Probe& p, Phase phase, Clock::duration wait) {
+    p.phase = phase;
+    p.deadline = Clock::now() + wait;
+  }
+
+  void Send(Probe& p, uint8_t code) {
+    uint8_t request[kUdpFrameMin];
+    const size_t length = PackIdentifyRequest(p.viaUdp, code, request);
+    SendOnChannel(p, request, length);
+  }
+
+  // The type-13 requests carry the frame header on either channel.
+  void SendFramed(Probe& p, uint8_t code) {
+    uint8_t frame[kUdpFrameMin];
+    const size_t length = PackUdpFrame(frame, sizeof frame, code, nullptr, 0);
+    SendOnChannel(p, frame, length);
+  }
+
+  void SendOnChannel(Probe& p, const uint8_t* data, size_t length) {
+    if (p.viaUdp) {
+      SendUdp(udp_, p.address, DeviceUdpPort(p.address, true), data, length);
+    } else {
+      SendTcp(p.fd, data, length);
+    }
+  }
+
+  void OnSocket(Probe& p, short revents) {
+    if (p.phase == Phase::Connecting) {
+      // Seen established by this poll: connected, however late the loop
+      // got to it (ConnectTcp counts polling steps, not wall time).
+      if (ConnectedWithoutError(p.fd)) {
+        OnConnected(p);
+      } else if (revents & (POLLERR | POLLHUP)) {
+        StartUdp(p);  // refused or unreachable
+      }
+      return;
+    }
+    // One receive per readiness, as WaitReply takes a TCP reply.
+    uint8_t buffer[kIdentifyReplyBuffer];
+    long n = recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    OnReply(p, buffer, n);
+  }
+
+  void DrainUdp() {
+    uint8_t buffer[kIdentifyReplyBuffer];
+    for (int i = 0; i < kDatagramsPerTurn; ++i) {
+      sockaddr_in from{};
+      socklen_t fromLength = sizeof from;
+      long n = recvfrom(udp_, buffer, sizeof buffer, MSG_DONTWAIT,
+                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return;  // drained (an unconnected socket reports no peer errors)
+      }
+      if (fromLength < sizeof from || from.sin_family != AF_INET) continue;
+      auto it = udpProbes_.find(ntohl(from.sin_addr.s_addr));
+      if (it == udpProbes_.end()) continue;  // nobody asked this sender: dropped
+      Probe& p = *it->second;
+      if (p.phase == Phase::MasterPause) {
+        if (!p.hasHeld) {
+          p.held.assign(buffer, buffer + n);
+          p.hasHeld = true;
+        }
+        continue;
+      }
+      OnReply(p, buffer, n);
+    }
+  }
+
+  // What one receive delivered on the probe's channel (`n` < 1: the peer
+  // closed or the receive failed, which fails the wait as in WaitReply).
+  void OnReply(Probe& p, const uint8_t* reply, long n) {
+    const int length = static_cast<int>(n);
+    switch (p.phase) {
+      case Phase::Identity:
+        if (!ReplyMatches(p.viaUdp, reply, n, kIdentifyReply)) {
+          Finish(p);
+          return;
+        }
+        AcceptIdentityReply(reply, length, p.viaUdp, p.address, p.record);
+        Send(p, kAppInfoRequest);
+        Await(p, Phase::AppInfo, replyWait_);
+        return;
+      case Phase::AppInfo:
+        if (ReplyMatches(p.viaUdp, reply, n, kAppInfoReply)) {
+          DecodeAppInfoReply(reply, length, p.viaUdp, p.record);
+        }
+        AfterAppInfo(p);
+        return;
+      case Phase::MasterInfo:
+        // Framed on either channel: checked whole like a datagram.
+        if (ReplyMatches(true, reply, n, kMasterInfoReply)) {
+          DecodeMasterInfoReply(reply, length, p.record);
+        }
+        Finish(p);
+        return;
+      default:
+        return;
+    }
+  }
+
+  void AfterAppInfo(Probe& p) {
+    if (!NeedsMasterInfo(p.record)) {
+      Finish(p);
+      return;
+    }
+    SendFramed(p, kMasterRequestP);
+    Await(p, Phase::MasterPause, Millis(kMasterPauseMs));
+  }
+
+  void OnTimeout(Probe& p) {
+    switch (p.phase) {
+      case Phase::Connecting:
+        StartUdp(p);
+        return;
+      case Phase::AppInfo:
+        AfterAppInfo(p);
+        return;
+      case Phase::MasterPause:
+        SendFramed(p, kMasterRequestQ);
+        Await(p, Phase::MasterInfo, replyWait_);
+        if (p.hasHeld) {
+          std::vector<uint8_t> held;
+          held.swap(p.held);
+          p.hasHeld = false;
+          OnReply(p, held.data(), static_cast<long>(held.size()));
+        }
+        return;
+      default:  // no reply within the reply time
+        Finish(p);
+        return;
+    }
+  }
+
+  void Finish(Probe& p) {
+    CloseSocket(p.fd);
+    if (p.viaUdp) udpProbes_.erase(p.address);
+    p.phase = Phase::Done;
+    if (p.record.answered != 1) return;
+    found_.push_back(p.record);
+    if (onFound_) onFound_(p.record);
+  }
+
+  const DiscoveryOptions& options_;
+  const std::function<void(const BoxRecord&)>& onFound_;
+  const Clock::duration replyWait_;
+  const Clock::duration connectBudget_;
+  const bool tryTcp_;
+  int udp_ = -1;
+  std::vector<std::unique_ptr<Probe>> probes_;
+  std::unordered_map<uint32_t, Probe*> udpProbes_;
+  std::vector<BoxRecord> found_;
+};
+
+}  // namespace
+
 DiscoveryResult DiscoverBoxes(uint32_t first, uint32_t last, const DiscoveryOptions& options,
                               const std::function<void(const BoxRecord&)>& onFound,
                               const std::atomic<bool>* cancel) {
-  DiscoveryResult result;
-  for (uint64_t a = first; a <= last; ++a) {
-    if (cancel && cancel->load()) {
-      result.cancelled = true;
-      break;
-    }
-    BoxRecord record;
-    IdentifyBox(record, static_cast<uint32_t>(a), options.replyTime);
-    if (record.answered != 1) continue;
-    if (onFound) onFound(record);
-    result.boxes.push_back(record);
-  }
-  return result;
+  if (first > last) return {};
+  return Discovery(options, onFound).Run(first, last, cancel);
 }
 
 }  // namespace ostrix

@@ -67,6 +67,10 @@ static bool ConnectionEstablished(int handle) {
   FD_SET(handle, &writable);
   timeval tv{0, 0};
   if (select(handle + 1, nullptr, &writable, nullptr, &tv) <= 0) return false;
+  return ConnectedWithoutError(handle);
+}
+
+bool ConnectedWithoutError(int handle) {
   int error = 0;
   socklen_t len = sizeof error;
   if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
@@ -148,6 +152,12 @@ bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code) {
          data[kUdpHeaderSize] == code;
 }
 
+bool ReplyMatches(bool viaUdp, const uint8_t* buffer, long received, uint8_t expectedCode) {
+  if (received <= 0) return false;
+  if (viaUdp) return IsUdpReply(buffer, static_cast<size_t>(received), expectedCode);
+  return buffer[0] == expectedCode;
+}
+
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
                int& received, int count, uint32_t peer) {
   received = 0;
@@ -164,12 +174,12 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
                                   ntohl(from.sin_addr.s_addr) == peer);
         if (fromPeer) {
           received = static_cast<int>(n);
-          if (n >= 0 && IsUdpReply(buffer, static_cast<size_t>(n), expectedCode)) return true;
+          if (ReplyMatches(true, buffer, n, expectedCode)) return true;
         }
       } else {
         long n = recv(handle, buffer, capacity, 0);
         received = static_cast<int>(n);
-        if (n >= 1 && buffer[0] == expectedCode) return true;
+        if (ReplyMatches(false, buffer, n, expectedCode)) return true;
       }
     }
     if (received != 0) return false;

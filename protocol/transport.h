@@ -36,6 +36,15 @@ bool WaitReadable(int handle, int milliseconds);
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity,
                uint8_t* buffer, int& received, int count, uint32_t peer);
 
+// WaitReply's test of what one receive delivered (`received` may be negative
+// for a failed receive): UDP wants the header and the code, TCP the code as
+// the first byte.
+bool ReplyMatches(bool viaUdp, const uint8_t* buffer, long received, uint8_t expectedCode);
+
+// True when a socket whose connect was started has a peer and no pending
+// error (ConnectTcp's test once the socket reads as writable).
+bool ConnectedWithoutError(int handle);
+
 // 5004, or 3991 + 4 * last octet of the address.
 uint16_t DeviceUdpPort(uint32_t address, bool port5004);
 

@@ -653,7 +653,7 @@ struct Emulator::Impl {
       if (f != bootConfig.faults.end()) fault = f->second;
     } else {
       auto it = boxes.find(address);
-      if (it == boxes.end()) return;
+      if (it == boxes.end() || it->second.silent) return;
       reply = BoxReply(it->second, q, len, framed);
       auto f = it->second.faults.find(q[0]);
       if (f != it->second.faults.end()) fault = f->second;
@@ -1029,6 +1029,7 @@ std::string Emulator::Describe() {
     if (b.udpLegacy) out << " " << LegacyUdpPort(address);
     if (!b.udp5004 && !b.udpLegacy) out << " -";
     if (b.appType == 20 || b.appType == 23) out << "  \"" << b.deviceName << "\"";
+    if (b.silent) out << "  silent";
     for (const auto& [code, f] : b.faults) {
       char fb[40];
       std::snprintf(fb, sizeof fb, "  fault 0x%02X:%s", code, FaultName(f.kind));

@@ -80,6 +80,9 @@ struct BoxState {
   bool tcp = true;       // serve the TCP command channel
   bool udp5004 = true;   // serve UDP port 5004
   bool udpLegacy = true; // serve UDP port 3991 + 4 * N
+  // An address where something takes the connection and nothing answers:
+  // TCP is accepted, every request and datagram is recorded and dropped.
+  bool silent = false;
 
   // Identity
   uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x00, 0x00, 0x00};
@@ -156,6 +159,9 @@ struct BootLoaderState {
 // A box of the given type with state that makes sense for it (modules,
 // names, port counts) on address 127.0.0.N.
 BoxState MakeBox(uint32_t address, uint8_t appType);
+
+// A silent box on `address` (see BoxState::silent), serving TCP and UDP 5004.
+BoxState SilentBox(uint32_t address);
 
 // Short label of an application type for the emulator's own printout.
 std::string TypeLabel(uint8_t appType);

@@ -256,6 +256,13 @@ BoxState MakeBox(uint32_t address, uint8_t appType) {
   return b;
 }
 
+BoxState SilentBox(uint32_t address) {
+  BoxState b = MakeBox(address, 1);
+  b.silent = true;
+  b.udpLegacy = false;  // nothing is asked there; one socket fewer
+  return b;
+}
+
 std::vector<BoxState> DemoBoxes() {
   static const uint8_t kTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 17, 18, 19, 20, 21, 22, 23};
   std::vector<BoxState> boxes;
@@ -312,7 +319,7 @@ bool LoadSetFile(const std::string& path, std::vector<BoxState>& boxes, BootLoad
         if (k == "type") {
           continue;
         } else if (k == "tcp" || k == "udp" || k == "udp5004" || k == "udplegacy" || k == "animate" ||
-                   k == "shortinfo" || k == "redundant") {
+                   k == "shortinfo" || k == "redundant" || k == "silent") {
           if (!ParseBool(v, flag)) return fail("bad value for " + k + ": '" + v + "'");
           if (k == "tcp") b.tcp = flag;
           if (k == "udp") b.udp5004 = b.udpLegacy = flag;
@@ -321,6 +328,7 @@ bool LoadSetFile(const std::string& path, std::vector<BoxState>& boxes, BootLoad
           if (k == "animate") b.animate = flag;
           if (k == "shortinfo") b.shortAppInfo = flag;
           if (k == "redundant") b.reportRedundant = flag;
+          if (k == "silent") b.silent = flag;
         } else if (k == "name") {
           b.deviceName = v;
         } else if (k == "node") {

@@ -1,16 +1,21 @@
 // ostrix-sim: serves emulated boxes on loopback addresses until SIGINT or
 // SIGTERM, so that the program can be tried without hardware.
+#include <arpa/inet.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/box_emulator.h"
 
 namespace {
 
 const char kHelp[] =
-    "Usage: ostrix-sim [--set FILE] [--help]\n"
+    "Usage: ostrix-sim [--set FILE] [--silent FIRST-LAST ...] [--help]\n"
     "\n"
     "Serves emulated boxes on loopback addresses 127.x.x.x until interrupted\n"
     "(Ctrl-C, SIGTERM).  Every box answers the TCP command channel on port\n"
@@ -21,6 +26,13 @@ const char kHelp[] =
     "127.0.0.100 upward, then a DMX box that never answers the application-\n"
     "information request (0x15) and a UDP-only timecode box, plus the boot\n"
     "loader on 127.0.0.253:61170 (UDP and TCP).\n"
+    "\n"
+    "--silent FIRST-LAST  also make the addresses FIRST to LAST (e.g.\n"
+    "            127.0.0.120-127.0.0.130; LAST may be a last octet, 130)\n"
+    "            silent: they accept TCP connections on 61166 and drop every\n"
+    "            request and datagram, as an address that swallows the\n"
+    "            traffic does.  Repeatable; at most 1024 addresses each;\n"
+    "            addresses that already serve a box keep it.\n"
     "\n"
     "--set FILE  serve the boxes described in FILE instead.  One item a line;\n"
     "            '#' starts a comment; values with blanks go in \"quotes\":\n"
@@ -37,6 +49,7 @@ const char kHelp[] =
     "    redundant=0|1   '2' reply of 28 (1) or 24 (0) bytes\n"
     "    serial=long|short  14- or 10-byte serial master reply\n"
     "    animate=0|1     moving DMX levels and slot values\n"
+    "    silent=0|1      accept TCP, answer nothing (as --silent)\n"
     "    fault=CODE:KIND[:VALUE]  repeatable; CODE is the request's code byte,\n"
     "                    KIND one of noanswer, wrongcode (code ^ 0x80),\n"
     "                    truncate:BYTES, delay:MS, close (TCP connection\n"
@@ -57,11 +70,38 @@ const char kHelp[] =
 
 void NoteSignal(int) {}
 
+constexpr uint32_t kMaxSilentRange = 1024;
+
+bool ParseLoopback(const std::string& text, uint32_t& out) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
+  out = ntohl(a.s_addr);
+  return (out >> 24) == 127;
+}
+
+// "FIRST-LAST" with LAST a whole address or the last octet of one.
+bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last) {
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos) return ParseLoopback(text, first) && ((last = first), true);
+  const std::string end = text.substr(dash + 1);
+  if (!ParseLoopback(text.substr(0, dash), first)) return false;
+  if (end.find('.') != std::string::npos) {
+    if (!ParseLoopback(end, last)) return false;
+  } else {
+    char* stop = nullptr;
+    long octet = std::strtol(end.c_str(), &stop, 10);
+    if (end.empty() || *stop != '\0' || octet < 0 || octet > 255) return false;
+    last = (first & 0xFFFFFF00u) | static_cast<uint32_t>(octet);
+  }
+  return first <= last && last - first < kMaxSilentRange;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace ostrix::sim;
   std::string setFile;
+  std::vector<std::pair<uint32_t, uint32_t>> silentRanges;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::fputs(kHelp, stdout);
@@ -69,6 +109,15 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[i], "--set") && i + 1 < argc) {
       setFile = argv[++i];
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--silent") && i + 1 < argc) {
+      uint32_t first = 0, last = 0;
+      if (!ParseRange(argv[++i], first, last)) {
+        std::fprintf(stderr, "ostrix-sim: bad --silent range '%s' (try --help)\n", argv[i]);
+        return 2;
+      }
+      silentRanges.emplace_back(first, last);
       continue;
     }
     std::fprintf(stderr, "ostrix-sim: unknown argument '%s' (try --help)\n", argv[i]);
@@ -100,6 +149,14 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  for (const auto& [first, last] : silentRanges) {
+    for (uint64_t a = first; a <= last; ++a) {
+      bool taken = false;
+      for (const BoxState& b : boxes) taken = taken || b.address == a;
+      if (!taken) boxes.push_back(SilentBox(static_cast<uint32_t>(a)));
+    }
+  }
 
   Emulator emulator;
   int served = 0;

@@ -1,0 +1,130 @@
+#include "app/fast_scan.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "protocol/transport.h"
+
+namespace ostrix {
+
+bool FastScan::Start(uint32_t first, uint32_t last, unsigned replyTime,
+                     std::map<uint32_t, BoxRecord> known) {
+  if (running_) return false;
+  cancel_.store(false);
+  done_.store(false);
+  running_ = true;
+  outcome_ = FastScanOutcome{};
+  outcome_.first = first;
+  outcome_.last = last;
+  thread_ = std::thread([this, replyTime, known = std::move(known)] {
+    DiscoveryOptions options;
+    options.replyTime = replyTime;
+    options.startRecord = [&known](uint32_t address) {
+      auto it = known.find(address);
+      return it == known.end() ? BoxRecord{} : it->second;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    outcome_.result = DiscoverBoxes(outcome_.first, outcome_.last, options, {}, &cancel_);
+    outcome_.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done_.store(true);
+  });
+  return true;
+}
+
+bool FastScan::Take(FastScanOutcome& outcome) {
+  if (!running_ || !done_.load()) return false;
+  thread_.join();
+  running_ = false;
+  outcome = std::move(outcome_);
+  return true;
+}
+
+void FastScan::Stop() {
+  if (!running_) return;
+  cancel_.store(true);
+  thread_.join();
+  running_ = false;
+}
+
+std::map<uint32_t, BoxRecord> KnownBoxes(uint32_t first, uint32_t last) {
+  std::map<uint32_t, BoxRecord> known;
+  for (int i = 0; i < kBoxTableSize; ++i) {  // the highest index wins, as in ProbeBox
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 1 && r.probedAddress >= first &&
+        r.probedAddress <= last) {
+      known[r.probedAddress] = r;
+    }
+  }
+  return known;
+}
+
+namespace {
+
+// ProbeBox's choice of record: the highest in use for the address, else the
+// lowest free one, else -1.
+int RecordFor(uint32_t address) {
+  int index = -1;
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 1 && r.probedAddress == address) index = i;
+  }
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 0) index = i;
+  }
+  return index;
+}
+
+}  // namespace
+
+std::vector<uint32_t> StoreFastScan(const FastScanOutcome& outcome) {
+  std::map<uint32_t, const BoxRecord*> found;
+  for (const BoxRecord& r : outcome.result.boxes) found[r.probedAddress] = &r;
+  const bool complete = !outcome.result.cancelled;
+  std::vector<uint32_t> stored;
+  for (uint64_t a = outcome.first; a <= outcome.last; ++a) {
+    const uint32_t address = static_cast<uint32_t>(a);
+    auto box = found.find(address);
+    if (box == found.end() && !complete) continue;  // not asked to its end
+    const int index = RecordFor(address);
+    if (index < 0) continue;  // the table is full
+    BoxRecord record;
+    BoxTableGet(index, record);
+    if (box == found.end()) {
+      // As a failed identify leaves it: free, without an application type.
+      if (record.answered == 0) continue;
+      record.answered = 0;
+      record.appType = 0;
+    } else {
+      BoxRecord fresh = *box->second;
+      fresh.boxItem = record.boxItem;
+      fresh.cpuItem = record.cpuItem;
+      std::copy(std::begin(record.elementItems), std::end(record.elementItems),
+                std::begin(fresh.elementItems));
+      record = fresh;
+      stored.push_back(address);
+    }
+    BoxTableSet(index, record);
+  }
+  return stored;
+}
+
+std::vector<std::string> FastScanLog(const FastScanOutcome& outcome,
+                                     const std::vector<uint32_t>& stored) {
+  std::vector<std::string> lines;
+  char address[16];
+  for (uint32_t a : stored) {
+    lines.push_back(std::string("Ostrix at ") + FormatAddress(a, address) + " found\n");
+  }
+  if (!outcome.result.udpAvailable) {
+    lines.push_back("Fast scan: UDP port 61166 is in use, boxes reached over UDP are missing\n");
+  }
+  char summary[96];
+  std::snprintf(summary, sizeof summary, "Fast scan%s: %zu Ostrix found in %.1f s\n",
+                outcome.result.cancelled ? " aborted" : "", stored.size(), outcome.seconds);
+  lines.push_back(summary);
+  return lines;
+}
+
+}  // namespace ostrix
