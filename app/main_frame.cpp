@@ -161,6 +161,7 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
       addCpu(kImageMidi);
       AddSlotNodes(cpu, r.appType, r.modules, elements, count);
       break;
+    case 13: addCpu(-1); break;
     case 17: case 18: case 21: case 22:
       addCpu(-1);
       AddSlotNodes(cpu, r.appType, r.modules, elements, count);
@@ -186,7 +187,7 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
         if (r.portCount >= 2) addElement(box, "Endpoint 2 (Port 5005)", kImageMidi);
       }
       break;
-    default:  // 0, 11 to 16, 24, 25 and unknown types: the box node alone
+    default:  // 0, 11, 12, 14 to 16, 24, 25 and unknown types: the box node alone
       break;
   }
 

@@ -87,6 +87,83 @@ TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   EXPECT_EQ(r.viaUdp, 1);
 }
 
+// The boxes under the root with their children, one line each:
+// "label (image)", children indented, and the number of grandchildren
+// after a '+'.
+static std::string Outline(const Node& root) {
+  std::string text;
+  for (const Node& box : root.children) {
+    text += box.label + " (" + std::to_string(box.image) + ")\n";
+    for (const Node& child : box.children) {
+      text += "  " + child.label + " (" + std::to_string(child.image) + ")";
+      if (!child.children.empty()) text += " +" + std::to_string(child.children.size());
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+TEST_F(MainWindowTest, DemoSetTreeGivesEveryTypeItsNodes) {
+  subnet = 10;
+  for (sim::BoxState box : sim::DemoBoxes()) {
+    box.address = Loopback10(box.address & 0xFF);
+    boxes.push_back(box);
+  }
+  StartBoxes();
+  Scan(100, 119);
+  EXPECT_EQ(Outline(Tree()),
+            "DMX Node @127.0.10.100 (0)\n"
+            "  DMX Node Setup (2)\n"
+            "MIDI Node (UDP) @127.0.10.101 (0)\n"
+            "  MIDI Node Setup (1)\n"
+            "Serial Node x4 @127.0.10.102 (0)\n"
+            "  Serial Node x4 Setup (-1) +4\n"
+            "Timecode Node @127.0.10.103 (0)\n"
+            "  Timecode Node Setup (1)\n"
+            "I/O Rack 3 - OX mode @127.0.10.104 (0)\n"
+            "  I/O Rack Setup (4) +3\n"
+            "I/O Rack 8 - OX mode @127.0.10.105 (0)\n"
+            "  I/O Rack Setup (4) +8\n"
+            "I/O Rack 3 - Art-Net mode @127.0.10.106 (0)\n"
+            "  I/O Rack Art-Net Setup (2) +3\n"
+            "I/O Rack 8 - Art-Net mode @127.0.10.107 (0)\n"
+            "  I/O Rack Art-Net Setup (2) +8\n"
+            "I/O Rack 3 - MIDI mode @127.0.10.108 (0)\n"
+            "  MIDI Node Setup (1) +3\n"
+            "I/O Rack 8 - MIDI mode @127.0.10.109 (0)\n"
+            "  MIDI Node Setup (1) +8\n"
+            "Partner Master C @127.0.10.110 (0)\n"
+            "  MIDI Node Setup (-1)\n"
+            "Relay Node 4 @127.0.10.111 (0)\n"
+            "  I/O Rack Setup (-1) +1\n"
+            "Relay Node 6 @127.0.10.112 (0)\n"
+            "  I/O Rack Setup (-1) +1\n"
+            "Serial Node x2 @127.0.10.113 (0)\n"
+            "  Serial Node x2 Setup (4) +2\n"
+            "Izor Studio 114 @127.0.10.114 (0)\n"
+            "  MIDI IN/OUT 1 (Port 5004) (1)\n"
+            "  MIDI IN/OUT 2 (Port 5006) (1)\n"
+            "I/O Rack 3 - Modbus mode @127.0.10.115 (0)\n"
+            "  I/O Rack Setup (-1) +3\n"
+            "I/O Rack 8 - Modbus mode @127.0.10.116 (0)\n"
+            "  I/O Rack Setup (-1) +8\n"
+            "UMP Node 117 @127.0.10.117 (0)\n"
+            "  Endpoint 1 (Port 5004) (1)\n"
+            "  Endpoint 2 (Port 5005) (1)\n"
+            "Unknown Ostrix type @127.0.10.118 (0)\n"
+            "Timecode Node @127.0.10.119 (0)\n"
+            "  Timecode Node Setup (1)\n");
+
+  // The type-13 CPU node is found as that box's CPU node, and has no editor.
+  const wxTreeItemId master = Child(Find("Partner Master C @127.0.10.110"), 0);
+  wxTEST_DIALOG(Activate(master), ExpectMessage("Editor not available for this Ostrix CPU",
+                                                "Information", MessageIcon::Information));
+  BoxRecord r;
+  ASSERT_TRUE(BoxTableGet(frame->SelectedBox(), r));
+  EXPECT_EQ(r.probedAddress, Loopback10(110));
+  EXPECT_EQ(frame->SelectedElement(), -1);
+}
+
 TEST_F(MainWindowTest, AbortEndsThePassAndRebuildsTheTree) {
   Add(160, 1);
   StartBoxes();
