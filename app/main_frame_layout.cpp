@@ -60,8 +60,10 @@ void COXEditorBaseEditFrame::BuildControls() {
 
   // Left column: tree, scan group, manual group.
   auto* left = new wxBoxSizer(wxVERTICAL);
+  // Spelled out: the toolkit's default style hides the lines on some
+  // platforms (wxTR_NO_LINES), and they must show everywhere.
   m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(270, 320),
-                          wxTR_DEFAULT_STYLE | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
   m_tree->SetMinSize(wxSize(270, 320));
   left->Add(m_tree, 1, wxEXPAND | wxALL, 5);
 

@@ -34,6 +34,14 @@ TEST_F(MainWindowTest, StartsWithPresetsAndMirrorsTheStartAddress) {
   EXPECT_EQ(Value(frame->m_end[2]), "7");
 }
 
+// The toolkit's default tree style hides lines on some platforms.
+TEST_F(MainWindowTest, TreeHasLinesAtTheRootAndButtons) {
+  EXPECT_FALSE(frame->m_tree->HasFlag(wxTR_NO_LINES));
+  EXPECT_TRUE(frame->m_tree->HasFlag(wxTR_LINES_AT_ROOT));
+  EXPECT_TRUE(frame->m_tree->HasFlag(wxTR_HAS_BUTTONS));
+  EXPECT_FALSE(frame->m_tree->HasFlag(wxTR_HIDE_ROOT));
+}
+
 TEST_F(MainWindowTest, ReplyTimeMenuChecksOneItem) {
   const int times[4] = {250, 500, 1000, 2000};
   for (int chosen : {3, 1, 2, 0}) {
