@@ -16,6 +16,28 @@ namespace {
 
 std::mutex g_lock;
 std::array<std::unique_ptr<BoxRecord>, kBoxTableSize> g_records;
+// Probes that chose a record and have not published it yet, and the
+// address they probe.  Guarded by g_lock.
+std::array<int, kBoxTableSize> g_reservations{};
+std::array<uint32_t, kBoxTableSize> g_reservedFor{};
+
+// ProbeBox's choice, under the lock: the highest record in use for the
+// address, else one another probe of the address holds, else the lowest
+// free record nobody holds; -1 when there is none.
+int ChooseRecord(uint32_t address) {
+  int index = -1;
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    const BoxRecord* r = g_records[i].get();
+    if (r && r->answered == 1 && r->probedAddress == address) index = i;  // highest wins
+  }
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    if (g_records[i] && g_reservations[i] > 0 && g_reservedFor[i] == address) index = i;
+  }
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    if (g_records[i] && g_records[i]->answered == 0 && g_reservations[i] == 0) index = i;
+  }
+  return index;
+}
 
 constexpr uint8_t kIdentify = kIdentifyRequest, kAppInfo = kAppInfoRequest;
 constexpr uint8_t kMasterP = kMasterRequestP, kMasterQ = kMasterRequestQ;
@@ -40,6 +62,7 @@ size_t PayloadOffset(bool viaUdp) { return viaUdp ? kUdpHeaderSize + 1 : 1; }
 bool BoxTableCreate() {
   std::lock_guard<std::mutex> guard(g_lock);
   bool failed = false;
+  g_reservations.fill(0);
   for (auto& record : g_records) {
     record.reset(new (std::nothrow) BoxRecord());
     if (!record) failed = true;  // that slot stays absent and is skipped
@@ -122,22 +145,17 @@ int ProbeBox(uint32_t address, unsigned replyTime) {
   BoxRecord work;
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    for (int i = 0; i < kBoxTableSize; ++i) {
-      const BoxRecord* r = g_records[i].get();
-      if (r && r->answered == 1 && r->probedAddress == address) index = i;  // highest wins
-    }
-    if (index < 0) {
-      for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
-        if (g_records[i] && g_records[i]->answered == 0) index = i;
-      }
-    }
+    index = ChooseRecord(address);
     if (index < 0) return -1;
+    ++g_reservations[index];
+    g_reservedFor[index] = address;
     work = *g_records[index];
   }
   // Identify into a private copy so the window never sees a half-written
   // record, then publish it whole (the tree handles stay the window's).
   IdentifyBox(work, address, replyTime);
   std::lock_guard<std::mutex> guard(g_lock);
+  if (g_reservations[index] > 0) --g_reservations[index];
   BoxRecord* record = g_records[index].get();
   if (!record) return 0;
   TreeItemHandle boxItem = record->boxItem, cpuItem = record->cpuItem;

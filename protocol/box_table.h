@@ -65,7 +65,10 @@ constexpr uint8_t kMasterRequestP = 0x70, kMasterRequestQ = 0x71, kMasterInfoRep
 constexpr size_t kIdentifyReplyBuffer = 255;
 constexpr unsigned kMasterPauseMs = 2000;
 
-// 1 found, 0 not found, -1 table full.
+// 1 found, 0 not found, -1 table full.  The record chosen (the highest one
+// in use for the address, else the lowest free one) is reserved for the
+// probe until it is published, so probes running at once never share a free
+// record.
 int ProbeBox(uint32_t address, unsigned replyTime);
 void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime);
 

@@ -1,6 +1,7 @@
 // Identification of boxes into the box table, against emulated boxes.
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using sim::FaultKind;
 namespace {
 
 constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
+constexpr uint32_t Loopback10(int n) { return 0x7F000A00u | static_cast<uint32_t>(n); }
 constexpr unsigned kReplyTime = 250;
 
 class Identify : public ::testing::Test {
@@ -183,6 +185,24 @@ TEST_F(Identify, RecordsAreReusedAndFreed) {
   // ... and a box probed again keeps its own record although 0 is free.
   EXPECT_EQ(ProbeBox(Loopback(44), kReplyTime), 1);
   EXPECT_EQ(IndexOf(Loopback(44)), 2);
+}
+
+// A scan's probe and "Add Box" at once, say: each keeps the record it chose.
+TEST_F(Identify, ProbesAtOnceNeverShareAFreeRecord) {
+  for (int n : {50, 51}) {
+    boxes_.push_back(sim::MakeBox(Loopback10(n), 1));
+    boxes_.back().faults[0x13] = {FaultKind::Delay, 150};  // both choose before either publishes
+  }
+  Start();
+  int other = 0;
+  std::thread thread([&] { other = ProbeBox(Loopback10(51), kReplyTime); });
+  EXPECT_EQ(ProbeBox(Loopback10(50), kReplyTime), 1);
+  thread.join();
+  EXPECT_EQ(other, 1);
+  const int a = IndexOf(Loopback10(50)), b = IndexOf(Loopback10(51));
+  EXPECT_NE(a, -1);
+  EXPECT_NE(b, -1);
+  EXPECT_NE(a, b);
 }
 
 TEST_F(Identify, FullTableRefusesANewBox) {
