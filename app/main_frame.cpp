@@ -314,22 +314,20 @@ bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
   return true;
 }
 
+bool COXEditorBaseFrame::ProbeRunning() const { return !ScanIdle(scan) || fastScan.Running(); }
+
 void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
-  if (scan.scanning.load() || fastScan.Running()) return;
+  if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
   if (!ReadScanRange(first, end)) return;
-  scan.scanStart.store(first);
-  scan.scanNext.store(first);
-  scan.scanEnd.store(end);
-  scan.replyTime.store(replyTime);
   if (!scanThread) scanThread = std::make_unique<CThread>(ScanThreadMain, 1, &scan);
-  scan.scanning.store(true);
+  StartPass(scan, first, end, replyTime);
 }
 
 // The range of "Scan network", discovered all at once off this thread; the
 // timer collects the outcome.
 void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
-  if (scan.scanning.load() || fastScan.Running()) return;
+  if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
   if (!ReadScanRange(first, end)) return;
   fastScan.Start(first, end, static_cast<unsigned>(replyTime), KnownBoxes(first, end));
@@ -351,7 +349,7 @@ void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
 }
 
 void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
-  if (scan.scanning.load() || fastScan.Running()) return;
+  if (ProbeRunning()) return;
   std::string octets[4];
   for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
   uint32_t address = 0;
@@ -375,11 +373,8 @@ void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
   if (closing) return;
   if (fastScan.Running()) CollectFastScan();
   if (scan.scanning.load()) {
-    if (scan.logReady.load()) {
-      scan.logReady.store(false);
-      AppendLog(scan.logText);
-      scan.logConsumed.store(true);
-    }
+    std::string line;
+    if (TakeScanLine(scan, line)) AppendLog(line.c_str());
     return;
   }
   if (scan.treeRefreshPending.load()) {

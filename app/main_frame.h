@@ -47,6 +47,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int SelectedElement() const { return selectedElement; }
   int ReplyTime() const { return replyTime; }
   bool Scanning() const { return scan.scanning.load(); }
+  // A pass under way or the scan thread still in one, or a fast scan: a new
+  // scan, "Add Box" and "Fast scan" do nothing until it is over.
+  bool ProbeRunning() const;
   bool TreeRefreshPending() const { return scan.treeRefreshPending.load(); }
   bool FastScanning() const { return fastScan.Running(); }
   int FastScanMenuId() const { return fastScanMenuId; }

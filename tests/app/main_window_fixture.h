@@ -46,8 +46,9 @@ class MainWindowTest : public ::testing::Test {
     BoxTableDestroy();
   }
 
+  // A box on 127.0.<subnet>.n.
   sim::BoxState& Add(int n, uint8_t type) {
-    boxes.push_back(sim::MakeBox(Loopback(n), type));
+    boxes.push_back(sim::MakeBox(Loopback(n) | static_cast<uint32_t>(subnet) << 8, type));
     return boxes.back();
   }
   void StartBoxes() {

@@ -186,6 +186,90 @@ TEST_F(MainWindowTest, AbortEndsThePassAndRebuildsTheTree) {
   EXPECT_EQ(Lines(Log()).size(), 2u);
 }
 
+// After "Abort scan" the thread may still be probing for a while (over 2 s
+// for a type-13 box).  Nothing else probes until it is idle, and the next
+// pass owes nothing to the aborted one.
+TEST_F(MainWindowTest, AfterAnAbortNothingProbesUntilTheThreadIsIdle) {
+  subnet = 10;
+  Add(20, 13);
+  Add(30, 1);
+  Add(31, 4);
+  StartBoxes();
+  SetScanRange(20, 25);
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return !emulator.RequestsTo(Loopback10(20)).empty(); }, 5000));
+  Click(frame->m_abortButton);
+  frame->m_log->Clear();
+
+  AddBox(30);
+  SetScanRange(30, 31);
+  Click(frame->m_scanButton);
+  EXPECT_FALSE(frame->Scanning());
+  EXPECT_TRUE(frame->ProbeRunning());
+  EXPECT_EQ(Log(), "");
+
+  // "Scan network", pressed again and again, starts once the thread is idle.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Click(frame->m_scanButton);
+        return frame->Scanning();
+      },
+      10000));
+  ASSERT_TRUE(PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, 20000));
+  EXPECT_EQ(Lines(Log()), (std::vector<std::string>{
+                              "Trying to connect to Ostrix 127.0.10.30...",
+                              "Ostrix at 127.0.10.30 found",
+                              "Trying to connect to Ostrix 127.0.10.31...",
+                              "Ostrix at 127.0.10.31 found",
+                          }));
+  // The aborted probe ran to its end and kept its box.
+  EXPECT_EQ(Tree().children.size(), 3u);
+}
+
+// The same race with the window's refusal out of the way: a pass started
+// while the thread still probes for an aborted one takes none of its lines
+// and starts at its own first address.
+TEST(ScanThread, APassNeverTakesALineOrAnAddressOfAnEarlierOne) {
+  BoxTableCreate();
+  sim::Emulator emulator;
+  ASSERT_TRUE(emulator.AddBox(sim::MakeBox(Loopback10(50), 13)));  // a probe of over 2 s
+  ASSERT_TRUE(emulator.AddBox(sim::MakeBox(Loopback10(60), 1)));
+  ASSERT_TRUE(emulator.Start());
+  ScanShared shared;
+  std::vector<std::string> log;
+  auto tick = [&] {  // the window's timer during a pass
+    std::string line;
+    if (shared.scanning.load() && TakeScanLine(shared, line)) log.push_back(line);
+  };
+  {
+    CThread thread(ScanThreadMain, 1, &shared);
+    StartPass(shared, Loopback10(50), Loopback10(55), 250);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          tick();
+          return !emulator.RequestsTo(Loopback10(50)).empty();
+        },
+        5000));
+    shared.scanning.store(false);  // "Abort scan"
+    StartPass(shared, Loopback10(60), Loopback10(60), 250);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          tick();
+          return ScanIdle(shared);
+        },
+        20000));
+    EXPECT_EQ(thread.Stop(2000), 0);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Trying to connect to Ostrix 127.0.10.50...\n",
+                     "Trying to connect to Ostrix 127.0.10.60...\n",
+                     "Ostrix at 127.0.10.60 found\n",
+                 }));
+  EXPECT_EQ(shared.scanNext.load(), Loopback10(61));
+  emulator.Stop();
+  BoxTableDestroy();
+}
+
 TEST_F(MainWindowTest, ScanAndAddBoxAreIgnoredDuringAPass) {
   Add(165, 1);
   StartBoxes();
