@@ -120,7 +120,8 @@ void RunPass(CThread* thread, ScanShared& shared) {
       return;
     }
     shared.logConsumed.store(false);
-    const int found = ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()));
+    const int found = ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()),
+                                       thread->StopFlag());
     Post(shared, pass, found == 1 ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
          next);
     if (!WaitHandOff(thread, shared, pass)) {

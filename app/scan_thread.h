@@ -24,6 +24,8 @@ class CThread {
 
   void* Owner() const { return owner_; }
   bool StopRequested() const { return stopRequested_.load(); }
+  // The stop request as a flag that long waits of the thread can watch.
+  const std::atomic<bool>* StopFlag() const { return &stopRequested_; }
   // The thread function's last act.
   void MarkFinished() { finished_.store(true); }
   bool Finished() const { return finished_.load(); }

@@ -307,3 +307,20 @@ TEST_F(MainWindowTest, ClosingDuringAPassEndsTheThreadInTime) {
   Pump(50);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
+
+// At 2 s a probe's reply wait alone outlasts the 2 s that closing waits for
+// the thread: the probe itself has to end on the stop request.
+TEST_F(MainWindowTest, ClosingDuringAProbeAtTwoSecondsIsPrompt) {
+  for (int n : {70, 71}) boxes.push_back(sim::SilentBox(Loopback10(n)));
+  StartBoxes();
+  subnet = 10;
+  Menu(frame->m_replyTimeItems[3]->GetId());
+  SetScanRange(70, 71);
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return !emulator.RequestsTo(Loopback10(70)).empty(); }, 5000));
+  const auto start = std::chrono::steady_clock::now();
+  frame->Close(true);  // no "can not stop" message may appear
+  frame = nullptr;
+  Pump(50);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+}

@@ -1,4 +1,6 @@
 // Identification of boxes into the box table, against emulated boxes.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -203,6 +205,32 @@ TEST_F(Identify, ProbesAtOnceNeverShareAFreeRecord) {
   EXPECT_NE(a, -1);
   EXPECT_NE(b, -1);
   EXPECT_NE(a, b);
+}
+
+// A cancel ends whichever wait the probe is in, long before the reply time,
+// and the table keeps no half-identified box.
+TEST_F(Identify, CancelEndsEveryWaitAndPublishesNothing) {
+  boxes_.push_back(sim::SilentBox(Loopback10(52)));    // connects, never answers
+  boxes_.push_back(sim::MakeBox(Loopback10(53), 13));  // answers, then the 2 s pause
+  Start();
+  struct { uint32_t address; const char* wait; } cases[] = {
+      {Loopback10(52), "TCP reply"}, {Loopback10(53), "type-13 pause"},
+      {Loopback10(54), "UDP reply (nothing there)"},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+      SleepMs(300);
+      cancel.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ProbeBox(c.address, 2000, &cancel), 0) << c.wait;
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_LT(took, std::chrono::milliseconds(2000)) << c.wait;
+    EXPECT_EQ(IndexOf(c.address), -1) << c.wait;
+  }
+  EXPECT_FALSE(emulator_.RequestsTo(Loopback10(53)).empty());
 }
 
 TEST_F(Identify, FullTableRefusesANewBox) {
