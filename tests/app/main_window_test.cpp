@@ -42,6 +42,18 @@ TEST_F(MainWindowTest, TreeHasLinesAtTheRootAndButtons) {
   EXPECT_FALSE(frame->m_tree->HasFlag(wxTR_HIDE_ROOT));
 }
 
+// Each address octet box is at least as wide as the toolkit says three
+// digits of its font need, borders and padding included.
+TEST_F(MainWindowTest, OctetBoxesHoldThreeDigits) {
+  for (wxTextCtrl** row : {frame->m_start, frame->m_end, frame->m_manual}) {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_GE(row[i]->GetSize().x, row[i]->GetSizeFromText("888").x);
+      EXPECT_EQ(row[i]->GetSize().x, row[0]->GetSize().x);
+    }
+  }
+  ExpectSizeAtLeastAndContentFits(frame, wxSize(748, 633));
+}
+
 TEST_F(MainWindowTest, ReplyTimeMenuChecksOneItem) {
   const int times[4] = {250, 500, 1000, 2000};
   for (int chosen : {3, 1, 2, 0}) {
