@@ -8,6 +8,7 @@
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -63,7 +64,20 @@ void ReadBootLoaderEndpoint(uint32_t& address, uint16_t& port) {
   }
 }
 
+// Asked before the program ends a running firmware transfer; true for "Yes".
+// Above every window, the wizard (which stays on top) included.
+bool ConfirmEndingTransfer(wxWindow* parent) {
+  wxMessageDialog question(parent, kEndTransferQuestion, kEndTransferCaption,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP);
+  return question.ShowModal() == wxID_YES;
+}
+
 }  // namespace
+
+const char* const kEndTransferQuestion =
+    "A firmware transfer is still running. Stopping it now can leave the Ostrix with a "
+    "half-written firmware that no longer starts.\n\nExit anyway?";
+const char* const kEndTransferCaption = "Firmware transfer running";
 
 COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFrame(parent) {
   ReadBootLoaderEndpoint(bootAddress, bootPort);
@@ -258,7 +272,20 @@ void COXEditorBaseFrame::OnReplyTime500(wxCommandEvent&) { SetReplyTime(1); }
 void COXEditorBaseFrame::OnReplyTime1000(wxCommandEvent&) { SetReplyTime(2); }
 void COXEditorBaseFrame::OnReplyTime2000(wxCommandEvent&) { SetReplyTime(3); }
 
-void COXEditorBaseFrame::OnExit(wxCommandEvent&) { Close(true); }
+bool COXEditorBaseFrame::TransferRunning() const {
+  return wizard && wizard->WizardStep() == kStepTransfer;
+}
+
+void COXEditorBaseFrame::SetBootLoader(uint32_t address, uint16_t port) {
+  bootAddress = address;
+  bootPort = port;
+}
+
+// The forced close that follows cannot be vetoed, so the question comes first.
+void COXEditorBaseFrame::OnExit(wxCommandEvent&) {
+  if (TransferRunning() && !ConfirmEndingTransfer(this)) return;
+  Close(true);
+}
 
 void COXEditorBaseFrame::OnClearLog(wxCommandEvent&) { m_log->Clear(); }
 
@@ -284,8 +311,15 @@ void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
 }
 
 void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
-  // The wizard being replaced stops its transfer and frees the boot
-  // loader's port, so the new one's discovery can bind it.
+  // A running transfer is never cut off by a new wizard: its own wizard is
+  // shown again instead.
+  if (TransferRunning()) {
+    wizard->Show();
+    wizard->Raise();
+    return;
+  }
+  // The wizard being replaced frees the boot loader's port, so the new
+  // one's discovery can bind it.
   if (wizard) wizard->AbortTransfer();
   wizard = new CUploadWizardFrame(this, bootAddress, bootPort);
   wizard->Show();
@@ -400,7 +434,11 @@ void COXEditorBaseFrame::StopScanThread() {
   scanThread.reset();
 }
 
-void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent&) {
+void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent& event) {
+  if (event.CanVeto() && TransferRunning() && !ConfirmEndingTransfer(this)) {
+    event.Veto();
+    return;
+  }
   closing = true;
   fastScan.Stop();
   StopScanThread();

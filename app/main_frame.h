@@ -30,6 +30,11 @@ class CUploadWizardFrame;
 }  // namespace ostrix
 class wxImageList;
 
+// The question asked before closing the program ends a running firmware
+// transfer ("Yes" closes, "No" keeps it running).
+extern const char* const kEndTransferQuestion;
+extern const char* const kEndTransferCaption;
+
 class COXEditorBaseFrame : public COXEditorBaseEditFrame {
  public:
   // The boot loader's endpoint (192.168.0.253:61166 on a real network) is
@@ -57,6 +62,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   ostrix::CUploadWizardFrame* Wizard() const { return wizard; }
   uint32_t BootLoaderAddress() const { return bootAddress; }
   uint16_t BootLoaderPort() const { return bootPort; }
+  // Where the wizards made from now on look for the boot loader.
+  void SetBootLoader(uint32_t address, uint16_t port);
+  // The wizard the timer steps is transferring a firmware.
+  bool TransferRunning() const;
 
   // The editors, created hidden at start-up.
   ostrix::CLTCEditorFrame* ltcEditor = nullptr;
