@@ -204,7 +204,9 @@ TEST_F(MainWindowTest, AfterAnAbortNothingProbesUntilTheThreadIsIdle) {
   AddBox(30);
   SetScanRange(30, 31);
   Click(frame->m_scanButton);
+  Menu(frame->FastScanMenuId());
   EXPECT_FALSE(frame->Scanning());
+  EXPECT_FALSE(frame->FastScanning());
   EXPECT_TRUE(frame->ProbeRunning());
   EXPECT_EQ(Log(), "");
 
