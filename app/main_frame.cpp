@@ -8,6 +8,7 @@
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -63,7 +64,20 @@ void ReadBootLoaderEndpoint(uint32_t& address, uint16_t& port) {
   }
 }
 
+// Asked before the program ends a running firmware transfer; true for "Yes".
+// Above every window, the wizard (which stays on top) included.
+bool ConfirmEndingTransfer(wxWindow* parent) {
+  wxMessageDialog question(parent, kEndTransferQuestion, kEndTransferCaption,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP);
+  return question.ShowModal() == wxID_YES;
+}
+
 }  // namespace
+
+const char* const kEndTransferQuestion =
+    "A firmware transfer is still running. Stopping it now can leave the Ostrix with a "
+    "half-written firmware that no longer starts.\n\nExit anyway?";
+const char* const kEndTransferCaption = "Firmware transfer running";
 
 COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFrame(parent) {
   ReadBootLoaderEndpoint(bootAddress, bootPort);
@@ -161,6 +175,7 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
       addCpu(kImageMidi);
       AddSlotNodes(cpu, r.appType, r.modules, elements, count);
       break;
+    case 13: addCpu(-1); break;
     case 17: case 18: case 21: case 22:
       addCpu(-1);
       AddSlotNodes(cpu, r.appType, r.modules, elements, count);
@@ -186,7 +201,7 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
         if (r.portCount >= 2) addElement(box, "Endpoint 2 (Port 5005)", kImageMidi);
       }
       break;
-    default:  // 0, 11 to 16, 24, 25 and unknown types: the box node alone
+    default:  // 0, 11, 12, 14 to 16, 24, 25 and unknown types: the box node alone
       break;
   }
 
@@ -257,7 +272,20 @@ void COXEditorBaseFrame::OnReplyTime500(wxCommandEvent&) { SetReplyTime(1); }
 void COXEditorBaseFrame::OnReplyTime1000(wxCommandEvent&) { SetReplyTime(2); }
 void COXEditorBaseFrame::OnReplyTime2000(wxCommandEvent&) { SetReplyTime(3); }
 
-void COXEditorBaseFrame::OnExit(wxCommandEvent&) { Close(true); }
+bool COXEditorBaseFrame::TransferRunning() const {
+  return wizard && wizard->WizardStep() == kStepTransfer;
+}
+
+void COXEditorBaseFrame::SetBootLoader(uint32_t address, uint16_t port) {
+  bootAddress = address;
+  bootPort = port;
+}
+
+// The forced close that follows cannot be vetoed, so the question comes first.
+void COXEditorBaseFrame::OnExit(wxCommandEvent&) {
+  if (TransferRunning() && !ConfirmEndingTransfer(this)) return;
+  Close(true);
+}
 
 void COXEditorBaseFrame::OnClearLog(wxCommandEvent&) { m_log->Clear(); }
 
@@ -283,8 +311,15 @@ void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
 }
 
 void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
-  // The wizard being replaced stops its transfer and frees the boot
-  // loader's port, so the new one's discovery can bind it.
+  // A running transfer is never cut off by a new wizard: its own wizard is
+  // shown again instead.
+  if (TransferRunning()) {
+    wizard->Show();
+    wizard->Raise();
+    return;
+  }
+  // The wizard being replaced frees the boot loader's port, so the new
+  // one's discovery can bind it.
   if (wizard) wizard->AbortTransfer();
   wizard = new CUploadWizardFrame(this, bootAddress, bootPort);
   wizard->Show();
@@ -313,22 +348,20 @@ bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
   return true;
 }
 
+bool COXEditorBaseFrame::ProbeRunning() const { return !ScanIdle(scan) || fastScan.Running(); }
+
 void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
-  if (scan.scanning.load() || fastScan.Running()) return;
+  if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
   if (!ReadScanRange(first, end)) return;
-  scan.scanStart.store(first);
-  scan.scanNext.store(first);
-  scan.scanEnd.store(end);
-  scan.replyTime.store(replyTime);
   if (!scanThread) scanThread = std::make_unique<CThread>(ScanThreadMain, 1, &scan);
-  scan.scanning.store(true);
+  StartPass(scan, first, end, replyTime);
 }
 
 // The range of "Scan network", discovered all at once off this thread; the
 // timer collects the outcome.
 void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
-  if (scan.scanning.load() || fastScan.Running()) return;
+  if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
   if (!ReadScanRange(first, end)) return;
   fastScan.Start(first, end, static_cast<unsigned>(replyTime), KnownBoxes(first, end));
@@ -350,7 +383,7 @@ void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
 }
 
 void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
-  if (scan.scanning.load() || fastScan.Running()) return;
+  if (ProbeRunning()) return;
   std::string octets[4];
   for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
   uint32_t address = 0;
@@ -374,11 +407,8 @@ void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
   if (closing) return;
   if (fastScan.Running()) CollectFastScan();
   if (scan.scanning.load()) {
-    if (scan.logReady.load()) {
-      scan.logReady.store(false);
-      AppendLog(scan.logText);
-      scan.logConsumed.store(true);
-    }
+    std::string line;
+    if (TakeScanLine(scan, line)) AppendLog(line.c_str());
     return;
   }
   if (scan.treeRefreshPending.load()) {
@@ -404,7 +434,11 @@ void COXEditorBaseFrame::StopScanThread() {
   scanThread.reset();
 }
 
-void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent&) {
+void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent& event) {
+  if (event.CanVeto() && TransferRunning() && !ConfirmEndingTransfer(this)) {
+    event.Veto();
+    return;
+  }
   closing = true;
   fastScan.Stop();
   StopScanThread();

@@ -30,6 +30,11 @@ class CUploadWizardFrame;
 }  // namespace ostrix
 class wxImageList;
 
+// The question asked before closing the program ends a running firmware
+// transfer ("Yes" closes, "No" keeps it running).
+extern const char* const kEndTransferQuestion;
+extern const char* const kEndTransferCaption;
+
 class COXEditorBaseFrame : public COXEditorBaseEditFrame {
  public:
   // The boot loader's endpoint (192.168.0.253:61166 on a real network) is
@@ -47,6 +52,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int SelectedElement() const { return selectedElement; }
   int ReplyTime() const { return replyTime; }
   bool Scanning() const { return scan.scanning.load(); }
+  // A pass under way or the scan thread still in one, or a fast scan: a new
+  // scan, "Add Box" and "Fast scan" do nothing until it is over.
+  bool ProbeRunning() const;
   bool TreeRefreshPending() const { return scan.treeRefreshPending.load(); }
   bool FastScanning() const { return fastScan.Running(); }
   int FastScanMenuId() const { return fastScanMenuId; }
@@ -54,6 +62,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   ostrix::CUploadWizardFrame* Wizard() const { return wizard; }
   uint32_t BootLoaderAddress() const { return bootAddress; }
   uint16_t BootLoaderPort() const { return bootPort; }
+  // Where the wizards made from now on look for the boot loader.
+  void SetBootLoader(uint32_t address, uint16_t port);
+  // The wizard the timer steps is transferring a firmware.
+  bool TransferRunning() const;
 
   // The editors, created hidden at start-up.
   ostrix::CLTCEditorFrame* ltcEditor = nullptr;

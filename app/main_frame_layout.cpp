@@ -8,11 +8,21 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "app/window_layout.h"
+
 namespace {
+
+// An address octet box: as narrow as three digits of its font allow, with
+// the control's own borders and padding.
+void FitOctetBox(wxTextCtrl* box) {
+  const int width = box->GetSizeFromText("888").x;
+  box->SetMinSize(wxSize(width, -1));
+  box->SetMaxSize(wxSize(width, -1));
+}
 
 wxTextCtrl* OctetBox(wxWindow* parent, const wxString& value) {
   auto* box = new wxTextCtrl(parent, wxID_ANY, value);
-  box->SetMaxSize(wxSize(40, -1));
+  FitOctetBox(box);
   return box;
 }
 
@@ -60,8 +70,10 @@ void COXEditorBaseEditFrame::BuildControls() {
 
   // Left column: tree, scan group, manual group.
   auto* left = new wxBoxSizer(wxVERTICAL);
+  // Spelled out: the toolkit's default style hides the lines on some
+  // platforms (wxTR_NO_LINES), and they must show everywhere.
   m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(270, 320),
-                          wxTR_DEFAULT_STYLE | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
   m_tree->SetMinSize(wxSize(270, 320));
   left->Add(m_tree, 1, wxEXPAND | wxALL, 5);
 
@@ -168,11 +180,29 @@ void COXEditorBaseEditFrame::BuildControls() {
   right->Add(actions, 0, wxEXPAND);
   row->Add(right, 1, wxEXPAND);
 
-  SetSizer(row);
-  Layout();
+  // Sizes were chosen where controls are smaller: the window grows where its
+  // content needs more room.
+  ostrix::FinishWindowLayout(this, this, row);
+}
+
+// The toolkit may know a box's padding only once the box has its style on
+// the screen (GTK), so the octet boxes are measured again when the window
+// is first shown; the window grows, as at construction, where its content
+// then needs more room, and is centred again.
+void COXEditorBaseEditFrame::OnFirstShow(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown() || octetBoxesMeasured_) return;
+  octetBoxesMeasured_ = true;
+  for (wxTextCtrl** row : {m_start, m_end, m_manual}) {
+    for (int i = 0; i < 4; ++i) FitOctetBox(row[i]);
+  }
+  const wxSize before = GetSize();
+  ostrix::FinishWindowLayout(this, this, GetSizer());
+  if (GetSize() != before) Centre(wxBOTH);
 }
 
 void COXEditorBaseEditFrame::ConnectHandlers() {
+  Bind(wxEVT_SHOW, &COXEditorBaseEditFrame::OnFirstShow, this);
   Bind(wxEVT_CLOSE_WINDOW, &COXEditorBaseEditFrame::OnCloseFrame, this);
   Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnReplyTime250, this, m_replyTimeItems[0]->GetId());
   Bind(wxEVT_MENU, &COXEditorBaseEditFrame::OnReplyTime500, this, m_replyTimeItems[1]->GetId());

@@ -80,5 +80,8 @@ class COXEditorBaseEditFrame : public wxFrame {
  private:
   void BuildMenu();
   void BuildControls();
+  void OnFirstShow(wxShowEvent& event);
   void ConnectHandlers();
+
+  bool octetBoxesMeasured_ = false;
 };

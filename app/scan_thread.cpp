@@ -68,61 +68,100 @@ namespace {
 constexpr unsigned kHandOffPauseMs = 5;
 constexpr unsigned kIdlePauseMs = 20;
 
+// True while `pass` is the pass the window wants run.
+bool Current(const ScanShared& shared, uint32_t pass) {
+  return shared.scanning.load() && shared.generation.load() == pass;
+}
+
 // Hand-off: waits until the window has taken the line.  False when the pass
-// was cancelled (or the thread is asked to stop) first.
-bool WaitHandOff(CThread* thread, ScanShared& shared) {
+// was cancelled or replaced (or the thread is asked to stop) first.
+bool WaitHandOff(CThread* thread, ScanShared& shared, uint32_t pass) {
   for (;;) {
     if (shared.logConsumed.load()) return true;
-    if (!shared.scanning.load() || thread->StopRequested()) return false;
+    if (!Current(shared, pass) || thread->StopRequested()) return false;
     ostrix::SleepMs(kHandOffPauseMs);
   }
 }
 
-// A cancelled pass: the window no longer takes lines, so the pending one is
-// withdrawn before the next pass can post again.
+// A cancelled pass: the window no longer takes its lines, so the pending one
+// is withdrawn before the next pass can post again.
 void LeavePass(ScanShared& shared) {
   shared.logReady.store(false);
   shared.logConsumed.store(false);
   shared.treeRefreshPending.store(true);
 }
 
-void Post(ScanShared& shared, const char* format, uint32_t address) {
+void Post(ScanShared& shared, uint32_t pass, const char* format, uint32_t address) {
   std::snprintf(shared.logText, sizeof shared.logText, format, (address >> 24) & 0xFF,
                 (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
+  shared.logGeneration.store(pass);
   shared.logReady.store(true);
 }
 
+// One pass, from its own start address: it never reads an address that an
+// earlier pass left behind.
+void RunPass(CThread* thread, ScanShared& shared) {
+  const uint32_t pass = shared.generation.load();
+  uint32_t next = shared.scanStart.load();
+  const uint32_t end = shared.scanEnd.load();
+  for (;;) {
+    if (!Current(shared, pass)) {
+      LeavePass(shared);
+      return;
+    }
+    if (next > end) {  // the pass is over
+      shared.scanning.store(false);
+      shared.treeRefreshPending.store(true);
+      return;
+    }
+    Post(shared, pass, "Trying to connect to Ostrix %u.%u.%u.%u...\n", next);
+    if (!WaitHandOff(thread, shared, pass)) {
+      LeavePass(shared);
+      return;
+    }
+    shared.logConsumed.store(false);
+    const int found = ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()),
+                                       thread->StopFlag());
+    Post(shared, pass, found == 1 ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
+         next);
+    if (!WaitHandOff(thread, shared, pass)) {
+      LeavePass(shared);
+      return;
+    }
+    shared.logConsumed.store(false);
+    ++next;  // an end address never exceeds x.x.x.254: no wrap
+    if (Current(shared, pass)) shared.scanNext.store(next);
+  }
+}
+
 }  // namespace
+
+void StartPass(ScanShared& shared, uint32_t first, uint32_t end, int replyTime) {
+  shared.scanStart.store(first);
+  shared.scanNext.store(first);
+  shared.scanEnd.store(end);
+  shared.replyTime.store(replyTime);
+  shared.generation.fetch_add(1);
+  shared.scanning.store(true);
+}
+
+bool TakeScanLine(ScanShared& shared, std::string& line) {
+  if (!shared.logReady.load() || shared.logGeneration.load() != shared.generation.load()) {
+    return false;
+  }
+  shared.logReady.store(false);
+  line = shared.logText;
+  shared.logConsumed.store(true);
+  return true;
+}
 
 void ScanThreadMain(CThread* thread) {
   auto& shared = *static_cast<ScanShared*>(thread->Owner());
   while (!thread->StopRequested()) {
     if (shared.scanning.load()) {
-      const uint32_t next = shared.scanNext.load();
-      if (next > shared.scanEnd.load()) {
-        shared.scanning.store(false);
-        shared.treeRefreshPending.store(true);
-      } else {
-        Post(shared, "Trying to connect to Ostrix %u.%u.%u.%u...\n", next);
-        if (!WaitHandOff(thread, shared)) {
-          LeavePass(shared);
-        } else {
-          shared.logConsumed.store(false);
-          int found = ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()));
-          if (found == 1) {
-            Post(shared, "Ostrix at %u.%u.%u.%u found\n", next);
-          } else {
-            std::snprintf(shared.logText, sizeof shared.logText, "Ostrix not found!\n");
-            shared.logReady.store(true);
-          }
-          if (!WaitHandOff(thread, shared)) {
-            LeavePass(shared);
-          } else {
-            shared.scanNext.store(next + 1);
-            shared.logConsumed.store(false);
-          }
-        }
-      }
+      shared.busy.store(true);
+      RunPass(thread, shared);
+      shared.busy.store(false);
     } else {
       ostrix::SleepMs(kIdlePauseMs);
     }

@@ -43,14 +43,11 @@ CUploadWizardFrame::CUploadWizardFrame(wxWindow* parent, uint32_t bootAddress, u
 }
 
 void CUploadWizardFrame::OnClose(wxCloseEvent& event) {
-  // Closing only hides the wizard; a running transfer goes on.
-  if (event.CanVeto()) {
-    event.Veto();
-    Hide();
-  } else {
-    link_.CloseTransfer();
-    Destroy();
-  }
+  // Closing only hides the wizard; a running transfer goes on.  A close
+  // that cannot be vetoed hides it too: the main window steps the wizard
+  // from its timer, and the wizard goes away with the main window.
+  if (event.CanVeto()) event.Veto();
+  Hide();
 }
 
 void CUploadWizardFrame::Append(const std::string& line) { text_->AppendText(FromNarrow(line.c_str())); }

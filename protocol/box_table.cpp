@@ -16,6 +16,28 @@ namespace {
 
 std::mutex g_lock;
 std::array<std::unique_ptr<BoxRecord>, kBoxTableSize> g_records;
+// Probes that chose a record and have not published it yet, and the
+// address they probe.  Guarded by g_lock.
+std::array<int, kBoxTableSize> g_reservations{};
+std::array<uint32_t, kBoxTableSize> g_reservedFor{};
+
+// ProbeBox's choice, under the lock: the highest record in use for the
+// address, else one another probe of the address holds, else the lowest
+// free record nobody holds; -1 when there is none.
+int ChooseRecord(uint32_t address) {
+  int index = -1;
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    const BoxRecord* r = g_records[i].get();
+    if (r && r->answered == 1 && r->probedAddress == address) index = i;  // highest wins
+  }
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    if (g_records[i] && g_reservations[i] > 0 && g_reservedFor[i] == address) index = i;
+  }
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    if (g_records[i] && g_records[i]->answered == 0 && g_reservations[i] == 0) index = i;
+  }
+  return index;
+}
 
 constexpr uint8_t kIdentify = kIdentifyRequest, kAppInfo = kAppInfoRequest;
 constexpr uint8_t kMasterP = kMasterRequestP, kMasterQ = kMasterRequestQ;
@@ -40,6 +62,7 @@ size_t PayloadOffset(bool viaUdp) { return viaUdp ? kUdpHeaderSize + 1 : 1; }
 bool BoxTableCreate() {
   std::lock_guard<std::mutex> guard(g_lock);
   bool failed = false;
+  g_reservations.fill(0);
   for (auto& record : g_records) {
     record.reset(new (std::nothrow) BoxRecord());
     if (!record) failed = true;  // that slot stays absent and is skipped
@@ -117,29 +140,24 @@ void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuI
   std::copy(std::begin(elements), std::end(elements), std::begin(record->elementItems));
 }
 
-int ProbeBox(uint32_t address, unsigned replyTime) {
+int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* cancel) {
   int index = -1;
   BoxRecord work;
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    for (int i = 0; i < kBoxTableSize; ++i) {
-      const BoxRecord* r = g_records[i].get();
-      if (r && r->answered == 1 && r->probedAddress == address) index = i;  // highest wins
-    }
-    if (index < 0) {
-      for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
-        if (g_records[i] && g_records[i]->answered == 0) index = i;
-      }
-    }
+    index = ChooseRecord(address);
     if (index < 0) return -1;
+    ++g_reservations[index];
+    g_reservedFor[index] = address;
     work = *g_records[index];
   }
   // Identify into a private copy so the window never sees a half-written
   // record, then publish it whole (the tree handles stay the window's).
-  IdentifyBox(work, address, replyTime);
+  IdentifyBox(work, address, replyTime, cancel);
   std::lock_guard<std::mutex> guard(g_lock);
+  if (g_reservations[index] > 0) --g_reservations[index];
   BoxRecord* record = g_records[index].get();
-  if (!record) return 0;
+  if (!record || Cancelled(cancel)) return 0;
   TreeItemHandle boxItem = record->boxItem, cpuItem = record->cpuItem;
   TreeItemHandle elements[kMaxElements];
   std::copy(std::begin(record->elementItems), std::end(record->elementItems), elements);
@@ -252,7 +270,8 @@ static void SendFramed(int s, bool viaUdp, uint32_t address, uint8_t code) {
   }
 }
 
-void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime) {
+void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
+                 const std::atomic<bool>* cancel) {
   record.answered = 0;
   record.appType = 0;
   const int count = static_cast<int>(replyTime);
@@ -261,17 +280,20 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime) {
   int s = -1;
   bool viaUdp = false;
 
-  if (ConnectTcp(s, kCommandPort, address, replyTime)) {
+  if (ConnectTcp(s, kCommandPort, address, replyTime, cancel)) {
     SendCommand(s, false, address, kIdentify);
-    if (!WaitReply(false, s, kIdentifyReply, sizeof buffer, buffer, received, count, address)) {
+    if (!WaitReply(false, s, kIdentifyReply, sizeof buffer, buffer, received, count, address,
+                   cancel)) {
       CloseSocket(s);
       return;
     }
   } else {
+    if (Cancelled(cancel)) return;
     viaUdp = true;
     OpenUdp(s, kCommandPort, false);
     SendCommand(s, true, address, kIdentify);
-    if (!WaitReply(true, s, kIdentifyReply, sizeof buffer, buffer, received, count, address)) {
+    if (!WaitReply(true, s, kIdentifyReply, sizeof buffer, buffer, received, count, address,
+                   cancel)) {
       CloseSocket(s);
       return;
     }
@@ -279,20 +301,25 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime) {
   AcceptIdentityReply(buffer, received, viaUdp, address, record);
 
   SendCommand(s, viaUdp, address, kAppInfo);
-  if (WaitReply(viaUdp, s, kAppInfoReply, sizeof buffer, buffer, received, count, address)) {
+  if (WaitReply(viaUdp, s, kAppInfoReply, sizeof buffer, buffer, received, count, address,
+                cancel)) {
     DecodeAppInfoReply(buffer, received, viaUdp, record);
   }
 
   if (NeedsMasterInfo(record)) {
     SendFramed(s, viaUdp, address, kMasterP);
-    SleepMs(kMasterPauseMs);
+    if (!PauseMs(kMasterPauseMs, cancel)) {
+      CloseSocket(s);
+      return;
+    }
     SendFramed(s, viaUdp, address, kMasterQ);
     // On TCP the framed reply starts with the header's first byte; it is
     // then checked whole like a datagram.
     bool ok = viaUdp
-                  ? WaitReply(true, s, kMasterReply, sizeof buffer, buffer, received, count, address)
+                  ? WaitReply(true, s, kMasterReply, sizeof buffer, buffer, received, count,
+                              address, cancel)
                   : WaitReply(false, s, kUdpHeader[0], sizeof buffer, buffer, received, count,
-                              address) &&
+                              address, cancel) &&
                         IsUdpReply(buffer, static_cast<size_t>(received), kMasterReply);
     if (ok) DecodeMasterInfoReply(buffer, received, record);
   }

@@ -2,6 +2,7 @@
 // names shown for application and module type codes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,9 +66,14 @@ constexpr uint8_t kMasterRequestP = 0x70, kMasterRequestQ = 0x71, kMasterInfoRep
 constexpr size_t kIdentifyReplyBuffer = 255;
 constexpr unsigned kMasterPauseMs = 2000;
 
-// 1 found, 0 not found, -1 table full.
-int ProbeBox(uint32_t address, unsigned replyTime);
-void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime);
+// 1 found, 0 not found, -1 table full.  The record chosen (the highest one
+// in use for the address, else the lowest free one) is reserved for the
+// probe until it is published, so probes running at once never share a free
+// record.  Every wait of the exchange ends early once `cancel` (when given)
+// reads true; a cancelled probe publishes nothing and returns 0.
+int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* cancel = nullptr);
+void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
+                 const std::atomic<bool>* cancel = nullptr);
 
 // Pure decoders of the identification replies.  `reply` is what one receive
 // delivered (UDP: header and code included); bytes beyond `length` count as 0.

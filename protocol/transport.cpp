@@ -1,5 +1,6 @@
 #include "protocol/transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,18 @@ void SleepMs(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel) {
+  constexpr unsigned kSlice = 5;  // how late a cancel may be seen
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (Cancelled(cancel)) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    SleepMs(std::min<unsigned>(kSlice, static_cast<unsigned>(left.count())));
+  }
+}
+
 static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
@@ -83,7 +96,8 @@ bool ConnectedWithoutError(int handle) {
   return getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0;
 }
 
-bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime) {
+bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime,
+                const std::atomic<bool>* cancel) {
   const unsigned steps = replyTime / 10;
   handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (handle < 0 || handle >= FD_SETSIZE) {
@@ -106,7 +120,7 @@ bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime
     SleepMs(1);
     if (established) connected = true;
     ++counter;
-    if (counter >= steps) {
+    if (counter >= steps || Cancelled(cancel)) {
       CloseSocket(handle);
       return false;
     }
@@ -159,7 +173,7 @@ bool ReplyMatches(bool viaUdp, const uint8_t* buffer, long received, uint8_t exp
 }
 
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
-               int& received, int count, uint32_t peer) {
+               int& received, int count, uint32_t peer, const std::atomic<bool>* cancel) {
   received = 0;
   int remaining = count == 0 ? 1 : count;
   for (;;) {
@@ -183,7 +197,7 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
       }
     }
     if (received != 0) return false;
-    if (remaining-- <= 0) return false;
+    if (remaining-- <= 0 || Cancelled(cancel)) return false;
   }
 }
 

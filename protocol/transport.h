@@ -2,6 +2,7 @@
 // socket, readiness waits and reply matching.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,8 +23,10 @@ void StopSocketLayer();
 void CloseSocket(int& handle);
 
 // Connects within replyTime/10 polling steps of 1 ms; leaves a connected,
-// non-blocking socket in `handle`, or -1.
-bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime);
+// non-blocking socket in `handle`, or -1.  `cancel`, when given, is looked at
+// on every step: once it reads true the attempt fails at once.
+bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime,
+                const std::atomic<bool>* cancel = nullptr);
 
 // Opens a UDP socket, bound to `localPort` on any address unless it is 0.
 bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress);
@@ -33,8 +36,10 @@ bool WaitReadable(int handle, int milliseconds);
 // Waits up to count+1 steps of 1 ms for one reply.  UDP replies are only
 // taken from `peer` (the host-order address the request went to); other
 // senders are dropped and the wait goes on.  Over TCP `peer` is ignored.
+// `cancel`, as for ConnectTcp, ends the wait without a reply.
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity,
-               uint8_t* buffer, int& received, int count, uint32_t peer);
+               uint8_t* buffer, int& received, int count, uint32_t peer,
+               const std::atomic<bool>* cancel = nullptr);
 
 // WaitReply's test of what one receive delivered (`received` may be negative
 // for a failed receive): UDP wants the header and the code, TCP the code as
@@ -65,6 +70,11 @@ bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code);
 
 // Millisecond pause.
 void SleepMs(unsigned milliseconds);
+// The same pause, cut short once `cancel` (when given) reads true; false
+// when it was.
+bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel);
+// True when `cancel` is given and set.
+inline bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
 // Dotted text of a host-order address.
 const char* FormatAddress(uint32_t address, char (&out)[16]);

@@ -20,6 +20,9 @@
 namespace ostrix::test {
 
 constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
+// 127.0.10.n: the addresses of the tests that scan and probe through the
+// window's own address boxes (`subnet` 10).
+constexpr uint32_t Loopback10(int n) { return 0x7F000A00u | static_cast<uint32_t>(n); }
 
 struct Node {
   std::string label;
@@ -43,8 +46,9 @@ class MainWindowTest : public ::testing::Test {
     BoxTableDestroy();
   }
 
+  // A box on 127.0.<subnet>.n.
   sim::BoxState& Add(int n, uint8_t type) {
-    boxes.push_back(sim::MakeBox(Loopback(n), type));
+    boxes.push_back(sim::MakeBox(Loopback(n) | static_cast<uint32_t>(subnet) << 8, type));
     return boxes.back();
   }
   void StartBoxes() {
@@ -61,16 +65,22 @@ class MainWindowTest : public ::testing::Test {
     const char* v[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) boxes[i]->SetValue(v[i]);
   }
-  // Scans 127.0.0.first .. 127.0.0.last and waits for the rebuilt tree.
-  void Scan(int first, int last, int ms = 60000) {
-    SetOctets(frame->m_start, "127", "0", "0", std::to_string(first).c_str());
+  // Puts 127.0.<subnet>.first .. last into the scan boxes.
+  void SetScanRange(int first, int last) {
+    SetOctets(frame->m_start, "127", "0", std::to_string(subnet).c_str(),
+              std::to_string(first).c_str());
     frame->m_end[3]->SetValue(std::to_string(last));
+  }
+  // Scans 127.0.<subnet>.first .. last and waits for the rebuilt tree.
+  void Scan(int first, int last, int ms = 60000) {
+    SetScanRange(first, last);
     Click(frame->m_scanButton);
     ASSERT_TRUE(frame->Scanning());
     ASSERT_TRUE(PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, ms));
   }
   void AddBox(int n) {
-    SetOctets(frame->m_manual, "127", "0", "0", std::to_string(n).c_str());
+    SetOctets(frame->m_manual, "127", "0", std::to_string(subnet).c_str(),
+              std::to_string(n).c_str());
     Click(frame->m_addBoxButton);
   }
 
@@ -114,6 +124,7 @@ class MainWindowTest : public ::testing::Test {
   std::string Log() { return std::string(frame->m_log->GetValue().utf8_str()); }
 
   COXEditorBaseFrame* frame = nullptr;
+  int subnet = 0;  // third octet of the addresses Scan and AddBox use
   std::deque<sim::BoxState> boxes;
   sim::Emulator emulator;
 };

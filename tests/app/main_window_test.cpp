@@ -1,13 +1,16 @@
 // The main window's controls, properties panel, network upload, restart,
 // dispatch and About box, against emulated boxes on loopback.
+#include <wx/filedlg.h>
 #include <wx/versioninfo.h>
 
 #include "editors/dmx_editor.h"
 #include "editors/io_slot_editor.h"
 #include "editors/ltc_editor.h"
 #include "editors/ump_editor.h"
+#include "firmware/upload_wizard.h"
 #include "monitors/dmx_monitor.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/firmware/test_files.h"
 #include "tests/protocol/hex.h"
 
 using namespace ostrix;
@@ -32,6 +35,26 @@ TEST_F(MainWindowTest, StartsWithPresetsAndMirrorsTheStartAddress) {
   EXPECT_EQ(Value(frame->m_end[0]), "10");
   frame->m_start[2]->SetValue("7");
   EXPECT_EQ(Value(frame->m_end[2]), "7");
+}
+
+// The toolkit's default tree style hides lines on some platforms.
+TEST_F(MainWindowTest, TreeHasLinesAtTheRootAndButtons) {
+  EXPECT_FALSE(frame->m_tree->HasFlag(wxTR_NO_LINES));
+  EXPECT_TRUE(frame->m_tree->HasFlag(wxTR_LINES_AT_ROOT));
+  EXPECT_TRUE(frame->m_tree->HasFlag(wxTR_HAS_BUTTONS));
+  EXPECT_FALSE(frame->m_tree->HasFlag(wxTR_HIDE_ROOT));
+}
+
+// Each address octet box is at least as wide as the toolkit says three
+// digits of its font need, borders and padding included.
+TEST_F(MainWindowTest, OctetBoxesHoldThreeDigits) {
+  for (wxTextCtrl** row : {frame->m_start, frame->m_end, frame->m_manual}) {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_GE(row[i]->GetSize().x, row[i]->GetSizeFromText("888").x);
+      EXPECT_EQ(row[i]->GetSize().x, row[0]->GetSize().x);
+    }
+  }
+  ExpectSizeAtLeastAndContentFits(frame, wxSize(748, 633));
 }
 
 TEST_F(MainWindowTest, ReplyTimeMenuChecksOneItem) {
@@ -318,4 +341,85 @@ TEST_F(MainWindowTest, AboutNamesTheWxWidgetsVersionInUse) {
       wx.GetMajor(), wx.GetMinor(), wx.GetMicro());
   wxTEST_DIALOG(Menu(ID_MENU_ABOUT),
                 ExpectMessage(text, "About Ostrix Editor", MessageIcon::Information));
+}
+
+namespace {
+// The question before closing ends a running firmware transfer, answered
+// with `answer`.
+class ExpectTransferQuestion : public wxExpectModalBase<wxMessageDialog, ExpectTransferQuestion> {
+ public:
+  explicit ExpectTransferQuestion(int answer) : answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), wxString(kEndTransferQuestion));
+    EXPECT_EQ(dialog->GetCaption(), wxString(kEndTransferCaption));
+    EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxCANCEL | wxICON_MASK),
+              wxYES_NO | wxICON_QUESTION);
+    EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT);
+    return answer_;
+  }
+
+ private:
+  int answer_;
+};
+}  // namespace
+
+// A half-written firmware can leave a box unusable: while a transfer runs,
+// closing the program asks first, and "Firmware uploader" shows the wizard
+// that transfers instead of replacing it.
+TEST_F(MainWindowTest, ARunningFirmwareTransferIsNeverEndedSilently) {
+  sim::BootLoaderConfig bootLoader;
+  bootLoader.address = Loopback10(253);
+  bootLoader.port = 61170;
+  ASSERT_TRUE(emulator.AddBootLoader(bootLoader));
+  StartBoxes();
+  frame->SetBootLoader(bootLoader.address, bootLoader.port);
+  Menu(ID_MENU_FIRMWARE_UPLOADER);
+  CUploadWizardFrame* wizard = frame->Wizard();
+  ASSERT_NE(wizard, nullptr);
+  wizard->Link().SetTiming(250, 20);
+  for (int page = 0; page < 3; ++page) Click(wizard->NextButton());
+  ASSERT_EQ(wizard->WizardStep(), 3);
+  test::ScratchFolder folder;
+  const wxString path = wxString::FromUTF8(folder.Write("fw.ox5", test::Pattern(131072)));
+  wxTEST_DIALOG(Click(wizard->NextButton()), wxExpectModal<wxFileDialog>(path));
+  ASSERT_EQ(wizard->WizardStep(), 4);
+  // The timer sends a block per tick: 512 ticks in all.
+  auto sending = [&] {
+    const int32_t offset = wizard->Image().nextOffset;
+    return PumpUntil([&] { return wizard->Image().nextOffset > offset; }, 2000);
+  };
+  ASSERT_TRUE(sending());
+
+  // "No" keeps the program and the transfer.
+  wxTEST_DIALOG(Menu(ID_MENU_EXIT), ExpectTransferQuestion(wxID_NO));
+  wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_NO));
+  EXPECT_FALSE(frame->IsBeingDeleted());
+  EXPECT_TRUE(sending());
+
+  wizard->Close();  // hides it
+  EXPECT_FALSE(wizard->IsShown());
+  Menu(ID_MENU_FIRMWARE_UPLOADER);
+  EXPECT_EQ(frame->Wizard(), wizard);
+  EXPECT_TRUE(wizard->IsShown());
+  EXPECT_EQ(wizard->WizardStep(), 4);
+  EXPECT_TRUE(sending());
+
+  // A close that cannot be refused hides the wizard too: it lives on and
+  // the timer goes on stepping it.
+  wizard->Close(true);
+  Pump(50);
+  ASSERT_NE(wxTopLevelWindows.Find(wizard), nullptr);
+  EXPECT_FALSE(wizard->IsShown());
+  EXPECT_TRUE(sending());
+
+  // "Yes" closes; the box is never told to start a half-written image.
+  wxTEST_DIALOG(Menu(ID_MENU_EXIT), ExpectTransferQuestion(wxID_YES));
+  wxWindow* closed = frame;
+  frame = nullptr;
+  Pump(50);
+  EXPECT_EQ(wxTopLevelWindows.Find(closed), nullptr);
+  EXPECT_LT(emulator.BootLoader().blocks.size(), 512u);
+  EXPECT_FALSE(emulator.BootLoader().started);
 }

@@ -87,6 +87,83 @@ TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   EXPECT_EQ(r.viaUdp, 1);
 }
 
+// The boxes under the root with their children, one line each:
+// "label (image)", children indented, and the number of grandchildren
+// after a '+'.
+static std::string Outline(const Node& root) {
+  std::string text;
+  for (const Node& box : root.children) {
+    text += box.label + " (" + std::to_string(box.image) + ")\n";
+    for (const Node& child : box.children) {
+      text += "  " + child.label + " (" + std::to_string(child.image) + ")";
+      if (!child.children.empty()) text += " +" + std::to_string(child.children.size());
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+TEST_F(MainWindowTest, DemoSetTreeGivesEveryTypeItsNodes) {
+  subnet = 10;
+  for (sim::BoxState box : sim::DemoBoxes()) {
+    box.address = Loopback10(box.address & 0xFF);
+    boxes.push_back(box);
+  }
+  StartBoxes();
+  Scan(100, 119);
+  EXPECT_EQ(Outline(Tree()),
+            "DMX Node @127.0.10.100 (0)\n"
+            "  DMX Node Setup (2)\n"
+            "MIDI Node (UDP) @127.0.10.101 (0)\n"
+            "  MIDI Node Setup (1)\n"
+            "Serial Node x4 @127.0.10.102 (0)\n"
+            "  Serial Node x4 Setup (-1) +4\n"
+            "Timecode Node @127.0.10.103 (0)\n"
+            "  Timecode Node Setup (1)\n"
+            "I/O Rack 3 - OX mode @127.0.10.104 (0)\n"
+            "  I/O Rack Setup (4) +3\n"
+            "I/O Rack 8 - OX mode @127.0.10.105 (0)\n"
+            "  I/O Rack Setup (4) +8\n"
+            "I/O Rack 3 - Art-Net mode @127.0.10.106 (0)\n"
+            "  I/O Rack Art-Net Setup (2) +3\n"
+            "I/O Rack 8 - Art-Net mode @127.0.10.107 (0)\n"
+            "  I/O Rack Art-Net Setup (2) +8\n"
+            "I/O Rack 3 - MIDI mode @127.0.10.108 (0)\n"
+            "  MIDI Node Setup (1) +3\n"
+            "I/O Rack 8 - MIDI mode @127.0.10.109 (0)\n"
+            "  MIDI Node Setup (1) +8\n"
+            "Partner Master C @127.0.10.110 (0)\n"
+            "  MIDI Node Setup (-1)\n"
+            "Relay Node 4 @127.0.10.111 (0)\n"
+            "  I/O Rack Setup (-1) +1\n"
+            "Relay Node 6 @127.0.10.112 (0)\n"
+            "  I/O Rack Setup (-1) +1\n"
+            "Serial Node x2 @127.0.10.113 (0)\n"
+            "  Serial Node x2 Setup (4) +2\n"
+            "Izor Studio 114 @127.0.10.114 (0)\n"
+            "  MIDI IN/OUT 1 (Port 5004) (1)\n"
+            "  MIDI IN/OUT 2 (Port 5006) (1)\n"
+            "I/O Rack 3 - Modbus mode @127.0.10.115 (0)\n"
+            "  I/O Rack Setup (-1) +3\n"
+            "I/O Rack 8 - Modbus mode @127.0.10.116 (0)\n"
+            "  I/O Rack Setup (-1) +8\n"
+            "UMP Node 117 @127.0.10.117 (0)\n"
+            "  Endpoint 1 (Port 5004) (1)\n"
+            "  Endpoint 2 (Port 5005) (1)\n"
+            "Unknown Ostrix type @127.0.10.118 (0)\n"
+            "Timecode Node @127.0.10.119 (0)\n"
+            "  Timecode Node Setup (1)\n");
+
+  // The type-13 CPU node is found as that box's CPU node, and has no editor.
+  const wxTreeItemId master = Child(Find("Partner Master C @127.0.10.110"), 0);
+  wxTEST_DIALOG(Activate(master), ExpectMessage("Editor not available for this Ostrix CPU",
+                                                "Information", MessageIcon::Information));
+  BoxRecord r;
+  ASSERT_TRUE(BoxTableGet(frame->SelectedBox(), r));
+  EXPECT_EQ(r.probedAddress, Loopback10(110));
+  EXPECT_EQ(frame->SelectedElement(), -1);
+}
+
 TEST_F(MainWindowTest, AbortEndsThePassAndRebuildsTheTree) {
   Add(160, 1);
   StartBoxes();
@@ -107,6 +184,92 @@ TEST_F(MainWindowTest, AbortEndsThePassAndRebuildsTheTree) {
   frame->m_log->Clear();
   Scan(160, 160);
   EXPECT_EQ(Lines(Log()).size(), 2u);
+}
+
+// After "Abort scan" the thread may still be probing for a while (over 2 s
+// for a type-13 box).  Nothing else probes until it is idle, and the next
+// pass owes nothing to the aborted one.
+TEST_F(MainWindowTest, AfterAnAbortNothingProbesUntilTheThreadIsIdle) {
+  subnet = 10;
+  Add(20, 13);
+  Add(30, 1);
+  Add(31, 4);
+  StartBoxes();
+  SetScanRange(20, 25);
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return !emulator.RequestsTo(Loopback10(20)).empty(); }, 5000));
+  Click(frame->m_abortButton);
+  frame->m_log->Clear();
+
+  AddBox(30);
+  SetScanRange(30, 31);
+  Click(frame->m_scanButton);
+  Menu(frame->FastScanMenuId());
+  EXPECT_FALSE(frame->Scanning());
+  EXPECT_FALSE(frame->FastScanning());
+  EXPECT_TRUE(frame->ProbeRunning());
+  EXPECT_EQ(Log(), "");
+
+  // "Scan network", pressed again and again, starts once the thread is idle.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Click(frame->m_scanButton);
+        return frame->Scanning();
+      },
+      10000));
+  ASSERT_TRUE(PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, 20000));
+  EXPECT_EQ(Lines(Log()), (std::vector<std::string>{
+                              "Trying to connect to Ostrix 127.0.10.30...",
+                              "Ostrix at 127.0.10.30 found",
+                              "Trying to connect to Ostrix 127.0.10.31...",
+                              "Ostrix at 127.0.10.31 found",
+                          }));
+  // The aborted probe ran to its end and kept its box.
+  EXPECT_EQ(Tree().children.size(), 3u);
+}
+
+// The same race with the window's refusal out of the way: a pass started
+// while the thread still probes for an aborted one takes none of its lines
+// and starts at its own first address.
+TEST(ScanThread, APassNeverTakesALineOrAnAddressOfAnEarlierOne) {
+  BoxTableCreate();
+  sim::Emulator emulator;
+  ASSERT_TRUE(emulator.AddBox(sim::MakeBox(Loopback10(50), 13)));  // a probe of over 2 s
+  ASSERT_TRUE(emulator.AddBox(sim::MakeBox(Loopback10(60), 1)));
+  ASSERT_TRUE(emulator.Start());
+  ScanShared shared;
+  std::vector<std::string> log;
+  auto tick = [&] {  // the window's timer during a pass
+    std::string line;
+    if (shared.scanning.load() && TakeScanLine(shared, line)) log.push_back(line);
+  };
+  {
+    CThread thread(ScanThreadMain, 1, &shared);
+    StartPass(shared, Loopback10(50), Loopback10(55), 250);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          tick();
+          return !emulator.RequestsTo(Loopback10(50)).empty();
+        },
+        5000));
+    shared.scanning.store(false);  // "Abort scan"
+    StartPass(shared, Loopback10(60), Loopback10(60), 250);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          tick();
+          return ScanIdle(shared);
+        },
+        20000));
+    EXPECT_EQ(thread.Stop(2000), 0);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Trying to connect to Ostrix 127.0.10.50...\n",
+                     "Trying to connect to Ostrix 127.0.10.60...\n",
+                     "Ostrix at 127.0.10.60 found\n",
+                 }));
+  EXPECT_EQ(shared.scanNext.load(), Loopback10(61));
+  emulator.Stop();
+  BoxTableDestroy();
 }
 
 TEST_F(MainWindowTest, ScanAndAddBoxAreIgnoredDuringAPass) {
@@ -145,4 +308,21 @@ TEST_F(MainWindowTest, ClosingDuringAPassEndsTheThreadInTime) {
   frame = nullptr;
   Pump(50);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+// At 2 s a probe's reply wait alone outlasts the 2 s that closing waits for
+// the thread: the probe itself has to end on the stop request.
+TEST_F(MainWindowTest, ClosingDuringAProbeAtTwoSecondsIsPrompt) {
+  for (int n : {70, 71}) boxes.push_back(sim::SilentBox(Loopback10(n)));
+  StartBoxes();
+  subnet = 10;
+  Menu(frame->m_replyTimeItems[3]->GetId());
+  SetScanRange(70, 71);
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return !emulator.RequestsTo(Loopback10(70)).empty(); }, 5000));
+  const auto start = std::chrono::steady_clock::now();
+  frame->Close(true);  // no "can not stop" message may appear
+  frame = nullptr;
+  Pump(50);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }

@@ -1,6 +1,9 @@
 // Identification of boxes into the box table, against emulated boxes.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@ using sim::FaultKind;
 namespace {
 
 constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
+constexpr uint32_t Loopback10(int n) { return 0x7F000A00u | static_cast<uint32_t>(n); }
 constexpr unsigned kReplyTime = 250;
 
 class Identify : public ::testing::Test {
@@ -183,6 +187,50 @@ TEST_F(Identify, RecordsAreReusedAndFreed) {
   // ... and a box probed again keeps its own record although 0 is free.
   EXPECT_EQ(ProbeBox(Loopback(44), kReplyTime), 1);
   EXPECT_EQ(IndexOf(Loopback(44)), 2);
+}
+
+// A scan's probe and "Add Box" at once, say: each keeps the record it chose.
+TEST_F(Identify, ProbesAtOnceNeverShareAFreeRecord) {
+  for (int n : {50, 51}) {
+    boxes_.push_back(sim::MakeBox(Loopback10(n), 1));
+    boxes_.back().faults[0x13] = {FaultKind::Delay, 150};  // both choose before either publishes
+  }
+  Start();
+  int other = 0;
+  std::thread thread([&] { other = ProbeBox(Loopback10(51), kReplyTime); });
+  EXPECT_EQ(ProbeBox(Loopback10(50), kReplyTime), 1);
+  thread.join();
+  EXPECT_EQ(other, 1);
+  const int a = IndexOf(Loopback10(50)), b = IndexOf(Loopback10(51));
+  EXPECT_NE(a, -1);
+  EXPECT_NE(b, -1);
+  EXPECT_NE(a, b);
+}
+
+// A cancel ends whichever wait the probe is in, long before the reply time,
+// and the table keeps no half-identified box.
+TEST_F(Identify, CancelEndsEveryWaitAndPublishesNothing) {
+  boxes_.push_back(sim::SilentBox(Loopback10(52)));    // connects, never answers
+  boxes_.push_back(sim::MakeBox(Loopback10(53), 13));  // answers, then the 2 s pause
+  Start();
+  struct { uint32_t address; const char* wait; } cases[] = {
+      {Loopback10(52), "TCP reply"}, {Loopback10(53), "type-13 pause"},
+      {Loopback10(54), "UDP reply (nothing there)"},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+      SleepMs(300);
+      cancel.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ProbeBox(c.address, 2000, &cancel), 0) << c.wait;
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_LT(took, std::chrono::milliseconds(2000)) << c.wait;
+    EXPECT_EQ(IndexOf(c.address), -1) << c.wait;
+  }
+  EXPECT_FALSE(emulator_.RequestsTo(Loopback10(53)).empty());
 }
 
 TEST_F(Identify, FullTableRefusesANewBox) {
