@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "protocol/wire.h"
+#include "sim/box_model.h"
 
 namespace ostrix::sim {
 
@@ -31,7 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t kHeader[4] = {0xFF, 0xFF, 0x45, 0x44};
 constexpr uint16_t kCommandPort = 61166;
 constexpr size_t kBootBlockTcp = 261;  // 0x22, 4-byte offset, 256 data bytes
 constexpr uint8_t kStray = 0xEE;       // no reply of the protocol uses it
@@ -70,13 +70,6 @@ int BindSocket(bool tcp, uint32_t address, uint16_t port) {
   return fd;
 }
 
-uint8_t Triangle(uint64_t phase) {
-  unsigned p = static_cast<unsigned>(phase % 510);
-  return static_cast<uint8_t>(p < 255 ? p : 510 - p);
-}
-
-bool IsArtNetRack(uint8_t type) { return type == 7 || type == 8; }
-bool HasModules(uint8_t type) { return (type >= 5 && type <= 10) || type == 21 || type == 22; }
 
 enum class EndpointKind { BoxUdp, BoxTcp, BootUdp, BootTcp };
 
@@ -336,271 +329,6 @@ struct Emulator::Impl {
     requestsChanged.notify_all();
   }
 
-  // --- the boxes ----------------------------------------------------------
-
-  void Animate(BoxState& b) {
-    if (!b.animate) return;
-    uint64_t t = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch).count());
-    for (int i = 0; i < 512; ++i) {
-      b.dmxOut[i] = Triangle(t / 4 + static_cast<uint64_t>(i) * 16);
-      b.dmxIn[i] = Triangle(t / 8 + static_cast<uint64_t>(i) * 32 + 255);
-    }
-    for (int s = 0; s < 8; ++s) {
-      uint8_t module = b.modules[s][0];
-      for (int c = 0; c < 8; ++c) {
-        if (module >= 0x80 && module <= 0x9F) {  // digital: a running light
-          b.slotValues[s][c] = static_cast<uint8_t>((t / 250 + static_cast<uint64_t>(s)) % 8 == static_cast<uint64_t>(c));
-        } else if (module >= 0xA0 && module <= 0xBF) {  // analog: ramps
-          b.slotValues[s][c] = Triangle(t / 8 + static_cast<uint64_t>(c) * 64);
-        }
-      }
-    }
-  }
-
-  // The reply body (reply code first, no header) to a request body (command
-  // code first); empty when the box does not answer.  '1' and '0' share
-  // their bytes with the slot commands 0x31 and 0x30: framed they are the
-  // UDP configuration, bare the slot parameters.
-  std::vector<uint8_t> BoxReply(BoxState& b, const uint8_t* q, size_t n, bool framed) {
-    std::vector<uint8_t> r;
-    auto be16 = [&r](uint16_t v) {
-      r.push_back(static_cast<uint8_t>(v >> 8));
-      r.push_back(static_cast<uint8_t>(v));
-    };
-    auto be32 = [&r](uint32_t v) {
-      for (int s = 24; s >= 0; s -= 8) r.push_back(static_cast<uint8_t>(v >> s));
-    };
-    auto bytes = [&r](const uint8_t* p, size_t k) { r.insert(r.end(), p, p + k); };
-    const uint8_t ack = 0x11;
-
-    switch (q[0]) {
-      case 0x13:  // identity
-        r.push_back(0x14);
-        bytes(b.mac, 6);
-        be32(b.ipAddress);
-        be32(b.subnetMask);
-        be32(b.gateway);
-        be16(b.tcpPort);
-        be16(b.tcpMirrorPort);
-        be16(b.udpPort);
-        return r;
-      case 0x15:  // application information
-        r = {0x16, b.appType, b.fwMajor, b.fwMinor, b.appInfoExtra};
-        if (HasModules(b.appType)) {
-          bytes(&b.modules[0][0], 16);
-        } else if (b.appType == 20 || b.appType == 23) {
-          if (!b.shortAppInfo) {  // the short form is padded by HandleRequest
-            size_t len = std::min<size_t>(b.deviceName.size(), 255);
-            r.push_back(b.portCount);
-            r.push_back(static_cast<uint8_t>(len));
-            bytes(reinterpret_cast<const uint8_t*>(b.deviceName.data()), len);
-          }
-        }
-        return r;
-      case 0x70:  // 'p': prepares the master block; no answer
-        return r;
-      case 0x71:  // 'q' -> 't'
-        r.push_back(0x74);
-        bytes(b.masterInfo, 56);
-        return r;
-      case 0x10:  // network parameters
-        if (n < 19) return r;
-        b.ipAddress = GetBE32(q + 1);
-        b.subnetMask = GetBE32(q + 5);
-        b.gateway = GetBE32(q + 9);
-        b.tcpPort = GetBE16(q + 13);
-        b.tcpMirrorPort = GetBE16(q + 15);
-        b.udpPort = GetBE16(q + 17);
-        ++b.networkWrites;
-        return {ack};
-      case 0x84:
-        ++b.restarts;
-        return {ack};
-
-      case 0x41:
-        if (IsArtNetRack(b.appType)) {
-          r = {0x42, 0x01, b.artnetIn, b.artnetOut};
-          be16(b.artnetBase);
-        } else {
-          r = {0x42, b.dmxProtocol, b.universeIn, b.universeOut};
-        }
-        return r;
-      case 0x40:
-        if (IsArtNetRack(b.appType)) {
-          if (n >= 6) {
-            b.artnetIn = q[2];
-            b.artnetOut = q[3];
-            b.artnetBase = GetBE16(q + 4);
-          }
-        } else if (n >= 4) {
-          b.dmxProtocol = q[1];
-          b.universeIn = q[2];
-          b.universeOut = q[3];
-        }
-        return r;
-      case 0x21:
-        r = {0x22, static_cast<uint8_t>(b.cpuUdpReadback ? 1 : 0)};
-        be32(b.cpuDestination);
-        be16(b.cpuDestinationPort);
-        return r;
-      case 0x20:
-        if (n >= 8) {
-          b.cpuUdpReadback = q[1] != 0;
-          b.cpuDestination = GetBE32(q + 2);
-          b.cpuDestinationPort = GetBE16(q + 6);
-        }
-        return r;
-      case 0x31: {
-        if (framed) return UdpConfigReply(b);
-        if (n < 2) return r;
-        r = {0x32, q[1]};
-        be16(q[1] < 8 ? b.slotTimeout10ms[q[1]] : 0);
-        return r;
-      }
-      case 0x30:
-        if (framed) return UdpConfigWrite(b, q, n);
-        if (n >= 4 && q[1] < 8) b.slotTimeout10ms[q[1]] = GetBE16(q + 2);
-        return r;
-      case 0xA0: {
-        const SerialMaster& m = b.serialMaster;
-        r = {0xA1, m.profile};
-        bytes(m.target, 4);
-        be16(m.targetPort);
-        bytes(m.further, 2);
-        if (m.longForm) bytes(m.redundant, 4);
-        return r;
-      }
-      case 0xA4:
-        if (n >= 14) {
-          SerialMaster& m = b.serialMaster;
-          m.profile = q[1];
-          std::memcpy(m.target, q + 2, 4);
-          m.targetPort = GetBE16(q + 6);
-          std::memcpy(m.further, q + 8, 2);
-          std::memcpy(m.redundant, q + 10, 4);
-        }
-        return r;
-      case 0xA2: {
-        if (n < 2) return r;
-        SerialPort p = q[1] < 4 ? b.serialPorts[q[1]] : SerialPort{};
-        r = {0xA3, q[1], p.physicalLayer};
-        be16(p.baudDivisor);
-        r.push_back(p.dataBits);
-        r.push_back(p.parity);
-        r.push_back(p.stopBits);
-        be16(p.interCharacterTime);
-        return r;
-      }
-      case 0xA5:
-        if (n >= 10 && q[1] < 4) {
-          SerialPort& p = b.serialPorts[q[1]];
-          p.physicalLayer = q[2];
-          p.baudDivisor = GetBE16(q + 3);
-          p.dataBits = q[5];
-          p.parity = q[6];
-          p.stopBits = q[7];
-          p.interCharacterTime = GetBE16(q + 8);
-        }
-        return r;
-
-      case 0x3C:  // DMX output block
-      case 0x35: {  // DMX input block
-        if (n < 2) return r;
-        Animate(b);
-        r.push_back(q[0] == 0x3C ? 0x3D : 0x36);
-        const uint8_t* levels = q[0] == 0x3C ? b.dmxOut : b.dmxIn;
-        for (int i = 0; i < 16; ++i) r.push_back(q[1] < 32 ? levels[q[1] * 16 + i] : 0);
-        return r;
-      }
-      case 0x33: {  // slot values
-        if (n < 2) return r;
-        Animate(b);
-        r = {0x34, q[1]};
-        for (int c = 0; c < 8; ++c) r.push_back(q[1] < 8 ? b.slotValues[q[1]][c] : 0);
-        return r;
-      }
-
-      case 'I': {
-        r.push_back('J');
-        bytes(reinterpret_cast<const uint8_t*>(b.nodeName.data()), b.nodeName.size());
-        r.push_back(0);
-        if (r.size() < 18) r.resize(18, 0);  // 22 bytes with the header
-        return r;
-      }
-      case 'H': {
-        size_t len = 0;
-        while (1 + len < n && len < 17 && q[1 + len] != 0) ++len;
-        b.nodeName.assign(reinterpret_cast<const char*>(q + 1), len);
-        return {ack};
-      }
-      case 'V': {
-        if (n < 2) return r;
-        uint8_t idx = q[1];
-        if (b.appType == 20) {
-          RtpPort p = idx < 2 ? b.rtpPorts[idx] : RtpPort{};
-          size_t len = std::min<size_t>(p.sessionName.size(), 255);
-          r = {'W', idx};
-          be32(p.remoteAddress);
-          be16(p.remotePort);
-          r.push_back(1);
-          r.push_back(static_cast<uint8_t>(len));
-          bytes(reinterpret_cast<const uint8_t*>(p.sessionName.data()), len);
-          return r;
-        }
-        if (b.appType == 23) {
-          UmpEndpoint e = idx < 2 ? b.umpEndpoints[idx] : UmpEndpoint{};
-          size_t len = std::min<size_t>(e.name.size(), 32);
-          r = {'W', idx, e.option, 0, static_cast<uint8_t>(len)};
-          bytes(reinterpret_cast<const uint8_t*>(e.name.data()), len);
-          r.resize(37, 0);  // 41 bytes with the header
-          return r;
-        }
-        return r;
-      }
-      case 'U': {
-        if (n < 2) return r;
-        uint8_t idx = q[1];
-        if (b.appType == 20 && n >= 10) {
-          size_t len = std::min<size_t>(q[9], n - 10);
-          if (idx < 2) {
-            RtpPort& p = b.rtpPorts[idx];
-            p.remoteAddress = GetBE32(q + 2);
-            p.remotePort = GetBE16(q + 6);
-            p.sessionName.assign(reinterpret_cast<const char*>(q + 10), len);
-          }
-          return {ack};
-        }
-        if (b.appType == 23 && n >= 5) {
-          size_t len = std::min<size_t>({size_t{q[4]}, size_t{32}, n - 5});
-          if (idx < 2) {
-            UmpEndpoint& e = b.umpEndpoints[idx];
-            e.option = q[2];
-            e.name.assign(reinterpret_cast<const char*>(q + 5), len);
-          }
-          return {ack};
-        }
-        return r;
-      }
-      default:
-        return r;
-    }
-  }
-
-  static std::vector<uint8_t> UdpConfigReply(const BoxState& b) {  // '1' -> '2'
-    std::vector<uint8_t> r = {'2'};
-    r.insert(r.end(), b.udpConfig, b.udpConfig + sizeof b.udpConfig);
-    if (b.reportRedundant) r.insert(r.end(), b.redundantAddress, b.redundantAddress + 4);
-    return r;
-  }
-
-  static std::vector<uint8_t> UdpConfigWrite(BoxState& b, const uint8_t* q, size_t n) {  // '0'
-    if (n < 20) return {};
-    std::memcpy(b.udpConfig, q + 1, sizeof b.udpConfig);
-    if (n >= 24) std::memcpy(b.redundantAddress, q + 20, 4);
-    return {0x11};
-  }
-
   std::vector<uint8_t> BootReply(const uint8_t* q, size_t n) {
     BootLoaderConfig& c = bootConfig;
     BootLoaderState& s = bootState;
@@ -636,9 +364,14 @@ struct Emulator::Impl {
     }
   }
 
+  uint64_t ElapsedMs() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch).count());
+  }
+
   // One request as received (framed or bare) to a box or the boot loader.
   void HandleRequest(bool boot, uint32_t address, const Target& t, const uint8_t* data, size_t n) {
-    bool framed = n >= 5 && std::memcmp(data, kHeader, 4) == 0;
+    bool framed = IsFramed(data, n);
     if (!t.tcp && !framed) return;  // a datagram without the header: ignored
     const uint8_t* q = framed ? data + 4 : data;
     size_t len = framed ? n - 4 : n;
@@ -654,48 +387,12 @@ struct Emulator::Impl {
     } else {
       auto it = boxes.find(address);
       if (it == boxes.end() || it->second.silent) return;
-      reply = BoxReply(it->second, q, len, framed);
+      reply = BoxReply(it->second, Ask{q, len, framed, ElapsedMs()});
       auto f = it->second.faults.find(q[0]);
       if (f != it->second.faults.end()) fault = f->second;
-      // Short application info of types 20/23: 10 bytes on either transport.
-      if (q[0] == 0x15 && it->second.shortAppInfo && (it->second.appType == 20 || it->second.appType == 23))
-        reply.resize(framed ? 6 : 10);
     }
     if (framed && !reply.empty()) reply.insert(reply.begin(), kHeader, kHeader + 4);
     Deliver(t, std::move(reply), framed ? 4 : 0, fault);
-  }
-
-  // The length of the request at `p` when its command has a fixed one and
-  // `n` holds more; otherwise (unknown, variable or short) all `n` bytes.
-  static size_t RequestLength(const BoxState& b, const uint8_t* p, size_t n) {
-    size_t len = 0;
-    if (n >= 5 && std::memcmp(p, kHeader, 4) == 0) {
-      switch (p[4]) {
-        case 0x13: case 0x15: case 0x84: case 'p': case 'q': case '1': case 'I': len = 5; break;
-        case 0x10: len = 24; break;
-        case 'V': len = 6; break;
-        case 'H': len = 22; break;
-        case '0': len = 28; break;
-        case 'U':
-          if (b.appType == 23) len = 41;
-          else if (n >= 14) len = 14 + size_t{p[13]};
-          break;
-        default: break;
-      }
-    } else {
-      switch (p[0]) {
-        case 0x13: case 0x15: case 0x84: case 0x41: case 0x21: case 0xA0: len = 1; break;
-        case 0x31: case 0xA2: case 0x3C: case 0x35: case 0x33: len = 2; break;
-        case 0x30: len = 4; break;
-        case 0x40: len = IsArtNetRack(b.appType) ? 6 : 4; break;
-        case 0x20: len = 8; break;
-        case 0xA5: len = 10; break;
-        case 0xA4: len = 14; break;
-        case 0x10: len = 20; break;
-        default: break;
-      }
-    }
-    return len == 0 || len > n ? n : len;
   }
 
   // --- the loop -----------------------------------------------------------
