@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "protocol/wire.h"
+#include "sim/boot_loader.h"
 #include "sim/box_model.h"
 
 namespace ostrix::sim {
@@ -33,7 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kCommandPort = 61166;
-constexpr size_t kBootBlockTcp = 261;  // 0x22, 4-byte offset, 256 data bytes
 constexpr uint8_t kStray = 0xEE;       // no reply of the protocol uses it
 
 uint16_t LegacyUdpPort(uint32_t address) {
@@ -110,14 +110,6 @@ struct Outgoing {
 };
 
 }  // namespace
-
-std::vector<uint8_t> BootLoaderState::Image() const {
-  std::vector<uint8_t> image(announcedLength, 0);
-  for (const auto& [offset, data] : blocks) {
-    for (size_t i = 0; i < data.size() && uint64_t{offset} + i < image.size(); ++i) image[offset + i] = data[i];
-  }
-  return image;
-}
 
 struct Emulator::Impl {
   std::mutex mu;
@@ -329,41 +321,6 @@ struct Emulator::Impl {
     requestsChanged.notify_all();
   }
 
-  std::vector<uint8_t> BootReply(const uint8_t* q, size_t n) {
-    BootLoaderConfig& c = bootConfig;
-    BootLoaderState& s = bootState;
-    switch (q[0]) {
-      case 0x04: {
-        std::vector<uint8_t> rec = {0x05, c.versionMajor, c.versionMinor, c.appType, c.fwMajor, c.fwMinor,
-                                    c.vendorId, 0};
-        rec.insert(rec.end(), c.mac, c.mac + 6);
-        rec.resize(static_cast<size_t>(std::clamp(c.recordLength, 0, 240)), 0);
-        return rec;
-      }
-      case 0x20:
-        if (n < 5) return {};
-        s.announcedLength = GetBE32(q + 1);
-        s.lengthAnnounced = true;
-        s.blocks.clear();
-        s.blocksReceived = 0;
-        s.started = false;
-        if (!c.answerLength) return {};
-        return {0x21};
-      case 0x22: {
-        if (n < kBootBlockTcp) return {};
-        int ordinal = s.blocksReceived++;
-        if (ordinal == c.silentAtBlock) return {};
-        s.blocks[GetBE32(q + 1)].assign(q + 5, q + kBootBlockTcp);
-        return {0x23};
-      }
-      case 0x08:
-        s.started = true;
-        return {};
-      default:
-        return {};
-    }
-  }
-
   uint64_t ElapsedMs() const {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch).count());
@@ -381,7 +338,7 @@ struct Emulator::Impl {
     Fault fault;
     if (boot) {
       if (!hasBoot) return;
-      reply = BootReply(q, len);
+      reply = BootReply(bootConfig, bootState, q, len);
       auto f = bootConfig.faults.find(q[0]);
       if (f != bootConfig.faults.end()) fault = f->second;
     } else {
@@ -465,11 +422,8 @@ struct Emulator::Impl {
     // receives; anything else is one request per receive.
     c->pending.insert(c->pending.end(), buf, buf + n);
     while (c && !c->pending.empty()) {
-      size_t take = c->pending.size();
-      if (c->pending[0] == 0x22) {
-        if (take < kBootBlockTcp) break;
-        take = kBootBlockTcp;
-      }
+      size_t take = BootRequestLength(c->pending.data(), c->pending.size());
+      if (take == 0) break;
       std::vector<uint8_t> msg(c->pending.begin(), c->pending.begin() + static_cast<long>(take));
       c->pending.erase(c->pending.begin(), c->pending.begin() + static_cast<long>(take));
       Record(Transport::Tcp, c->address, c->localPort, c->peer, c->peerPort, msg.data(), msg.size());
