@@ -26,6 +26,8 @@
 #include "protocol/wire.h"
 #include "sim/boot_loader.h"
 #include "sim/box_model.h"
+#include "sim/faults.h"
+#include "sim/text.h"
 
 namespace ostrix::sim {
 
@@ -34,16 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kCommandPort = 61166;
-constexpr uint8_t kStray = 0xEE;       // no reply of the protocol uses it
 
 uint16_t LegacyUdpPort(uint32_t address) {
   return static_cast<uint16_t>(3991 + 4 * (address & 0xFF));
-}
-
-std::string Dotted(uint32_t a) {
-  char buf[20];
-  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
-  return buf;
 }
 
 sockaddr_in SockAddr(uint32_t address, uint16_t port) {
@@ -238,48 +233,14 @@ struct Emulator::Impl {
     Wake();
   }
 
-  // Sends `reply` (possibly empty: the request needs no answer) as the fault
-  // of the request's code says.  `codeAt` is the index of the reply code.
-  void Deliver(const Target& t, std::vector<uint8_t> reply, size_t codeAt, const Fault& fault) {
-    if (reply.empty()) {
-      if (fault.kind == FaultKind::CloseConnection && t.tcp) CloseConn(t.connId);
-      return;
-    }
-    switch (fault.kind) {
-      case FaultKind::None:
-        SendNow(t, reply, false);
-        break;
-      case FaultKind::NoAnswer:
-        break;
-      case FaultKind::WrongCode:
-        if (codeAt < reply.size()) reply[codeAt] ^= 0x80;
-        SendNow(t, reply, false);
-        break;
-      case FaultKind::Truncated:
-        reply.resize(std::min(reply.size(), static_cast<size_t>(std::max(fault.value, 0))));
-        SendNow(t, reply, false);
-        break;
-      case FaultKind::Delay:
-        Schedule(fault.value, t, std::move(reply));
-        break;
-      case FaultKind::CloseConnection:
-        if (t.tcp) CloseConn(t.connId);
-        break;
-      case FaultKind::OtherSender:
-        SendNow(t, reply, !t.tcp);
-        break;
-      case FaultKind::StrayFirst: {
-        std::vector<uint8_t> stray;
-        if (t.tcp) {
-          stray = {kStray, kStray, kStray};
-        } else {
-          stray.assign(kHeader, kHeader + 4);
-          stray.push_back(kStray);
-        }
-        SendNow(t, stray, false);
-        Schedule(fault.value > 0 ? fault.value : 20, t, std::move(reply));
-        break;
-      }
+  // Carries out what a fault made of a reply.
+  void Deliver(const Target& t, Delivery d) {
+    if (d.close) CloseConn(t.connId);
+    for (Send& s : d.sends) {
+      if (s.delayMs < 0)
+        SendNow(t, s.bytes, s.fromOther);
+      else
+        Schedule(s.delayMs, t, std::move(s.bytes), s.fromOther);
     }
   }
 
@@ -339,17 +300,15 @@ struct Emulator::Impl {
     if (boot) {
       if (!hasBoot) return;
       reply = BootReply(bootConfig, bootState, q, len);
-      auto f = bootConfig.faults.find(q[0]);
-      if (f != bootConfig.faults.end()) fault = f->second;
+      fault = FaultFor(bootConfig.faults, q[0]);
     } else {
       auto it = boxes.find(address);
       if (it == boxes.end() || it->second.silent) return;
       reply = BoxReply(it->second, Ask{q, len, framed, ElapsedMs()});
-      auto f = it->second.faults.find(q[0]);
-      if (f != it->second.faults.end()) fault = f->second;
+      fault = FaultFor(it->second.faults, q[0]);
     }
     if (framed && !reply.empty()) reply.insert(reply.begin(), kHeader, kHeader + 4);
-    Deliver(t, std::move(reply), framed ? 4 : 0, fault);
+    Deliver(t, PlanDelivery(std::move(reply), framed ? 4 : 0, fault, t.tcp));
   }
 
   // --- the loop -----------------------------------------------------------

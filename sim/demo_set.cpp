@@ -10,6 +10,7 @@
 
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
+#include "sim/text.h"
 
 namespace ostrix::sim {
 
@@ -35,122 +36,6 @@ std::string TypeLabel(uint8_t t) {
       "RUD-AZER Izor",    "I/O rack 3 Modbus", "I/O rack 8 Modbus", "UMP node",        "DALI node x2",
       "CAN node"};
   return t < sizeof kLabels / sizeof kLabels[0] ? kLabels[t] : "unknown";
-}
-
-const char* FaultName(FaultKind kind) {
-  switch (kind) {
-    case FaultKind::None: return "none";
-    case FaultKind::NoAnswer: return "noanswer";
-    case FaultKind::WrongCode: return "wrongcode";
-    case FaultKind::Truncated: return "truncate";
-    case FaultKind::Delay: return "delay";
-    case FaultKind::CloseConnection: return "close";
-    case FaultKind::OtherSender: return "othersender";
-    case FaultKind::StrayFirst: return "stray";
-  }
-  return "none";
-}
-
-namespace {
-
-bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 0);
-  if (errno || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
-bool ParseLoopback(const std::string& s, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, s.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return (out >> 24) == 127;  // the emulator serves loopback only
-}
-
-bool ParseAddress(const std::string& s, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, s.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return true;
-}
-
-bool ParseVersion(const std::string& s, uint8_t& major, uint8_t& minor) {
-  size_t dot = s.find('.');
-  long a = 0, b = 0;
-  if (!ParseNumber(s.substr(0, dot), 0, 255, a)) return false;
-  if (dot != std::string::npos && !ParseNumber(s.substr(dot + 1), 0, 255, b)) return false;
-  major = static_cast<uint8_t>(a);
-  minor = static_cast<uint8_t>(b);
-  return true;
-}
-
-bool ParseMac(const std::string& s, uint8_t (&mac)[6]) {
-  unsigned v[6];
-  char tail;
-  if (std::sscanf(s.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6)
-    return false;
-  for (int i = 0; i < 6; ++i) {
-    if (v[i] > 255) return false;
-    mac[i] = static_cast<uint8_t>(v[i]);
-  }
-  return true;
-}
-
-bool ParseBool(const std::string& s, bool& out) {
-  if (s == "1" || s == "yes" || s == "on" || s == "true") return out = true, true;
-  if (s == "0" || s == "no" || s == "off" || s == "false") return out = false, true;
-  return false;
-}
-
-// Splits a line into words; "double quotes" keep blanks inside a word.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char ch : line) {
-    if (ch == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (ch == ' ' || ch == '\t' || ch == '\r')) {
-      if (any) words.push_back(cur);
-      cur.clear();
-      any = false;
-    } else if (!quoted && ch == '#') {
-      break;
-    } else {
-      cur += ch;
-      any = true;
-    }
-  }
-  if (any) words.push_back(cur);
-  return words;
-}
-
-}  // namespace
-
-bool ParseFault(const std::string& text, uint8_t& code, Fault& fault) {
-  std::vector<std::string> parts;
-  std::stringstream ss(text);
-  std::string part;
-  while (std::getline(ss, part, ':')) parts.push_back(part);
-  if (parts.size() < 2 || parts.size() > 3) return false;
-  long c = 0, v = 0;
-  if (!ParseNumber(parts[0], 0, 255, c)) return false;
-  if (parts.size() == 3 && !ParseNumber(parts[2], 0, 600000, v)) return false;
-  static const FaultKind kinds[] = {FaultKind::None,      FaultKind::NoAnswer,        FaultKind::WrongCode,
-                                    FaultKind::Truncated, FaultKind::Delay,           FaultKind::CloseConnection,
-                                    FaultKind::OtherSender, FaultKind::StrayFirst};
-  for (FaultKind k : kinds) {
-    if (parts[1] == FaultName(k)) {
-      code = static_cast<uint8_t>(c);
-      fault = Fault{k, static_cast<int>(v)};
-      return true;
-    }
-  }
-  return false;
 }
 
 BoxState MakeBox(uint32_t address, uint8_t appType) {
