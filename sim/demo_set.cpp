@@ -1,30 +1,11 @@
-// Per-type box state, the demo set of ostrix-sim and the set-file reader.
-#include <arpa/inet.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+// Per-type box state and the demo set of ostrix-sim.
+#include <string>
+#include <vector>
 
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
 
 namespace ostrix::sim {
-
-namespace {
-
-void PutAddress(uint8_t* p, uint32_t a) { PutBE32(p, a); }
-
-void FillModules(BoxState& b, const uint8_t (&codes)[8]) {
-  for (int s = 0; s < 8; ++s) {
-    b.modules[s][0] = codes[s];
-    b.modules[s][1] = codes[s] == 0xFF ? 0 : 1;  // board revision, not interpreted
-  }
-}
-
-}  // namespace
 
 std::string TypeLabel(uint8_t t) {
   static const char* const kLabels[] = {
@@ -37,124 +18,21 @@ std::string TypeLabel(uint8_t t) {
   return t < sizeof kLabels / sizeof kLabels[0] ? kLabels[t] : "unknown";
 }
 
-const char* FaultName(FaultKind kind) {
-  switch (kind) {
-    case FaultKind::None: return "none";
-    case FaultKind::NoAnswer: return "noanswer";
-    case FaultKind::WrongCode: return "wrongcode";
-    case FaultKind::Truncated: return "truncate";
-    case FaultKind::Delay: return "delay";
-    case FaultKind::CloseConnection: return "close";
-    case FaultKind::OtherSender: return "othersender";
-    case FaultKind::StrayFirst: return "stray";
-  }
-  return "none";
-}
-
 namespace {
 
-bool ParseNumber(const std::string& s, long lo, long hi, long& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 0);
-  if (errno || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
+const uint32_t kHost = MakeAddress(127, 0, 0, 1);
 
-bool ParseLoopback(const std::string& s, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, s.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return (out >> 24) == 127;  // the emulator serves loopback only
-}
+void PutAddress(uint8_t* p, uint32_t a) { PutBE32(p, a); }
 
-bool ParseAddress(const std::string& s, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, s.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return true;
-}
-
-bool ParseVersion(const std::string& s, uint8_t& major, uint8_t& minor) {
-  size_t dot = s.find('.');
-  long a = 0, b = 0;
-  if (!ParseNumber(s.substr(0, dot), 0, 255, a)) return false;
-  if (dot != std::string::npos && !ParseNumber(s.substr(dot + 1), 0, 255, b)) return false;
-  major = static_cast<uint8_t>(a);
-  minor = static_cast<uint8_t>(b);
-  return true;
-}
-
-bool ParseMac(const std::string& s, uint8_t (&mac)[6]) {
-  unsigned v[6];
-  char tail;
-  if (std::sscanf(s.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6)
-    return false;
-  for (int i = 0; i < 6; ++i) {
-    if (v[i] > 255) return false;
-    mac[i] = static_cast<uint8_t>(v[i]);
+void FillModules(BoxState& b, const uint8_t (&codes)[8]) {
+  for (int s = 0; s < 8; ++s) {
+    b.modules[s][0] = codes[s];
+    b.modules[s][1] = codes[s] == 0xFF ? 0 : 1;  // board revision, not interpreted
   }
-  return true;
 }
 
-bool ParseBool(const std::string& s, bool& out) {
-  if (s == "1" || s == "yes" || s == "on" || s == "true") return out = true, true;
-  if (s == "0" || s == "no" || s == "off" || s == "false") return out = false, true;
-  return false;
-}
-
-// Splits a line into words; "double quotes" keep blanks inside a word.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char ch : line) {
-    if (ch == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (ch == ' ' || ch == '\t' || ch == '\r')) {
-      if (any) words.push_back(cur);
-      cur.clear();
-      any = false;
-    } else if (!quoted && ch == '#') {
-      break;
-    } else {
-      cur += ch;
-      any = true;
-    }
-  }
-  if (any) words.push_back(cur);
-  return words;
-}
-
-}  // namespace
-
-bool ParseFault(const std::string& text, uint8_t& code, Fault& fault) {
-  std::vector<std::string> parts;
-  std::stringstream ss(text);
-  std::string part;
-  while (std::getline(ss, part, ':')) parts.push_back(part);
-  if (parts.size() < 2 || parts.size() > 3) return false;
-  long c = 0, v = 0;
-  if (!ParseNumber(parts[0], 0, 255, c)) return false;
-  if (parts.size() == 3 && !ParseNumber(parts[2], 0, 600000, v)) return false;
-  static const FaultKind kinds[] = {FaultKind::None,      FaultKind::NoAnswer,        FaultKind::WrongCode,
-                                    FaultKind::Truncated, FaultKind::Delay,           FaultKind::CloseConnection,
-                                    FaultKind::OtherSender, FaultKind::StrayFirst};
-  for (FaultKind k : kinds) {
-    if (parts[1] == FaultName(k)) {
-      code = static_cast<uint8_t>(c);
-      fault = Fault{k, static_cast<int>(v)};
-      return true;
-    }
-  }
-  return false;
-}
-
-BoxState MakeBox(uint32_t address, uint8_t appType) {
-  BoxState b;
+// Identity and the parameters that any box may be asked about.
+void CommonDefaults(BoxState& b, uint32_t address, uint8_t appType) {
   const uint8_t n = static_cast<uint8_t>(address);
   b.address = address;
   b.appType = appType;
@@ -168,13 +46,11 @@ BoxState MakeBox(uint32_t address, uint8_t appType) {
   b.fwMinor = static_cast<uint8_t>(appType % 10);
   b.nodeName = "Node " + std::to_string(n);
 
-  // Defaults that every type may be asked about.
-  const uint32_t host = MakeAddress(127, 0, 0, 1);
-  b.cpuDestination = host;
+  b.cpuDestination = kHost;
   b.cpuDestinationPort = 5000;
   for (int s = 0; s < 8; ++s) b.slotTimeout10ms[s] = static_cast<uint16_t>(s == 0 ? 0 : 50 * s);
   b.serialMaster.profile = 1;
-  PutAddress(b.serialMaster.target, host);
+  PutAddress(b.serialMaster.target, kHost);
   b.serialMaster.targetPort = 6000;
   static const uint8_t kLayers[4] = {0, 1, 2, 0};
   static const uint16_t kDivisors[4] = {24, 12, 2, 1};  // 9600, 19200, 115200, 230400 bit/s
@@ -184,8 +60,29 @@ BoxState MakeBox(uint32_t address, uint8_t appType) {
     b.serialPorts[p].parity = static_cast<uint8_t>(p == 1 ? 2 : 0);
     b.serialPorts[p].interCharacterTime = static_cast<uint16_t>(10 * p);
   }
+}
 
-  switch (appType) {
+// MIDI / timecode over UDP: profile, target, control port, four groups.
+void UdpConfigured(BoxState& b, uint8_t n) {
+  const bool timecode = b.appType == 4;
+  uint8_t* c = b.udpConfig;
+  c[0] = timecode ? 1 : 0;
+  PutAddress(c + 1, kHost);
+  PutBE16(c + 5, 5004);
+  PutBE16(c + 7, 5008);   // MIDI IN, first column
+  c[9] = timecode ? 1 : 0;  // full MTC flag on the timecode node
+  PutBE16(c + 10, 5010);  // MIDI IN, second column
+  PutBE16(c + 13, 5012);  // MIDI OUT, first column
+  PutBE16(c + 16, 5014);  // MIDI OUT, second column
+  PutAddress(b.redundantAddress, MakeAddress(127, 0, 0, 2));
+  b.nodeName = (timecode ? "Timecode " : "MIDI ") + std::to_string(n);
+}
+
+// What a box of its type has: modules, names, ports.
+void TypeDefaults(BoxState& b, uint8_t n) {
+  static const uint8_t kRack3[8] = {0x81, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // digital, analog, empty
+  static const uint8_t kRack8[8] = {0x81, 0x92, 0xA0, 0xB0, 0xFF, 0x83, 0xA2, 0x9E};  // both families, one empty
+  switch (b.appType) {
     case 1:
     case 15:  // DMX
       b.dmxProtocol = 1;
@@ -193,42 +90,19 @@ BoxState MakeBox(uint32_t address, uint8_t appType) {
       b.universeOut = 1;
       break;
     case 2:
-    case 4: {  // MIDI / timecode over UDP: profile, target, control port, four groups
-      uint8_t* c = b.udpConfig;
-      c[0] = appType == 4 ? 1 : 0;
-      PutAddress(c + 1, host);
-      PutBE16(c + 5, 5004);
-      PutBE16(c + 7, 5008);   // MIDI IN, first column
-      c[9] = appType == 4 ? 1 : 0;  // full MTC flag on the timecode node
-      PutBE16(c + 10, 5010);  // MIDI IN, second column
-      PutBE16(c + 13, 5012);  // MIDI OUT, first column
-      PutBE16(c + 16, 5014);  // MIDI OUT, second column
-      PutAddress(b.redundantAddress, MakeAddress(127, 0, 0, 2));
-      b.nodeName = (appType == 4 ? "Timecode " : "MIDI ") + std::to_string(n);
-      break;
-    }
-    case 3:
+    case 4:
+      UdpConfigured(b, n);
       break;
     case 19:
       b.serialMaster.profile = 0;
       b.serialMaster.longForm = false;  // older firmware: 10-byte answer
       break;
-    case 5:
-    case 7:
-    case 9:
-    case 21: {  // three slots: digital in, analog in, empty
-      static const uint8_t kRack3[8] = {0x81, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    case 5: case 7: case 9: case 21:
       FillModules(b, kRack3);
       break;
-    }
-    case 6:
-    case 8:
-    case 10:
-    case 22: {  // eight slots of both families, one empty
-      static const uint8_t kRack8[8] = {0x81, 0x92, 0xA0, 0xB0, 0xFF, 0x83, 0xA2, 0x9E};
+    case 6: case 8: case 10: case 22:
       FillModules(b, kRack8);
       break;
-    }
     case 17:  // relay nodes: the program knows the board; we animate it
       b.modules[0][0] = 0x9E;
       break;
@@ -241,7 +115,7 @@ BoxState MakeBox(uint32_t address, uint8_t appType) {
     case 20:
       b.deviceName = "Izor Studio " + std::to_string(n);
       b.portCount = 2;
-      b.rtpPorts[0] = {host, 5004, "Session A"};
+      b.rtpPorts[0] = {kHost, 5004, "Session A"};
       b.rtpPorts[1] = {0, 0, "Session B"};
       break;
     case 23:
@@ -250,9 +124,17 @@ BoxState MakeBox(uint32_t address, uint8_t appType) {
       b.umpEndpoints[0] = {0, "Endpoint 1"};
       b.umpEndpoints[1] = {0, "Endpoint 2"};
       break;
-    default:
+    default:  // type 3 among them: the defaults above
       break;
   }
+}
+
+}  // namespace
+
+BoxState MakeBox(uint32_t address, uint8_t appType) {
+  BoxState b;
+  CommonDefaults(b, address, appType);
+  TypeDefaults(b, static_cast<uint8_t>(address));
   return b;
 }
 
@@ -275,143 +157,6 @@ std::vector<BoxState> DemoBoxes() {
   udpOnly.tcp = false;
   boxes.push_back(udpOnly);
   return boxes;
-}
-
-bool LoadSetFile(const std::string& path, std::vector<BoxState>& boxes, BootLoaderConfig& bootLoader,
-                 bool& withBootLoader, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  boxes.clear();
-  withBootLoader = false;
-  std::string line;
-  int lineNo = 0;
-  auto fail = [&](const std::string& what) {
-    error = path + ":" + std::to_string(lineNo) + ": " + what;
-    return false;
-  };
-  while (std::getline(in, line)) {
-    ++lineNo;
-    std::vector<std::string> w = Words(line);
-    if (w.empty()) continue;
-    if (w[0] != "box" && w[0] != "bootloader") return fail("unknown keyword '" + w[0] + "'");
-    if (w.size() < 2) return fail("address missing");
-    std::vector<std::pair<std::string, std::string>> kv;
-    for (size_t i = 2; i < w.size(); ++i) {
-      size_t eq = w[i].find('=');
-      if (eq == std::string::npos) return fail("expected key=value, got '" + w[i] + "'");
-      kv.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
-    }
-
-    if (w[0] == "box") {
-      uint32_t address = 0;
-      if (!ParseLoopback(w[1], address)) return fail("not a 127.x.x.x address: '" + w[1] + "'");
-      long type = 1;
-      for (const auto& [k, v] : kv)
-        if (k == "type" && !ParseNumber(v, 0, 255, type)) return fail("bad type '" + v + "'");
-      BoxState b = MakeBox(address, static_cast<uint8_t>(type));
-      for (const auto& [k, v] : kv) {
-        bool flag = false;
-        long num = 0;
-        uint32_t a = 0;
-        if (k == "type") {
-          continue;
-        } else if (k == "tcp" || k == "udp" || k == "udp5004" || k == "udplegacy" || k == "animate" ||
-                   k == "shortinfo" || k == "redundant" || k == "silent") {
-          if (!ParseBool(v, flag)) return fail("bad value for " + k + ": '" + v + "'");
-          if (k == "tcp") b.tcp = flag;
-          if (k == "udp") b.udp5004 = b.udpLegacy = flag;
-          if (k == "udp5004") b.udp5004 = flag;
-          if (k == "udplegacy") b.udpLegacy = flag;
-          if (k == "animate") b.animate = flag;
-          if (k == "shortinfo") b.shortAppInfo = flag;
-          if (k == "redundant") b.reportRedundant = flag;
-          if (k == "silent") b.silent = flag;
-        } else if (k == "name") {
-          b.deviceName = v;
-        } else if (k == "node") {
-          b.nodeName = v;
-        } else if (k == "ports") {
-          if (!ParseNumber(v, 0, 255, num)) return fail("bad port count '" + v + "'");
-          b.portCount = static_cast<uint8_t>(num);
-        } else if (k == "fw") {
-          if (!ParseVersion(v, b.fwMajor, b.fwMinor)) return fail("bad firmware version '" + v + "'");
-        } else if (k == "extra") {
-          if (!ParseNumber(v, 0, 255, num)) return fail("bad extra byte '" + v + "'");
-          b.appInfoExtra = static_cast<uint8_t>(num);
-        } else if (k == "mac") {
-          if (!ParseMac(v, b.mac)) return fail("bad MAC address '" + v + "'");
-        } else if (k == "ip" || k == "mask" || k == "gw") {
-          if (!ParseAddress(v, a)) return fail("bad address '" + v + "'");
-          (k == "ip" ? b.ipAddress : k == "mask" ? b.subnetMask : b.gateway) = a;
-        } else if (k == "serial") {
-          if (v != "long" && v != "short") return fail("serial must be long or short");
-          b.serialMaster.longForm = v == "long";
-        } else if (k == "fault") {
-          uint8_t code = 0;
-          Fault f;
-          if (!ParseFault(v, code, f)) return fail("bad fault '" + v + "'");
-          b.faults[code] = f;
-        } else {
-          return fail("unknown box key '" + k + "'");
-        }
-      }
-      for (const auto& other : boxes)
-        if (other.address == address) return fail("address used twice: " + w[1]);
-      boxes.push_back(b);
-      continue;
-    }
-
-    // bootloader ADDRESS[:PORT]
-    BootLoaderConfig c;
-    std::string addr = w[1];
-    size_t colon = addr.find(':');
-    if (colon != std::string::npos) {
-      long port = 0;
-      if (!ParseNumber(addr.substr(colon + 1), 1, 65535, port)) return fail("bad port in '" + w[1] + "'");
-      c.port = static_cast<uint16_t>(port);
-      addr.resize(colon);
-    }
-    if (!ParseLoopback(addr, c.address)) return fail("not a 127.x.x.x address: '" + w[1] + "'");
-    for (const auto& [k, v] : kv) {
-      bool flag = false;
-      long num = 0;
-      if (k == "udp" || k == "tcp" || k == "length") {
-        if (!ParseBool(v, flag)) return fail("bad value for " + k + ": '" + v + "'");
-        if (k == "udp") c.udp = flag;
-        if (k == "tcp") c.tcp = flag;
-        if (k == "length") c.answerLength = flag;
-      } else if (k == "version") {
-        if (!ParseVersion(v, c.versionMajor, c.versionMinor)) return fail("bad version '" + v + "'");
-      } else if (k == "fw") {
-        if (!ParseVersion(v, c.fwMajor, c.fwMinor)) return fail("bad firmware version '" + v + "'");
-      } else if (k == "type" || k == "vendor") {
-        if (!ParseNumber(v, 0, 255, num)) return fail("bad " + k + " '" + v + "'");
-        (k == "type" ? c.appType : c.vendorId) = static_cast<uint8_t>(num);
-      } else if (k == "record") {
-        if (!ParseNumber(v, 0, 240, num)) return fail("bad record length '" + v + "'");
-        c.recordLength = static_cast<int>(num);
-      } else if (k == "silent") {
-        if (!ParseNumber(v, -1, 1 << 20, num)) return fail("bad block ordinal '" + v + "'");
-        c.silentAtBlock = static_cast<int>(num);
-      } else if (k == "mac") {
-        if (!ParseMac(v, c.mac)) return fail("bad MAC address '" + v + "'");
-      } else if (k == "fault") {
-        uint8_t code = 0;
-        Fault f;
-        if (!ParseFault(v, code, f)) return fail("bad fault '" + v + "'");
-        c.faults[code] = f;
-      } else {
-        return fail("unknown bootloader key '" + k + "'");
-      }
-    }
-    if (withBootLoader) return fail("a second bootloader line");
-    bootLoader = c;
-    withBootLoader = true;
-  }
-  return true;
 }
 
 }  // namespace ostrix::sim

@@ -1,7 +1,5 @@
 // ostrix-sim: serves emulated boxes on loopback addresses until SIGINT or
 // SIGTERM, so that the program can be tried without hardware.
-#include <arpa/inet.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +9,11 @@
 #include <vector>
 
 #include "sim/box_emulator.h"
+#include "sim/text.h"
 
 namespace {
+
+using namespace ostrix::sim;
 
 const char kHelp[] =
     "Usage: ostrix-sim [--set FILE] [--silent FIRST-LAST ...] [--help]\n"
@@ -72,13 +73,6 @@ void NoteSignal(int) {}
 
 constexpr uint32_t kMaxSilentRange = 1024;
 
-bool ParseLoopback(const std::string& text, uint32_t& out) {
-  in_addr a{};
-  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
-  out = ntohl(a.s_addr);
-  return (out >> 24) == 127;
-}
-
 // "FIRST-LAST" with LAST a whole address or the last octet of one.
 bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last) {
   const size_t dash = text.find('-');
@@ -96,19 +90,20 @@ bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last) {
   return first <= last && last - first < kMaxSilentRange;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace ostrix::sim;
+struct Options {
   std::string setFile;
   std::vector<std::pair<uint32_t, uint32_t>> silentRanges;
+};
+
+// -1 when the program goes on; otherwise its exit code.
+int ParseArguments(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::fputs(kHelp, stdout);
       return 0;
     }
     if (!std::strcmp(argv[i], "--set") && i + 1 < argc) {
-      setFile = argv[++i];
+      options.setFile = argv[++i];
       continue;
     }
     if (!std::strcmp(argv[i], "--silent") && i + 1 < argc) {
@@ -117,29 +112,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ostrix-sim: bad --silent range '%s' (try --help)\n", argv[i]);
         return 2;
       }
-      silentRanges.emplace_back(first, last);
+      options.silentRanges.emplace_back(first, last);
       continue;
     }
     std::fprintf(stderr, "ostrix-sim: unknown argument '%s' (try --help)\n", argv[i]);
     return 2;
   }
+  return -1;
+}
 
-  std::vector<BoxState> boxes;
-  BootLoaderConfig boot;
-  bool withBoot = true;
-  if (setFile.empty()) {
-    boxes = DemoBoxes();
-  } else {
-    std::string error;
-    if (!LoadSetFile(setFile, boxes, boot, withBoot, error)) {
-      std::fprintf(stderr, "ostrix-sim: %s\n", error.c_str());
-      return 2;
+// Silent boxes on the addresses of the ranges that serve no box yet.
+void AddSilentBoxes(const Options& options, std::vector<BoxState>& boxes) {
+  for (const auto& [first, last] : options.silentRanges) {
+    for (uint64_t a = first; a <= last; ++a) {
+      bool taken = false;
+      for (const BoxState& b : boxes) taken = taken || b.address == a;
+      if (!taken) boxes.push_back(SilentBox(static_cast<uint32_t>(a)));
     }
   }
+}
 
-  // The signals are taken by sigwait below; block them before the serving
-  // thread exists so that it inherits the mask.  A handler of our own makes
-  // sure they are not ignored (a background job starts with SIGINT ignored).
+// The signals are taken by sigwait; they are blocked before the serving
+// thread exists so that it inherits the mask.  A handler of our own makes
+// sure they are not ignored (a background job starts with SIGINT ignored).
+sigset_t BlockStopSignals() {
   struct sigaction sa {};
   sa.sa_handler = NoteSignal;
   sigaction(SIGINT, &sa, nullptr);
@@ -149,23 +145,17 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
 
-  for (const auto& [first, last] : silentRanges) {
-    for (uint64_t a = first; a <= last; ++a) {
-      bool taken = false;
-      for (const BoxState& b : boxes) taken = taken || b.address == a;
-      if (!taken) boxes.push_back(SilentBox(static_cast<uint32_t>(a)));
-    }
-  }
-
-  Emulator emulator;
+// How many of the boxes and the boot loader could be served.
+int AddAll(Emulator& emulator, const std::vector<BoxState>& boxes, const BootLoaderConfig& boot, bool withBoot) {
   int served = 0;
   for (const BoxState& b : boxes) {
     if (emulator.AddBox(b))
       ++served;
     else
-      std::fprintf(stderr, "ostrix-sim: cannot serve %u.%u.%u.%u (address or port in use?)\n", b.address >> 24,
-                   (b.address >> 16) & 0xFF, (b.address >> 8) & 0xFF, b.address & 0xFF);
+      std::fprintf(stderr, "ostrix-sim: cannot serve %s (address or port in use?)\n", Dotted(b.address).c_str());
   }
   if (withBoot) {
     if (emulator.AddBootLoader(boot))
@@ -173,7 +163,32 @@ int main(int argc, char** argv) {
     else
       std::fprintf(stderr, "ostrix-sim: cannot serve the boot loader on port %u\n", boot.port);
   }
-  if (served == 0) {
+  return served;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (int code = ParseArguments(argc, argv, options); code >= 0) return code;
+
+  std::vector<BoxState> boxes;
+  BootLoaderConfig boot;
+  bool withBoot = true;
+  if (options.setFile.empty()) {
+    boxes = DemoBoxes();
+  } else {
+    std::string error;
+    if (!LoadSetFile(options.setFile, boxes, boot, withBoot, error)) {
+      std::fprintf(stderr, "ostrix-sim: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  sigset_t signals = BlockStopSignals();
+  AddSilentBoxes(options, boxes);
+  Emulator emulator;
+  if (AddAll(emulator, boxes, boot, withBoot) == 0) {
     std::fprintf(stderr, "ostrix-sim: nothing to serve\n");
     return 1;
   }
