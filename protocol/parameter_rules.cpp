@@ -113,6 +113,7 @@ const char* const kInvalidDataBitsText = "Invalid value for data bits (5 to 8)";
 const char* const kInvalidStopBitsText = "Invalid value for stop bits (1, or 2 for 1.5/2)";
 const char* const kInvalidParityText = "Invalid value for parity";
 const char* const kInvalidDivisorText = "Invalid value for baud divisor (0 to 65535)";
+const char* const kNoFullMtcText = "Only a timecode box has the full MTC message option";
 
 constexpr unsigned kSerialClock = 230400;
 
@@ -226,6 +227,7 @@ const char* CheckSerialPort(SerialPortSettings& s, std::vector<const char*>& war
 
 const char* CheckMidiDevice(MidiDeviceKind kind, const MidiDeviceSettings& s) {
   if (!MidiProfileName(s.profile)) return kInvalidChoiceText;
+  if (kind == MidiDeviceKind::Midi && s.fullMtc) return kNoFullMtcText;
   if (!Address(s.target)) return kMidiInvalidTargetText;
   if (!Address(s.redundantTarget)) return kMidiInvalidRedundantText;
   // The second control port is shown as the first + 2 and checked too.
