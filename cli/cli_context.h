@@ -75,11 +75,22 @@ class Progress {
   std::thread thread_;
 };
 
+// An editor's text on one line: its line breaks become " - ".
+std::string OneLine(const std::string& text);
+
+// "ostrixctl: warning: <what>" on stderr.
+void Warn(Context& context, const std::string& what);
+
 // Text helpers shared by the commands.
 std::string MacText(const uint8_t (&mac)[6]);  // "00.50.C2.12.34.56"
 std::string AddressString(uint32_t address);   // dotted quad
 
 // The commands.
 void RegisterScanCommand(CLI::App& app, Context& context);
+void RegisterInfoCommand(CLI::App& app, Context& context);
+void RegisterParamsCommands(CLI::App& app, Context& context);   // get, set
+void RegisterNetCommands(CLI::App& app, Context& context);      // net, restart
+void RegisterBackupCommands(CLI::App& app, Context& context);   // backup, restore, diff
+void RegisterWatchCommand(CLI::App& app, Context& context);
 
 }  // namespace ostrix::cli

@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
       "Run 'ostrixctl COMMAND --help' for the options of a command.");
 
   RegisterScanCommand(app, context);
+  RegisterInfoCommand(app, context);
+  RegisterParamsCommands(app, context);
+  RegisterNetCommands(app, context);
+  RegisterBackupCommands(app, context);
+  RegisterWatchCommand(app, context);
 
   if (!ostrix::StartSocketLayer()) return Fail(context, kExitNoAnswer, "the sockets could not be started");
   try {
