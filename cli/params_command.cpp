@@ -54,11 +54,12 @@ int RunGet(Context& context, const std::string& addressText) {
 
 int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& document,
                             const BoxRecord& box, BoxSettings& settings, const std::string& where) {
-  const auto type = document.find("box") != document.end() && document["box"].is_object()
-                        ? document["box"].find("type")
-                        : document.end();
-  if (type != document.end() && type->is_number_integer() && type->get<int>() != box.appType) {
-    const int documentType = type->get<int>();
+  const nlohmann::ordered_json* type = nullptr;
+  if (document.contains("box") && document["box"].is_object() && document["box"].contains("type")) {
+    type = &document["box"]["type"];
+  }
+  if (type && type->is_number_integer() && type->get<long long>() != box.appType) {
+    const int documentType = static_cast<int>(type->get<long long>());
     return Fail(context, kExitRefused,
                 where + ": the document is for a '" + AppTypeName(documentType) + "' (type " +
                     std::to_string(documentType) + "), the box is a '" +
