@@ -2,8 +2,11 @@
 // box of a range saved as one document each, written back by MAC address,
 // and compared with the boxes as they are now.
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -27,6 +30,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const char* const kIndexFile = "index.json";
+// Boxes written at once by a restore.
+constexpr size_t kRestoreThreads = 32;
 
 std::string FileOfMac(const std::string& mac) {
   std::string name = mac;
@@ -245,31 +250,54 @@ int RunRestore(Context& context, const std::string& directory, const std::string
     return kExitRefused;
   }
 
-  Json results = Json::array();
-  TextTable table({"MAC", "ADDRESS", "TYPE", "RESTORED"});
-  Progress progress(context, "restoring");
-  int done = 0;
-  for (const Job& job : jobs) {
-    progress.Update(done++, static_cast<int>(jobs.size()));
-    const std::string address = AddressString(job.box.probedAddress);
-    const std::string where = address + " (" + job.saved->mac + ")";
+  // The boxes are written side by side: each TCP write is followed by the
+  // editors' pauses, which would otherwise add up box after box.
+  struct Result {
     std::vector<std::string> written;
     std::string failure;
-    bool ok = WriteBoxSettings(job.box, context.replyTime, job.saved->settings, written, failure);
-    if (ok && network) {
-      if (WriteNetwork(job.box, context.replyTime, job.network, false) == 0) {
-        written.push_back("network");
-      } else {
-        ok = false;
-        failure = "network: An error occured while writing network parameters in the Ostrix";
+    bool ok = false;
+  };
+  std::vector<Result> outcome(jobs.size());
+  {
+    Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+      for (size_t i = next++; i < jobs.size(); i = next++) {
+        const Job& job = jobs[i];
+        Result& r = outcome[i];
+        r.ok = WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written,
+                                r.failure);
+        if (r.ok && network) {
+          std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
+          if (IsUdpConfiguredType(job.box.appType)) udp.lock();
+          if (WriteNetwork(job.box, context.replyTime, job.network, false) == 0) {
+            r.written.push_back("network");
+          } else {
+            r.ok = false;
+            r.failure = "network: An error occured while writing network parameters in the Ostrix";
+          }
+        }
       }
-    }
+    };
+    std::vector<std::thread> threads;
+    const size_t count = std::min<size_t>(jobs.size(), kRestoreThreads);
+    for (size_t t = 0; t < count; ++t) threads.emplace_back(worker);
+    for (std::thread& t : threads) t.join();
+  }
+
+  Json results = Json::array();
+  TextTable table({"MAC", "ADDRESS", "TYPE", "RESTORED"});
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    const Result& r = outcome[i];
+    const std::string address = AddressString(job.box.probedAddress);
+    const std::string where = address + " (" + job.saved->mac + ")";
     std::string list;
-    for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
-    if (!ok) {
+    for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
+    if (!r.ok) {
       Fail(context, kExitWriteFailed,
-           where + " " + OneLine(failure) +
-               (written.empty() ? "" : "; written before: " + list));
+           where + " " + OneLine(r.failure) +
+               (r.written.empty() ? "" : "; written before: " + list));
       code = kExitWriteFailed;
     }
     const std::string moved =
@@ -277,8 +305,8 @@ int RunRestore(Context& context, const std::string& directory, const std::string
             ? ""
             : " (was " + job.saved->address + ")";
     results.push_back({{"mac", job.saved->mac}, {"address", address},
-                       {"backupAddress", job.saved->address}, {"written", written},
-                       {"ok", ok}});
+                       {"backupAddress", job.saved->address}, {"written", r.written},
+                       {"ok", r.ok}});
     table.Add({job.saved->mac, address + moved, AppTypeName(job.box.appType),
                list.empty() ? "(no settings)" : list});
   }

@@ -1,11 +1,18 @@
 #include "cli/box_settings_io.h"
 
+#include <mutex>
+
 #include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
 #include "protocol/transport.h"
 #include "protocol/udp_commands.h"
 
 namespace ostrix::cli {
+
+std::mutex& UdpPortLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 namespace {
 
@@ -24,6 +31,7 @@ std::string OverTcp(const BoxRecord& box, unsigned replyTime,
 }
 
 std::string OverUdp(const std::function<int(int socket)>& command, const char* failed) {
+  std::lock_guard<std::mutex> lock(UdpPortLock());
   int socket = -1;
   if (!OpenUdp(socket, kCommandPort, false)) return kNoUdpSocket;
   const int result = command(socket);
