@@ -18,9 +18,17 @@ int main(int argc, char** argv) {
       "ostrixctl"};
   app.require_subcommand(1);
   app.footer(
+      "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
+      "  ostrixctl scan 127.0.0.100-130          list the boxes that answer\n"
+      "  ostrixctl get 127.0.0.100 > dmx.json    one box's parameters as a JSON document\n"
+      "  ostrixctl set 127.0.0.100 dmx.json      write it back (after editing it)\n"
+      "  ostrixctl backup 127.0.0.100-130 demo   one document per box in ./demo\n"
+      "  ostrixctl diff demo                     what changed since the backup\n"
+      "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
+      "\n"
       "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused "
       "(nothing sent), 4 a write failed.\n"
-      "Run 'ostrixctl COMMAND --help' for the options of a command.");
+      "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
   RegisterScanCommand(app, context);
   RegisterInfoCommand(app, context);
