@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/cli_context.h"
+#include "protocol/parameters.h"
 
 namespace ostrix::cli {
 
@@ -13,7 +14,7 @@ bool HasDeviceName(int appType) { return appType == 20 || appType == 23; }
 
 std::string DeviceName(const BoxRecord& box) {
   if (!HasDeviceName(box.appType)) return "";
-  return std::string(box.deviceName, strnlen(box.deviceName, kDeviceNameSize));
+  return NameText(box.deviceName, kDeviceNameSize);
 }
 
 nlohmann::ordered_json NetworkJson(const BoxRecord& box) {

@@ -2,6 +2,9 @@
 // file and registers itself here (see cli/cli_context.h).
 #include <unistd.h>
 
+#include <exception>
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_context.h"
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     ostrix::StopSocketLayer();
     return code == 0 ? kExitDone : kExitUsage;
+  } catch (const std::exception& e) {
+    // Nothing is expected here; say it rather than abort.
+    ostrix::StopSocketLayer();
+    return Fail(context, kExitUsage, std::string("stopped by an unexpected error: ") + e.what());
   }
   ostrix::StopSocketLayer();
   return context.exitCode;
