@@ -1,0 +1,81 @@
+#include "cli/box_json.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli_context.h"
+#include "protocol/parameters.h"
+
+namespace ostrix::cli {
+
+namespace {
+bool HasDeviceName(int appType) { return appType == 20 || appType == 23; }
+}  // namespace
+
+std::string DeviceName(const BoxRecord& box) {
+  if (!HasDeviceName(box.appType)) return "";
+  return NameText(box.deviceName, kDeviceNameSize);
+}
+
+nlohmann::ordered_json NetworkJson(const BoxRecord& box) {
+  return {{"ip", AddressString(box.ipAddress)},
+          {"mask", AddressString(box.subnetMask)},
+          {"gateway", AddressString(box.gatewayAddress)},
+          {"tcpPort", box.tcpPort},
+          {"tcpMirrorPort", box.tcpMirrorPort},
+          {"udpPort", box.udpPort}};
+}
+
+nlohmann::ordered_json IdentityJson(const BoxRecord& box) {
+  nlohmann::ordered_json j = {
+      {"address", AddressString(box.probedAddress)},
+      {"transport", box.viaUdp ? "udp" : "tcp"},
+      {"type", box.appType},
+      {"typeName", AppTypeName(box.appType)},
+      {"firmware", std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor)},
+      {"mac", MacText(box.mac)},
+  };
+  if (HasDeviceName(box.appType)) {
+    j["name"] = DeviceName(box);
+    j["ports"] = box.portCount;
+  }
+  j["network"] = NetworkJson(box);
+  return j;
+}
+
+int ModuleSlotCount(int appType) {
+  switch (appType) {
+    case 5: case 7: case 9: case 21: return 3;
+    case 6: case 8: case 10: case 22: return 8;
+    case 17: case 18: return 1;
+    default: return 0;
+  }
+}
+
+nlohmann::ordered_json InfoJson(const BoxRecord& box) {
+  nlohmann::ordered_json j = IdentityJson(box);
+  j["cpu"] = CpuSetupLabel(box.appType);
+  j["appInfoExtra"] = box.appInfoExtra;
+  const int slots = ModuleSlotCount(box.appType);
+  if (slots > 0) {
+    nlohmann::ordered_json modules = nlohmann::ordered_json::array();
+    for (int i = 0; i < slots; ++i) {
+      modules.push_back({{"slot", i + 1},
+                         {"code", box.modules[i][0]},
+                         {"name", ModuleTypeName(box.modules[i][0])}});
+    }
+    j["modules"] = modules;
+  }
+  if (NeedsMasterInfo(box)) {
+    std::string hex;
+    char byte[3];
+    for (uint8_t b : box.masterInfo) {
+      std::snprintf(byte, sizeof byte, "%02X", b);
+      hex += byte;
+    }
+    j["masterInfo"] = hex;
+  }
+  return j;
+}
+
+}  // namespace ostrix::cli

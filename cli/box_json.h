@@ -1,0 +1,26 @@
+// A box's identity, network settings and application information as JSON,
+// and the same as text for people.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/box_table.h"
+
+namespace ostrix::cli {
+
+// {"address", "transport", "type", "typeName", "firmware", "mac", "name"?,
+//  "network": {...}, "modules"?, "ports"?}
+nlohmann::ordered_json IdentityJson(const BoxRecord& box);
+nlohmann::ordered_json NetworkJson(const BoxRecord& box);
+
+// Identity plus what the application-information exchange gave: CPU label,
+// the extra byte, the I/O modules of a rack, a master block.
+nlohmann::ordered_json InfoJson(const BoxRecord& box);
+
+// How many I/O slots a rack of this type has (0 for other types).
+int ModuleSlotCount(int appType);
+
+// The device name a box reports (types with one), or "".
+std::string DeviceName(const BoxRecord& box);
+
+}  // namespace ostrix::cli

@@ -1,0 +1,20 @@
+// Reading and writing the documents' files.
+#pragma once
+
+#include <string>
+
+namespace ostrix::cli {
+
+// The whole file, or standard input for "-".  False with `error` set.
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
+
+// Writes `text` to `path` through a temporary file renamed over it, so that
+// a file is either the old or the new one.  False with `error` set.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+
+// Creates the directory (and its parents) when missing.
+bool MakeDirectory(const std::string& path, std::string& error);
+
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+}  // namespace ostrix::cli

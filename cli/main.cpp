@@ -1,0 +1,57 @@
+// ostrixctl: the boxes from the command line.  Each command lives in its own
+// file and registers itself here (see cli/cli_context.h).
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_context.h"
+#include "protocol/transport.h"
+
+int main(int argc, char** argv) {
+  using namespace ostrix::cli;
+  Context context;
+  context.errIsTerminal = isatty(STDERR_FILENO) == 1;
+
+  CLI::App app{
+      "ostrixctl: find, read, write, back up, restore and watch Ostrix boxes from the command "
+      "line.",
+      "ostrixctl"};
+  app.require_subcommand(1);
+  app.footer(
+      "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
+      "  ostrixctl scan 127.0.0.100-130          list the boxes that answer\n"
+      "  ostrixctl get 127.0.0.100 > dmx.json    one box's parameters as a JSON document\n"
+      "  ostrixctl set 127.0.0.100 dmx.json      write it back (after editing it)\n"
+      "  ostrixctl backup 127.0.0.100-130 demo   one document per box in ./demo\n"
+      "  ostrixctl diff demo                     what changed since the backup\n"
+      "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
+      "\n"
+      "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused "
+      "(nothing sent), 4 a write failed.\n"
+      "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
+
+  RegisterScanCommand(app, context);
+  RegisterInfoCommand(app, context);
+  RegisterParamsCommands(app, context);
+  RegisterNetCommands(app, context);
+  RegisterBackupCommands(app, context);
+  RegisterWatchCommand(app, context);
+
+  if (!ostrix::StartSocketLayer()) return Fail(context, kExitNoAnswer, "the sockets could not be started");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    ostrix::StopSocketLayer();
+    return code == 0 ? kExitDone : kExitUsage;
+  } catch (const std::exception& e) {
+    // Nothing is expected here; say it rather than abort.
+    ostrix::StopSocketLayer();
+    return Fail(context, kExitUsage, std::string("stopped by an unexpected error: ") + e.what());
+  }
+  ostrix::StopSocketLayer();
+  return context.exitCode;
+}

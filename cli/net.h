@@ -1,0 +1,32 @@
+// Network settings of a box: what 'net' and 'restore --network' write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "protocol/box_table.h"
+
+namespace ostrix::cli {
+
+// Values to change; those not given keep the box's.
+struct NetworkChange {
+  std::optional<std::string> ip, mask, gateway;
+  std::optional<long long> tcpPort, mirrorPort, udpPort;
+};
+
+struct NetworkValues {
+  uint32_t ip = 0, mask = 0, gateway = 0;
+  uint16_t tcpPort = 0, mirrorPort = 0, udpPort = 0;
+};
+
+// The box's values with `change` applied and checked as the main window
+// checks its network fields (the same texts).  False with `refusal` set.
+bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
+                        std::string& refusal);
+
+// WriteNetworkParameters as the main window calls it; its result (0, -1, -2).
+int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
+                 bool restart);
+
+}  // namespace ostrix::cli

@@ -1,0 +1,188 @@
+// ostrixctl net ADDR [...] and ostrixctl restart ADDR: a box's network
+// settings and its restart.
+#include <optional>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/box_json.h"
+#include "cli/boxes.h"
+#include "cli/cli_context.h"
+#include "cli/net.h"
+#include "protocol/network_commands.h"
+#include "protocol/parameter_rules.h"
+
+namespace ostrix::cli {
+
+bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
+                        std::string& refusal) {
+  values = {box.ipAddress, box.subnetMask, box.gatewayAddress,
+            box.tcpPort,   box.tcpMirrorPort, box.udpPort};
+  auto address = [&refusal](const std::optional<std::string>& text, uint32_t& out,
+                            const char* message) {
+    if (!text) return true;
+    if (!ParseDottedAddress(*text, out)) {
+      refusal = message;
+      return false;
+    }
+    return true;
+  };
+  if (!address(change.ip, values.ip, "Invalid value for IP address") ||
+      !address(change.mask, values.mask, "Invalid value for subnet mask") ||
+      !address(change.gateway, values.gateway, "Invalid value for gateway address")) {
+    return false;
+  }
+  const bool portsGiven = change.tcpPort || change.udpPort || change.mirrorPort;
+  if (portsGiven && IsUdpConfiguredType(box.appType)) {
+    refusal = std::string("the ports of a '") + AppTypeName(box.appType) +
+              "' can not be changed (the editor shows N/A)";
+    return false;
+  }
+  auto port = [&refusal](const std::optional<long long>& value, uint16_t& out,
+                         const char* message) {
+    if (!value) return true;
+    if (!IsPortNumber(*value)) {
+      refusal = message;
+      return false;
+    }
+    out = static_cast<uint16_t>(*value);
+    return true;
+  };
+  // The editor's order: TCP port, UDP port, TCP mirror port.
+  return port(change.tcpPort, values.tcpPort, "Invalid value for TCP port") &&
+         port(change.udpPort, values.udpPort, "Invalid value for UDP port") &&
+         port(change.mirrorPort, values.mirrorPort, "Invalid value for TCP Mirror port");
+}
+
+int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart) {
+  uint8_t ip[4], mask[4], gateway[4];
+  AddressOctets(v.ip, ip);
+  AddressOctets(v.mask, mask);
+  AddressOctets(v.gateway, gateway);
+  // As the main window's upload: over UDP for the types configured over UDP,
+  // to port 5004.
+  return WriteNetworkParameters(IsUdpConfiguredType(box.appType), true, restart,
+                                box.probedAddress, replyTime, ip, mask, gateway, v.tcpPort,
+                                v.udpPort, v.mirrorPort);
+}
+
+namespace {
+
+int RunNet(Context& context, const std::string& addressText, const NetworkChange& change,
+           bool restart) {
+  BoxRecord box;
+  if (const int code = FindBox(context, addressText, box)) return code;
+  const bool anything = change.ip || change.mask || change.gateway || change.tcpPort ||
+                        change.udpPort || change.mirrorPort;
+  if (!anything && !restart) {
+    if (context.json) {
+      *context.out << NetworkJson(box).dump(2) << "\n";
+    } else {
+      const nlohmann::ordered_json n = NetworkJson(box);
+      for (const auto& item : n.items()) {
+        *context.out << item.key() << " " << (item.value().is_string()
+                                                  ? item.value().get<std::string>()
+                                                  : item.value().dump())
+                     << "\n";
+      }
+    }
+    return kExitDone;
+  }
+  NetworkValues values;
+  std::string refusal;
+  if (!ApplyNetworkChange(box, change, values, refusal)) {
+    return Fail(context, kExitRefused, addressText + ": " + refusal + "; nothing was sent");
+  }
+  const int result = WriteNetwork(box, context.replyTime, values, restart);
+  if (result == -1) {
+    return Fail(context, kExitWriteFailed,
+                addressText + ": An error occured while writing network parameters in the Ostrix");
+  }
+  if (result == -2) {
+    return Fail(context, kExitWriteFailed,
+                addressText + ": network parameters written, but the restart was not "
+                              "acknowledged: The Ostrix can not be restarted!");
+  }
+  BoxRecord written = box;
+  written.ipAddress = values.ip;
+  written.subnetMask = values.mask;
+  written.gatewayAddress = values.gateway;
+  written.tcpPort = values.tcpPort;
+  written.tcpMirrorPort = values.mirrorPort;
+  written.udpPort = values.udpPort;
+  if (context.json) {
+    *context.out << nlohmann::ordered_json{{"address", addressText},
+                                           {"network", NetworkJson(written)},
+                                           {"restarted", restart}}
+                        .dump(2)
+                 << "\n";
+  } else {
+    *context.out << addressText << ": network parameters written"
+                 << (restart ? " and the box restarted" : "; they are used after a restart") << "\n";
+  }
+  return kExitDone;
+}
+
+int RunRestart(Context& context, const std::string& addressText) {
+  BoxRecord box;
+  if (const int code = FindBox(context, addressText, box)) return code;
+  // Over the transport the box answered the identification on.
+  if (!RestartBox(box.viaUdp != 0, box.usePort5004 != 0, box.probedAddress, context.replyTime)) {
+    return Fail(context, kExitWriteFailed, addressText + ": The Ostrix can not be restarted!");
+  }
+  if (context.json) {
+    *context.out << nlohmann::ordered_json{{"address", addressText}, {"restarted", true}}.dump(2)
+                 << "\n";
+  } else {
+    *context.out << addressText << ": The Ostrix has been restarted successfully.\n";
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+void RegisterNetCommands(CLI::App& app, Context& context) {
+  static std::string address, restartAddress;
+  static NetworkChange change;
+  static bool restartAfter = false;
+
+  CLI::App* net = app.add_subcommand(
+      "net", "Show or change a box's network settings (address, mask, gateway, ports)");
+  net->add_option("ADDR", address, "Address the box answers on now")->required();
+  auto text = [net](const char* name, std::optional<std::string>& out, const char* help) {
+    net->add_option_function<std::string>(name, [&out](const std::string& v) { out = v; }, help)
+        ->option_text("A.B.C.D");
+  };
+  auto number = [net](const char* name, std::optional<long long>& out, const char* help) {
+    net->add_option_function<long long>(name, [&out](const long long& v) { out = v; }, help)
+        ->option_text("PORT");
+  };
+  text("--ip", change.ip, "New IP address of the box");
+  text("--mask", change.mask, "New network mask");
+  text("--gateway", change.gateway, "New gateway address");
+  number("--tcp-port", change.tcpPort, "New TCP port (not for boxes configured over UDP)");
+  number("--mirror-port", change.mirrorPort, "New TCP mirror port (idem)");
+  number("--udp-port", change.udpPort, "New UDP port (idem)");
+  net->add_flag("--restart", restartAfter, "Restart the box after the write, so that it uses them");
+  AddBoxOptions(*net, context);
+  net->footer(
+      "Without a setting to change, prints the box's network settings.  Settings not given\n"
+      "keep the box's current values.  Boxes configured over UDP (MIDI, timecode, RUD-AZER\n"
+      "Izor, UMP, partner types) are written over UDP and their ports can not be changed.\n"
+      "A box uses new settings after a restart (--restart, or 'ostrixctl restart').\n"
+      "Exit codes: 0 written, 1 usage, 2 no box answered, 3 a value was refused (nothing\n"
+      "sent), 4 the box did not acknowledge.\n"
+      "Example: ostrixctl net 192.168.1.20 --ip 192.168.1.30 --restart");
+  net->callback(
+      [&context] { context.exitCode = RunNet(context, address, change, restartAfter); });
+
+  CLI::App* restart = app.add_subcommand("restart", "Restart a box");
+  restart->add_option("ADDR", restartAddress, "Address of the box")->required();
+  AddBoxOptions(*restart, context);
+  restart->footer(
+      "Sends the restart request over the transport (TCP or UDP) the box answered on.\n"
+      "Exit codes: 0 restarted, 1 bad address, 2 no box answered, 4 not acknowledged.");
+  restart->callback([&context] { context.exitCode = RunRestart(context, restartAddress); });
+}
+
+}  // namespace ostrix::cli

@@ -1,0 +1,190 @@
+// ostrixctl get ADDR / set ADDR FILE|-: every parameter of a box's
+// application as one JSON document, and back.
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/box_json.h"
+#include "cli/box_settings_io.h"
+#include "cli/boxes.h"
+#include "cli/cli_context.h"
+#include "cli/files.h"
+#include "cli/params.h"
+#include "cli/settings_json.h"
+#include "protocol/parameter_rules.h"
+#include "protocol/transport.h"
+
+namespace ostrix::cli {
+
+namespace {
+
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char byte[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", bytes[i]);
+    text += byte;
+  }
+  return text;
+}
+
+int RunGet(Context& context, const std::string& addressText) {
+  BoxRecord box;
+  if (const int code = FindBox(context, addressText, box)) return code;
+  BoxSettings settings;
+  std::vector<std::string> warnings;
+  std::string failure;
+  bool read = false;
+  {
+    Progress progress(context, "reading " + addressText);
+    read = ReadBoxSettings(box, context.replyTime, settings, warnings, failure);
+  }
+  for (const std::string& w : warnings) Warn(context, addressText + " " + OneLine(w));
+  if (!read) return Fail(context, kExitNoAnswer, addressText + " " + OneLine(failure));
+  if (LayoutOfType(box.appType, box.portCount).Empty()) {
+    Warn(context, addressText + " is a '" + AppTypeName(box.appType) +
+                      "', which has no settings an editor changes");
+  }
+  *context.out << DocumentJson(box, settings).dump(2) << "\n";
+  return kExitDone;
+}
+
+}  // namespace
+
+int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& document,
+                            const BoxRecord& box, BoxSettings& settings, const std::string& where) {
+  const nlohmann::ordered_json* type = nullptr;
+  if (document.contains("box") && document["box"].is_object() && document["box"].contains("type")) {
+    type = &document["box"]["type"];
+  }
+  if (type && type->is_number_integer() && type->get<long long>() != box.appType) {
+    const int documentType = static_cast<int>(type->get<long long>());
+    return Fail(context, kExitRefused,
+                where + ": the document is for a '" + AppTypeName(documentType) + "' (type " +
+                    std::to_string(documentType) + "), the box is a '" +
+                    AppTypeName(box.appType) + "' (type " + std::to_string(box.appType) +
+                    "); nothing was sent");
+  }
+  std::vector<RuleNotice> notices;
+  const bool accepted =
+      CheckSettings(LayoutOfType(box.appType, box.portCount), settings, notices);
+  for (const RuleNotice& n : notices) {
+    const std::string line = where + " " + n.where + ": " + OneLine(n.text);
+    if (n.refused) Fail(context, kExitRefused, line);
+    else Warn(context, line);
+  }
+  if (!accepted) {
+    *context.err << "ostrixctl: " << where << ": nothing was sent\n";
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+namespace {
+
+int RunSet(Context& context, const std::string& addressText, const std::string& path,
+           bool dryRun) {
+  std::string text, error;
+  if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
+  nlohmann::ordered_json document;
+  DocumentError documentError;
+  BoxSettings settings;
+  const std::string source = path == "-" ? "standard input" : path;
+  if (!ParseDocument(text, document, documentError) ||
+      !SettingsOfDocument(document, settings, documentError)) {
+    return Fail(context, kExitUsage, source + ": " + documentError.Text());
+  }
+  BoxRecord box;
+  if (const int code = FindBox(context, addressText, box)) return code;
+  if (const int code = CheckDocumentAgainstBox(context, document, box, settings, addressText)) {
+    return code;
+  }
+  const SettingsLayout layout = LayoutOfType(box.appType, box.portCount);
+  const std::vector<WriteRequest> requests = WriteRequestsOf(layout, settings);
+  if (requests.empty()) {
+    Warn(context, source + " holds no parameters; nothing was sent to " + addressText);
+    return kExitDone;
+  }
+  if (dryRun) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const WriteRequest& r : requests) {
+      const std::string transport = r.viaUdp ? "udp" : "tcp";
+      const unsigned port = r.viaUdp ? DeviceUdpPort(box.probedAddress, true) : kCommandPort;
+      if (context.json) {
+        list.push_back({{"group", r.what}, {"transport", transport},
+                        {"to", AddressString(box.probedAddress) + ":" + std::to_string(port)},
+                        {"bytes", HexBytes(r.bytes)}});
+      } else {
+        *context.out << transport << " " << AddressString(box.probedAddress) << ":" << port
+                     << "  " << r.what << ": " << HexBytes(r.bytes) << "\n";
+      }
+    }
+    if (context.json) *context.out << list.dump(2) << "\n";
+    return kExitDone;
+  }
+  std::vector<std::string> written;
+  std::string failure;
+  bool ok = false;
+  {
+    Progress progress(context, "writing " + addressText);
+    ok = WriteBoxSettings(box, context.replyTime, settings, written, failure,
+                          [&progress](int done, int total) { progress.Update(done, total); });
+  }
+  std::string list;
+  for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
+  if (!ok) {
+    return Fail(context, kExitWriteFailed,
+                addressText + " " + OneLine(failure) +
+                    (written.empty() ? "; nothing was written" : "; written before: " + list));
+  }
+  if (context.json) {
+    *context.out << nlohmann::ordered_json{{"address", addressText}, {"written", written}}.dump(2)
+                 << "\n";
+  } else {
+    *context.out << addressText << ": written " << list << "\n";
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+void RegisterParamsCommands(CLI::App& app, Context& context) {
+  static std::string getAddress, setAddress, setFile;
+  static bool dryRun = false;
+
+  CLI::App* get = app.add_subcommand(
+      "get", "Read every parameter of a box's application as one JSON document");
+  get->add_option("ADDR", getAddress, "Address of the box")->required();
+  AddBoxOptions(*get, context);
+  get->footer(
+      "Reads what the box's editor shows: DMX protocol and universes, I/O readback target,\n"
+      "Art-Net base channel and universes, each slot's time-out, the serial device and each\n"
+      "serial port, the timecode/MIDI configuration and node name, each RUD-AZER Izor port,\n"
+      "each UMP endpoint -- whatever the box's type has.  The document (\"format\": 1) is\n"
+      "described in docs/ostrixctl-json.md; 'ostrixctl set' writes it back.\n"
+      "Exit codes: 0 read, 1 bad address, 2 no box answered or a read failed.\n"
+      "Example: ostrixctl get 192.168.1.20 > box.json");
+  get->callback([&context] { context.exitCode = RunGet(context, getAddress); });
+
+  CLI::App* set = app.add_subcommand(
+      "set", "Write a parameter document (from 'get', edited) back into a box");
+  set->add_option("ADDR", setAddress, "Address of the box")->required();
+  set->add_option("FILE", setFile, "The document, or - for standard input")->required();
+  set->add_flag("--dry-run", dryRun,
+                "Check the document and print the requests that would be sent; send nothing");
+  AddBoxOptions(*set, context);
+  set->footer(
+      "Every value is first checked with the editors' rules and ranges; when one is refused,\n"
+      "the editor's message is printed and nothing is sent.  Only the groups present in the\n"
+      "document are written, each as its editor writes it (with the same pauses after a\n"
+      "write over TCP).  Most boxes use new values after a restart ('ostrixctl restart').\n"
+      "Exit codes: 0 written, 1 bad address or document, 2 no box answered, 3 a value was\n"
+      "refused (nothing sent), 4 a write failed.\n"
+      "Example: ostrixctl get 192.168.1.20 | jq '.parameters.dmx.universeOut = 3' |\n"
+      "         ostrixctl set 192.168.1.20 -");
+  set->callback(
+      [&context] { context.exitCode = RunSet(context, setAddress, setFile, dryRun); });
+}
+
+}  // namespace ostrix::cli

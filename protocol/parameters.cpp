@@ -1,0 +1,341 @@
+#include "protocol/parameters.h"
+
+#include <cstring>
+
+#include "protocol/parameter_rules.h"
+#include "protocol/wire.h"
+
+namespace ostrix {
+
+SettingsLayout LayoutOfType(int appType, uint8_t portCount) {
+  SettingsLayout layout;
+  const int elements = portCount >= 2 ? 2 : portCount;
+  switch (appType) {
+    case 1: layout.dmx = true; break;
+    case 2: layout.midi = true; layout.midiKind = MidiDeviceKind::Midi; break;
+    case 3: layout.serialDevice = true; layout.serialPorts = 4; break;
+    case 4: layout.midi = true; layout.midiKind = MidiDeviceKind::Timecode; break;
+    case 5: layout.ioCpu = true; layout.slots = 3; break;
+    case 6: layout.ioCpu = true; layout.slots = 8; break;
+    case 7: layout.artNet = true; layout.slots = 3; break;
+    case 8: layout.artNet = true; layout.slots = 8; break;
+    case 19: layout.serialDevice = true; layout.serialPorts = 2; break;
+    case 20: layout.rtpPorts = elements; break;
+    case 23: layout.umpEndpoints = elements; break;
+    default: break;
+  }
+  return layout;
+}
+
+namespace {
+
+// Record entry (0-based) that holds the port of wire group 1..4.
+const int kTimecodeEntryOfGroup[4] = {2, 3, 0, 1};
+const int kMidiEntryOfGroup[4] = {0, 1, 2, 3};
+const int* EntryOfGroup(MidiDeviceKind kind) {
+  return kind == MidiDeviceKind::Timecode ? kTimecodeEntryOfGroup : kMidiEntryOfGroup;
+}
+
+uint32_t AddressOf(const uint8_t (&octets)[4]) { return GetBE32(octets); }
+void PutAddress(const std::string& text, uint8_t (&octets)[4]) {
+  uint32_t address = 0;
+  ParseDottedAddress(text, address);
+  PutBE32(octets, address);
+}
+uint32_t AddressOfText(const std::string& text) {
+  uint32_t address = 0;
+  ParseDottedAddress(text, address);
+  return address;
+}
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0.
+size_t Utf8Sequence(const unsigned char* s, size_t n, size_t i) {
+  const unsigned char c = s[i];
+  size_t length = 0;
+  uint32_t code = 0;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07;
+  else return 0;
+  if (i + length > n) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((s[i + k] & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (s[i + k] & 0x3F);
+  }
+  const uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string NameText(const char* bytes, size_t maxLength) {
+  const size_t n = strnlen(bytes, maxLength);
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  bool valid = true;
+  for (size_t i = 0; i < n && valid;) {
+    const size_t length = Utf8Sequence(s, n, i);
+    valid = length != 0;
+    i += length;
+  }
+  if (valid) return std::string(bytes, n);
+  std::string text;
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] < 0x80) {
+      text += static_cast<char>(s[i]);
+    } else {
+      text += static_cast<char>(0xC0 | (s[i] >> 6));
+      text += static_cast<char>(0x80 | (s[i] & 0x3F));
+    }
+  }
+  return text;
+}
+
+// --- reading ------------------------------------------------------------------
+
+DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t universeOut) {
+  DmxSettings s;
+  s.protocol = protocol == 0 ? 0 : protocol == 2 ? 2 : 1;
+  s.universeIn = universeIn;
+  s.universeOut = universeOut;
+  return s;
+}
+
+IOCpuSettings IOCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port) {
+  IOCpuSettings s;
+  s.udpReadback = udpReadback;
+  s.destination = DottedAddress(destination);
+  s.port = port;
+  return s;
+}
+
+IOArtNetSettings IOArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut) {
+  IOArtNetSettings s;
+  s.baseChannel = baseChannel;
+  s.universeIn = universeIn;
+  s.universeOut = universeOut;
+  return s;
+}
+
+SlotSettings SlotSettingsOfReply(int slot, int timeoutMs) {
+  SlotSettings s;
+  s.slot = slot;
+  s.timeoutMs = timeoutMs;
+  return s;
+}
+
+SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p) {
+  SerialDeviceSettings s;
+  s.profile = p.profile <= 4 ? p.profile : 0;
+  s.target = DottedAddress(AddressOf(p.targetAddress));
+  s.redundantTarget = DottedAddress(AddressOf(p.redundantAddress));
+  s.port = p.targetPort;
+  return s;
+}
+
+SerialPortSettings SerialPortSettingsOfRecord(int port, const SerialPortParameters& p,
+                                              SerialPortReadWarnings& warnings) {
+  SerialPortSettings s;
+  s.port = port;
+  s.physicalLayer = p.physicalLayer == 1 ? 1 : p.physicalLayer == 2 ? 2 : 0;
+  s.speed = SerialSpeedOfDivisor(p.baudDivisor);
+  s.baudDivisor = p.baudDivisor;
+  warnings = SerialPortReadWarnings{};
+  warnings.dataBits = p.dataBits < 5 || p.dataBits > 8;
+  s.dataBits = warnings.dataBits ? 8 : p.dataBits;
+  warnings.stopBits = p.stopBits != 1 && p.stopBits != 2;
+  s.stopBits = warnings.stopBits ? 1 : p.stopBits;
+  warnings.parity = p.parity > 4;
+  s.parity = warnings.parity ? 0 : p.parity;
+  s.interCharacterTime = p.interCharacterTime;
+  return s;
+}
+
+MidiDeviceSettings MidiDeviceSettingsOfRecord(MidiDeviceKind kind, const UDPMIDIParameters& p) {
+  const int* entry = EntryOfGroup(kind);
+  MidiDeviceSettings s;
+  s.profile = p.profile == 0 ? 0 : p.profile == 3 ? 3 : 1;
+  s.target = DottedAddress(AddressOf(p.targetAddress));
+  s.redundantTarget = DottedAddress(AddressOf(p.redundantAddress));
+  s.controlPort = p.controlPort;
+  for (int column = 0; column < 2; ++column) {
+    s.midiIn[column] = p.entry[entry[column]].port;
+    s.midiOut[column] = p.entry[entry[2 + column]].port;
+  }
+  s.fullMtc = kind == MidiDeviceKind::Timecode && p.entry[0].flag != 0;
+  s.nodeName = NameText(p.name, sizeof p.name);
+  return s;
+}
+
+bool CorrectTimecodeProfilePorts(UDPMIDIParameters& p) {
+  if (p.profile != 1 && p.profile != 2) return false;
+  const int* entry = EntryOfGroup(MidiDeviceKind::Timecode);
+  const uint16_t first = kMidiBasePort + 1, second = kMidiBasePort + 3;
+  UDPMIDIEntry& out1 = p.entry[entry[2]];
+  UDPMIDIEntry& out2 = p.entry[entry[3]];
+  if (out1.port == first && out2.port == second) return false;
+  p.entry[entry[0]].port = first;
+  p.entry[entry[1]].port = second;
+  out1.port = first;
+  out2.port = second;
+  return true;
+}
+
+RtpPortSettings RtpPortSettingsOfRecord(int port, const RTPMIDIParameters& p) {
+  RtpPortSettings s;
+  s.port = port;
+  s.remote = RtpRemoteText(p.remoteAddress, p.remotePort);
+  s.sessionName = NameText(p.sessionName, sizeof p.sessionName);
+  return s;
+}
+
+UmpEndpointSettings UmpEndpointSettingsOfRecord(int endpoint, const UMPParameters& p) {
+  UmpEndpointSettings s;
+  s.endpoint = endpoint;
+  s.name = NameText(p.endpointName, sizeof p.endpointName);
+  return s;
+}
+
+// --- writing --------------------------------------------------------------------
+
+DmxWrite DmxWriteOf(const DmxSettings& s) {
+  return {s.protocol, static_cast<int>(s.universeIn), static_cast<int>(s.universeOut)};
+}
+
+IOCpuWrite IOCpuWriteOf(const IOCpuSettings& s) {
+  // No range check: the low 16 bits of the number, as the editor sends them.
+  return {s.udpReadback, AddressOfText(s.destination),
+          static_cast<uint16_t>(static_cast<unsigned long long>(s.port) & 0xFFFFu)};
+}
+
+IOArtNetWrite IOArtNetWriteOf(const IOArtNetSettings& s) {
+  return {static_cast<int>(s.baseChannel), static_cast<int>(s.universeIn),
+          static_cast<int>(s.universeOut)};
+}
+
+unsigned SlotTimeoutOf(const SlotSettings& s) { return static_cast<unsigned>(s.timeoutMs); }
+
+SerialMasterParameters SerialMasterRecordOf(const SerialDeviceSettings& s) {
+  SerialMasterParameters p;  // the two further bytes stay zero
+  p.profile = static_cast<uint8_t>(s.profile);
+  PutAddress(s.target, p.targetAddress);
+  p.targetPort = static_cast<uint16_t>(s.port);
+  PutAddress(s.redundantTarget, p.redundantAddress);
+  return p;
+}
+
+SerialPortParameters SerialPortRecordOf(const SerialPortSettings& s) {
+  SerialPortParameters p;
+  p.physicalLayer = static_cast<uint8_t>(s.physicalLayer);
+  const bool keepDivisor = s.baudDivisor >= 0 && s.baudDivisor <= 65535 &&
+                           SerialSpeedOfDivisor(static_cast<uint16_t>(s.baudDivisor)) == s.speed;
+  p.baudDivisor =
+      keepDivisor ? static_cast<uint16_t>(s.baudDivisor) : SerialDivisorOfSpeed(s.speed);
+  p.dataBits = static_cast<uint8_t>(s.dataBits);
+  p.parity = static_cast<uint8_t>(s.parity);
+  p.stopBits = static_cast<uint8_t>(s.stopBits);
+  p.interCharacterTime = static_cast<uint16_t>(s.interCharacterTime);
+  return p;
+}
+
+UDPMIDIParameters MidiDeviceRecordOf(MidiDeviceKind kind, const MidiDeviceSettings& s) {
+  const int* entry = EntryOfGroup(kind);
+  UDPMIDIParameters p;
+  p.profile = static_cast<uint8_t>(s.profile);
+  PutAddress(s.target, p.targetAddress);
+  PutAddress(s.redundantTarget, p.redundantAddress);
+  p.controlPort = static_cast<uint16_t>(s.controlPort);
+  const long long groups[4] = {s.midiIn[0], s.midiIn[1], s.midiOut[0], s.midiOut[1]};
+  for (int group = 0; group < 4; ++group) {
+    p.entry[entry[group]].port = static_cast<uint16_t>(groups[group]);
+  }
+  p.entry[0].flag = kind == MidiDeviceKind::Timecode && s.fullMtc ? 1 : 0;
+  const size_t n = s.nodeName.size() < sizeof p.name ? s.nodeName.size() : sizeof p.name - 1;
+  std::memcpy(p.name, s.nodeName.data(), n);
+  return p;
+}
+
+RTPMIDIParameters RtpPortRecordOf(const RtpPortSettings& s) {
+  RTPMIDIParameters p;
+  ParseRtpRemote(s.remote, p.remoteAddress, p.remotePort);
+  const size_t n = s.sessionName.size() <= kSessionNameMax ? s.sessionName.size() : kSessionNameMax;
+  std::memcpy(p.sessionName, s.sessionName.data(), n);
+  return p;
+}
+
+UMPParameters UmpEndpointRecordOf(const UmpEndpointSettings& s) {
+  UMPParameters p;  // option and the second byte 0, as the editor writes them
+  const size_t n = s.name.size() <= kEndpointNameMax ? s.name.size() : kEndpointNameMax;
+  std::memcpy(p.endpointName, s.name.data(), n);
+  return p;
+}
+
+namespace {
+
+template <size_t N>
+WriteRequest Request(bool viaUdp, std::string what, const uint8_t (&bytes)[N], size_t length) {
+  return {viaUdp, std::move(what), std::vector<uint8_t>(bytes, bytes + length)};
+}
+
+}  // namespace
+
+std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
+                                          const BoxSettings& settings) {
+  std::vector<WriteRequest> requests;
+  if (settings.dmx) {
+    const DmxWrite w = DmxWriteOf(*settings.dmx);
+    uint8_t out[4];
+    requests.push_back(Request(false, "dmx", out,
+                               PackWriteDMX(out, w.protocol, w.universeIn, w.universeOut)));
+  }
+  if (settings.ioCpu) {
+    const IOCpuWrite w = IOCpuWriteOf(*settings.ioCpu);
+    uint8_t out[8];
+    requests.push_back(
+        Request(false, "readback", out, PackWriteIOCPU(out, w.udpReadback, w.destination, w.port)));
+  }
+  if (settings.artNet) {
+    const IOArtNetWrite w = IOArtNetWriteOf(*settings.artNet);
+    uint8_t out[6];
+    requests.push_back(Request(false, "artnet", out,
+                               PackWriteIOArtNet(out, w.baseChannel, w.universeIn, w.universeOut)));
+  }
+  for (const SlotSettings& slot : settings.slots) {
+    uint8_t out[4];
+    requests.push_back(Request(false, SlotWhere(slot.slot), out,
+                               PackWriteIOSlot(out, slot.slot, SlotTimeoutOf(slot))));
+  }
+  if (settings.serialDevice) {
+    uint8_t out[14];
+    requests.push_back(Request(false, "serial", out,
+                               PackWriteSerialMaster(out, SerialMasterRecordOf(*settings.serialDevice))));
+  }
+  for (const SerialPortSettings& port : settings.serialPorts) {
+    uint8_t out[10];
+    requests.push_back(Request(false, SerialPortWhere(port.port), out,
+                               PackWriteSerialPort(out, port.port, SerialPortRecordOf(port))));
+  }
+  if (settings.midi) {
+    const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *settings.midi);
+    uint8_t config[kConfigRequestSize];
+    PackConfigRequest(layout.midiKind, p, config);
+    requests.push_back(Request(true, "midi", config, sizeof config));
+    uint8_t name[kNameRequestSize];
+    PackNameRequest(p.name, name);
+    requests.push_back(Request(true, "midi", name, sizeof name));
+  }
+  for (const RtpPortSettings& port : settings.rtpPorts) {
+    uint8_t out[kRTPRequestMax];
+    requests.push_back(Request(true, RtpPortWhere(port.port), out,
+                               PackRTPRequest(port.port, RtpPortRecordOf(port), out)));
+  }
+  for (const UmpEndpointSettings& endpoint : settings.umpEndpoints) {
+    uint8_t out[kUMPRequestSize];
+    PackUMPRequest(endpoint.endpoint, UmpEndpointRecordOf(endpoint), out);
+    requests.push_back(Request(true, UmpEndpointWhere(endpoint.endpoint), out, sizeof out));
+  }
+  return requests;
+}
+
+}  // namespace ostrix

@@ -1,0 +1,280 @@
+// The pieces of ostrixctl that need no box: address ranges, the editors'
+// rules on a whole settings record, the requests they give, and the JSON
+// document's reading.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/address_range.h"
+#include "cli/settings_json.h"
+#include "protocol/parameter_rules.h"
+#include "protocol/parameters.h"
+
+namespace ostrix {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char byte[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", bytes[i]);
+    text += byte;
+  }
+  return text;
+}
+
+TEST(AddressRange, FormsAndLimits) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {"10.0.0.7", true, "10.0.0.7", "10.0.0.7"},
+      {"10.0.0.1-254", true, "10.0.0.1", "10.0.0.254"},
+      {"10.0.0.250-10.0.1.5", true, "10.0.0.250", "10.0.1.5"},
+      {"10.0.0.77/24", true, "10.0.0.1", "10.0.0.254"},  // network and broadcast left out
+      {"10.0.0.9/31", true, "10.0.0.8", "10.0.0.9"},
+      {"10.0.0.9/32", true, "10.0.0.9", "10.0.0.9"},
+      {"10.0.0.0-10.0.0.255", true, "10.0.0.0", "10.0.0.255"},
+      {"10.0.0.0/23", false, "", ""},              // larger than /24
+      {"10.0.0.0-10.0.1.0", false, "", ""},        // 257 addresses
+      {"10.0.0.9-3", false, "", ""},               // ends before it starts
+      {"10.0.0.1-256", false, "", ""},
+      {"10.0.0/24", false, "", ""},
+      {"10.0.0.1/", false, "", ""},
+      {"box", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    uint32_t first = 0, last = 0, a = 0, b = 0;
+    std::string error;
+    EXPECT_EQ(cli::ParseRange(c.text, first, last, error), c.ok) << c.text << ": " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(cli::ParseAddress(c.first, a) && cli::ParseAddress(c.last, b));
+    EXPECT_EQ(first, a) << c.text;
+    EXPECT_EQ(last, b) << c.text;
+  }
+  std::string error;
+  uint32_t first = 0, last = 0;
+  cli::ParseRange("10.0.0.0/16", first, last, error);
+  EXPECT_NE(error.find("larger than /24"), std::string::npos) << error;
+}
+
+// Every group of every type with the values at the editors' limits: what is
+// accepted, what is refused with which text, what is repaired, and the bytes.
+TEST(SettingsRules, EditorsLimits) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* parameters;
+    const char* refused;  // null: accepted
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"universes 0 and 255", 1,
+       R"({"dmx": {"protocol": "Ostrix", "universeIn": 0, "universeOut": 255}})", nullptr,
+       {"40 00 00 FF"}},
+      {"universe -1", 1, R"({"dmx": {"protocol": "Ostrix", "universeIn": -1, "universeOut": 0}})",
+       "Invalid DMX parameter\nPlease check entered values", {}},
+      {"base channel 513", 7, R"({"artnet": {"baseChannel": 513, "universeIn": 0, "universeOut": 0}})",
+       "Invalid ArtNet parameter\nPlease check entered values", {}},
+      {"readback port keeps its low 16 bits", 5,
+       R"({"readback": {"protocol": "TCP", "destination": "1.2.3.4", "port": 99999}})", nullptr,
+       {"20 00 01 02 03 04 86 9F"}},
+      {"readback address by inet_addr rules", 5,
+       R"({"readback": {"protocol": "UDP", "destination": "1.2.3", "port": -1}})", nullptr,
+       {"20 01 01 02 00 03 FF FF"}},
+      {"readback all-ones address", 5,
+       R"({"readback": {"protocol": "UDP", "destination": "255.255.255.255", "port": 0}})",
+       "Invalid value for destination IP address", {}},
+      {"timeouts 5 and 655350", 6,
+       R"({"slots": [{"slot": 1, "timeoutMs": 5}, {"slot": 2, "timeoutMs": 655350}]})", nullptr,
+       {"30 00 00 00", "30 01 FF FF"}},
+      {"timeout 655351", 6, R"({"slots": [{"slot": 1, "timeoutMs": 655351}]})",
+       "Invalid value for timeout", {}},
+      {"slot twice", 6, R"({"slots": [{"slot": 2, "timeoutMs": 0}, {"slot": 2, "timeoutMs": 0}]})",
+       "given twice", {}},
+      {"destination port 65536", 19,
+       R"({"serial": {"profile": "Polled TCP", "target": "1.1.1.1", "redundantTarget": "0.0.0.0",
+           "port": 65536}})",
+       "Invalid value for destination port", {}},
+      {"speed 0 repaired to 1200, inter-character 65536 to 0", 19,
+       R"({"serialPorts": [{"port": 2, "layer": "RS232", "speed": 0, "dataBits": 5, "stopBits": 1,
+           "parity": "none", "interCharacterTime": 65536}]})",
+       nullptr, {"A5 01 00 00 C0 05 00 01 00 00"}},
+      {"speed 3 caps the divisor, above 230400 gives 0", 3,
+       R"({"serialPorts": [
+           {"port": 1, "layer": "RS232", "speed": 3, "dataBits": 8, "stopBits": 1, "parity": "none",
+            "interCharacterTime": 0},
+           {"port": 2, "layer": "RS232", "speed": 460800, "dataBits": 8, "stopBits": 1,
+            "parity": "none", "interCharacterTime": 0}]})",
+       nullptr, {"A5 00 00 FF FF 08 00 01 00 00", "A5 01 00 00 00 08 00 01 00 00"}},
+      {"a divisor no speed gives survives while the speed still shows it", 3,
+       R"({"serialPorts": [
+           {"port": 1, "layer": "RS232", "speed": 230, "baudDivisor": 1000, "dataBits": 8,
+            "stopBits": 1, "parity": "none", "interCharacterTime": 0},
+           {"port": 2, "layer": "RS232", "speed": 9600, "baudDivisor": 1000, "dataBits": 8,
+            "stopBits": 1, "parity": "none", "interCharacterTime": 0}]})",
+       nullptr, {"A5 00 00 03 E8 08 00 01 00 00", "A5 01 00 00 18 08 00 01 00 00"}},
+      {"data bits 9", 3,
+       R"({"serialPorts": [{"port": 1, "layer": "RS232", "speed": 9600, "dataBits": 9,
+           "stopBits": 1, "parity": "none", "interCharacterTime": 0}]})",
+       "Invalid value for data bits (5 to 8)", {}},
+      {"node name of 16", 2,
+       R"({"midi": {"profile": "Standard RUD-AZER Izor", "target": "0.0.0.0",
+           "redundantTarget": "0.0.0.0", "controlPort": 65533, "midiIn": [0, 65535],
+           "midiOut": [5005, 5007], "nodeName": "1234567890123456"}})",
+       nullptr,
+       {"FF FF 45 44 30 01 00 00 00 00 FF FD 00 00 00 FF FF 00 13 8D 00 13 8F 00 00 00 00 00",
+        "FF FF 45 44 48 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 00"}},
+      {"control port whose second column passes 65535", 2,
+       R"({"midi": {"profile": "SimpleUDP", "target": "0.0.0.0", "redundantTarget": "0.0.0.0",
+           "controlPort": 65534, "midiIn": [0, 0], "midiOut": [0, 0], "nodeName": ""}})",
+       "Invalid value for MIDI 2 control port", {}},
+      {"timecode port messages name the other column", 4,
+       R"({"midi": {"profile": "SimpleUDP", "target": "0.0.0.0", "redundantTarget": "0.0.0.0",
+           "controlPort": 5004, "midiIn": [0, -1], "midiOut": [0, 0], "fullMtc": false,
+           "nodeName": ""}})",
+       "Invalid value for LTC IN port", {}},
+      {"full MTC on a MIDI box", 2,
+       R"({"midi": {"profile": "SimpleUDP", "target": "0.0.0.0", "redundantTarget": "0.0.0.0",
+           "controlPort": 5004, "midiIn": [0, 0], "midiOut": [0, 0], "fullMtc": true,
+           "nodeName": ""}})",
+       "Only a timecode box has the full MTC message option", {}},
+      {"remote forms", 20,
+       R"({"rtpPorts": [{"port": 1, "remote": "", "sessionName": "12345678901234567890123"},
+                        {"port": 2, "remote": "0.0.0.0:6000", "sessionName": ""}]})",
+       nullptr,
+       {"FF FF 45 44 55 00 00 00 00 00 13 8C 01 17 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 "
+        "37 38 39 30 31 32 33",
+        "FF FF 45 44 55 01 00 00 00 00 17 70 01 00"}},
+      {"remote with a colon and no port", 20,
+       R"({"rtpPorts": [{"port": 1, "remote": "1.2.3.4:", "sessionName": ""}]})", nullptr,
+       {"FF FF 45 44 55 00 01 02 03 04 00 00 01 00"}},
+      {"remote host 300.1.1.1", 20,
+       R"({"rtpPorts": [{"port": 1, "remote": "300.1.1.1", "sessionName": ""}]})",
+       "Destination IP address is invalid", {}},
+      {"session name of 24", 20,
+       R"({"rtpPorts": [{"port": 1, "remote": "", "sessionName": "123456789012345678901234"}]})",
+       "RUD-AZER Izor endpoint name is too long", {}},
+      {"UMP name of 32 bytes with accents refused when over", 23,
+       R"({"endpoints": [{"endpoint": 1, "name": "ééééééééééééééééé"}]})",
+       "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
+       "and other non-ASCII characters take 2 to 4 bytes each).",
+       {}},
+      {"endpoint 3 of a box with two", 23,
+       R"({"endpoints": [{"endpoint": 3, "name": ""}]})", "this box has endpoints 1 to 2 only", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json document = {{"format", 1}, {"parameters", Json::parse(c.parameters)}};
+    BoxSettings settings;
+    cli::DocumentError error;
+    ASSERT_TRUE(cli::SettingsOfDocument(document, settings, error)) << error.Text();
+    const SettingsLayout layout = LayoutOfType(c.type, 2);
+    std::vector<RuleNotice> notices;
+    const bool accepted = CheckSettings(layout, settings, notices);
+    if (c.refused) {
+      EXPECT_FALSE(accepted);
+      ASSERT_FALSE(notices.empty());
+      EXPECT_TRUE(notices.back().refused);
+      EXPECT_EQ(notices.back().text, c.refused);
+      continue;
+    }
+    ASSERT_TRUE(accepted) << (notices.empty() ? "" : notices[0].text);
+    std::vector<std::string> requests;
+    for (const WriteRequest& r : WriteRequestsOf(layout, settings)) requests.push_back(Hex(r.bytes));
+    EXPECT_EQ(requests, c.requests);
+  }
+}
+
+TEST(SettingsRules, RepairsAreWarnings) {
+  BoxSettings settings;
+  SerialPortSettings port;
+  port.speed = -5;
+  port.interCharacterTime = -1;
+  settings.serialPorts.push_back(port);
+  std::vector<RuleNotice> notices;
+  ASSERT_TRUE(CheckSettings(LayoutOfType(3, 0), settings, notices));
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_FALSE(notices[0].refused);
+  EXPECT_EQ(notices[0].where, "serial port 1");
+  EXPECT_EQ(notices[0].text, kInvalidSpeedText);
+  EXPECT_EQ(notices[1].text, kInvalidInterCharacterText);
+  EXPECT_EQ(settings.serialPorts[0].speed, 1200);
+}
+
+// What the editors show for codes they have no choice for, and what a name
+// that is not UTF-8 becomes.
+TEST(SettingsFromBox, EditorsReading) {
+  EXPECT_EQ(DmxSettingsOfReply(7, 5, 6).protocol, 1);
+  SerialMasterParameters master;
+  master.profile = 9;
+  EXPECT_EQ(SerialDeviceSettingsOfRecord(master).profile, 0);
+  SerialPortParameters port;
+  port.dataBits = 9;
+  port.stopBits = 3;
+  port.parity = 7;
+  port.baudDivisor = 7;
+  SerialPortReadWarnings warnings;
+  const SerialPortSettings s = SerialPortSettingsOfRecord(0, port, warnings);
+  EXPECT_TRUE(warnings.dataBits && warnings.stopBits && warnings.parity);
+  EXPECT_EQ(s.dataBits, 8);
+  EXPECT_EQ(s.stopBits, 1);
+  EXPECT_EQ(s.parity, 0);
+  EXPECT_EQ(s.speed, 32914);
+
+  UDPMIDIParameters timecode;
+  timecode.profile = 2;
+  timecode.entry[0].port = 5005;  // MIDI OUT, first column
+  timecode.entry[1].port = 5008;
+  EXPECT_TRUE(CorrectTimecodeProfilePorts(timecode));
+  const MidiDeviceSettings corrected =
+      MidiDeviceSettingsOfRecord(MidiDeviceKind::Timecode, timecode);
+  EXPECT_EQ(corrected.profile, 1);
+  EXPECT_EQ(corrected.midiIn[0], 5005);
+  EXPECT_EQ(corrected.midiIn[1], 5007);
+  EXPECT_EQ(corrected.midiOut[1], 5007);
+  EXPECT_FALSE(CorrectTimecodeProfilePorts(timecode));
+
+  EXPECT_EQ(NameText("caf\xC3\xA9", 32), "caf\xC3\xA9");
+  EXPECT_EQ(NameText("caf\xE9", 32), "caf\xC3\xA9");  // Latin-1
+  EXPECT_EQ(NameText("abcdef", 3), "abc");
+}
+
+TEST(Document, WhatIsWrongAndWhere) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"parameters": {}})", "format: missing; this program writes and reads format 1"},
+      {R"([1, 2])", "the document is not a JSON object"},
+      {R"({"format": 1, "parameters": {"dmxx": {}}})", "parameters.dmxx: unknown group"},
+      {R"({"format": 1, "parameters": {"dmx": {"protocol": "Ostrix", "universeIn": 1.5,
+          "universeOut": 0}}})",
+       "parameters.dmx.universeIn: a whole number is expected, not 1.5"},
+      {R"({"format": 1, "parameters": {"slots": [{"slot": 1, "timeoutMs": 0, "timeout": 1}]}})",
+       "parameters.slots[0].timeout: unknown key"},
+      {R"({"format": 1, "parameters": {"midi": {"profile": "SimpleUDP", "target": "0.0.0.0",
+          "redundantTarget": "0.0.0.0", "controlPort": 1, "midiIn": [1], "midiOut": [1, 2],
+          "nodeName": ""}}})",
+       "parameters.midi.midiIn: two whole numbers [first, second] are expected, not [1]"},
+      {R"({"format": 1, "parameters": {"endpoints": {"endpoint": 1}}})",
+       "parameters.endpoints: a list [...] is expected"},
+  };
+  for (const Case& c : cases) {
+    Json document;
+    BoxSettings settings;
+    cli::DocumentError error;
+    const bool ok = cli::ParseDocument(c.text, document, error) &&
+                    cli::SettingsOfDocument(document, settings, error);
+    EXPECT_FALSE(ok) << c.text;
+    EXPECT_EQ(error.Text(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace ostrix
