@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "firmware/firmware_image.h"
+#include "protocol/firmware_image.h"
 #include "protocol/box_table.h"
 
 namespace ostrix {
