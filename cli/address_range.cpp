@@ -1,0 +1,87 @@
+#include "cli/address_range.h"
+
+#include <arpa/inet.h>
+
+#include <cctype>
+
+namespace ostrix::cli {
+
+bool ParseAddress(const std::string& text, uint32_t& address) {
+  in_addr parsed{};
+  // inet_pton takes exactly four decimal octets, unlike inet_addr.
+  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+  address = ntohl(parsed.s_addr);
+  return true;
+}
+
+namespace {
+
+bool ParseSmallNumber(const std::string& text, unsigned max, unsigned& value) {
+  if (text.empty() || text.size() > 3) return false;
+  value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= max;
+}
+
+}  // namespace
+
+bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last, std::string& error) {
+  const std::string quoted = "'" + text + "'";
+  const size_t slash = text.find('/');
+  const size_t dash = text.find('-');
+  if (slash != std::string::npos) {
+    unsigned prefix = 0;
+    uint32_t base = 0;
+    if (!ParseAddress(text.substr(0, slash), base) ||
+        !ParseSmallNumber(text.substr(slash + 1), 32, prefix)) {
+      error = "the range " + quoted + " is not an address/prefix such as 192.168.1.0/24";
+      return false;
+    }
+    if (prefix < 24) {
+      error = "the range " + quoted + " is larger than /24 (256 addresses); scan it in parts";
+      return false;
+    }
+    const uint32_t size = prefix == 32 ? 1u : (1u << (32 - prefix));
+    first = base & ~(size - 1);
+    last = first + (size - 1);
+    if (size >= 4) {  // network and broadcast addresses hold no box
+      ++first;
+      --last;
+    }
+    return true;
+  }
+  if (dash != std::string::npos) {
+    const std::string from = text.substr(0, dash), to = text.substr(dash + 1);
+    if (!ParseAddress(from, first)) {
+      error = "the range " + quoted + " does not start with an address";
+      return false;
+    }
+    unsigned lastOctet = 0;
+    if (ParseSmallNumber(to, 255, lastOctet)) {
+      last = (first & 0xFFFFFF00u) | lastOctet;
+    } else if (!ParseAddress(to, last)) {
+      error = "the range " + quoted + " does not end with an octet or an address";
+      return false;
+    }
+    if (last < first) {
+      error = "the range " + quoted + " ends before it starts";
+      return false;
+    }
+    if (last - first >= kMaxRangeSize) {
+      error = "the range " + quoted + " holds more than 256 addresses; scan it in parts";
+      return false;
+    }
+    return true;
+  }
+  if (!ParseAddress(text, first)) {
+    error = quoted + " is neither an address nor a range (a.b.c.d-e, a.b.c.d-a.b.c.e, a.b.c.d/24)";
+    return false;
+  }
+  last = first;
+  return true;
+}
+
+}  // namespace ostrix::cli

@@ -1,0 +1,26 @@
+// Finding boxes for a command: discovery of a range or of one address, with
+// progress and the failure messages every command gives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/cli_context.h"
+#include "protocol/box_table.h"
+
+namespace ostrix::cli {
+
+// Every box that answers in [first, last], in address order.  Says on stderr
+// when the local UDP port could not be bound (boxes reached only over UDP
+// are then missed).
+std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last);
+
+// The box at `addressText` (a dotted quad).  0 when it answered; otherwise
+// the exit code, with the failure said on stderr.
+int FindBox(Context& context, const std::string& addressText, BoxRecord& box);
+
+// "127.0.14.1" or "127.0.14.1-127.0.14.9".
+std::string RangeText(uint32_t first, uint32_t last);
+
+}  // namespace ostrix::cli

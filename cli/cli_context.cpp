@@ -1,0 +1,75 @@
+#include "cli/cli_context.h"
+
+#include <cstdio>
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+#include "protocol/transport.h"
+
+namespace ostrix::cli {
+
+void AddBoxOptions(CLI::App& command, Context& context) {
+  command
+      .add_option("--reply-time", context.replyTime,
+                  "Time a box is given to answer, in ms: 250, 500, 1000 or 2000")
+      ->check(CLI::IsMember({250u, 500u, 1000u, 2000u}))
+      ->default_val(kDefaultReplyTime)
+      ->option_text("MS (default 500)");
+  command.add_flag("--json", context.json, "Print JSON instead of text for people");
+}
+
+int Fail(Context& context, int code, const std::string& what) {
+  *context.err << "ostrixctl: " << what << "\n";
+  return code;
+}
+
+Progress::Progress(Context& context, std::string task)
+    : context_(context), task_(std::move(task)) {
+  if (context_.errIsTerminal) thread_ = std::thread([this] { Run(); });
+}
+
+Progress::~Progress() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Progress::Update(int done, int total) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ = done;
+  total_ = total;
+}
+
+void Progress::Run() {
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (wake_.wait_for(lock, seconds(1), [this] { return stop_; })) return;
+  while (true) {
+    const auto elapsed = duration_cast<seconds>(steady_clock::now() - start).count();
+    *context_.err << "\r\033[K" << task_;
+    if (total_ > 0) *context_.err << " " << done_ << "/" << total_;
+    *context_.err << " (" << elapsed << " s)" << std::flush;
+    if (wake_.wait_for(lock, milliseconds(250), [this] { return stop_; })) break;
+  }
+  *context_.err << "\r\033[K" << std::flush;
+}
+
+std::string MacText(const uint8_t (&mac)[6]) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X.%02X.%02X.%02X.%02X.%02X", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
+  return text;
+}
+
+std::string AddressString(uint32_t address) {
+  char text[16];
+  return FormatAddress(address, text);
+}
+
+}  // namespace ostrix::cli

@@ -1,0 +1,85 @@
+// What every ostrixctl command shares: the options of commands that talk to a
+// box, the exit codes, failure messages and progress on stderr.
+//
+// How a command registers: a file cli/<name>_command.cpp defines
+//   void Register<Name>Command(CLI::App& app, Context& context);
+// which adds its subcommand with app.add_subcommand(name, description), its
+// own arguments, AddBoxOptions() when it talks to a box, and a callback that
+// runs the command and stores the exit code in context.exitCode.  Declare the
+// function at the end of this header and call it from main.cpp's list; add
+// the file to ostrix_cli in cli/CMakeLists.txt.  Results go to context.out,
+// failures and progress to context.err.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace CLI {
+class App;
+}
+
+namespace ostrix::cli {
+
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitUsage = 1,        // the command line or a document could not be understood
+  kExitNoAnswer = 2,     // no box answered, or a read failed
+  kExitRefused = 3,      // a value was refused; nothing was sent
+  kExitWriteFailed = 4,  // a write was not acknowledged
+};
+
+// Reply times a box may be given, in ms, as in the editor's menu.
+constexpr unsigned kReplyTimes[] = {250, 500, 1000, 2000};
+constexpr unsigned kDefaultReplyTime = 500;
+
+struct Context {
+  unsigned replyTime = kDefaultReplyTime;
+  bool json = false;
+  std::ostream* out = &std::cout;
+  std::ostream* err = &std::cerr;
+  bool errIsTerminal = false;  // progress is only shown on a terminal
+  int exitCode = kExitDone;
+};
+
+// --reply-time MS and --json.
+void AddBoxOptions(CLI::App& command, Context& context);
+
+// "ostrixctl: <what>" on stderr; returns `code` for `return Fail(...)`.
+int Fail(Context& context, int code, const std::string& what);
+
+// A progress line on stderr while a task runs, shown only when stderr is a
+// terminal and the task has been running for more than a second; a thread of
+// its own redraws it, so that a long blocking call shows its time too.
+// Erased when the object goes.
+class Progress {
+ public:
+  Progress(Context& context, std::string task);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  // `done` of `total` steps, shown beside the task.
+  void Update(int done, int total);
+
+ private:
+  void Run();
+  Context& context_;
+  std::string task_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  int done_ = 0, total_ = 0;
+  std::thread thread_;
+};
+
+// Text helpers shared by the commands.
+std::string MacText(const uint8_t (&mac)[6]);  // "00.50.C2.12.34.56"
+std::string AddressString(uint32_t address);   // dotted quad
+
+// The commands.
+void RegisterScanCommand(CLI::App& app, Context& context);
+
+}  // namespace ostrix::cli

@@ -1,0 +1,61 @@
+// ostrixctl scan RANGE: every box of an address range, one line each.
+#include <iomanip>
+#include <sstream>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli/address_range.h"
+#include "cli/box_json.h"
+#include "cli/boxes.h"
+#include "cli/cli_context.h"
+#include "cli/text_table.h"
+
+namespace ostrix::cli {
+
+namespace {
+
+int RunScan(Context& context, const std::string& rangeText) {
+  uint32_t first = 0, last = 0;
+  std::string error;
+  if (!ParseRange(rangeText, first, last, error)) return Fail(context, kExitUsage, error);
+  const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
+  if (context.json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const BoxRecord& box : boxes) list.push_back(IdentityJson(box));
+    *context.out << list.dump(2) << "\n";
+  } else {
+    TextTable table({"ADDRESS", "TYPE", "FIRMWARE", "MAC", "NAME"});
+    for (const BoxRecord& box : boxes) {
+      table.Add({AddressString(box.probedAddress), AppTypeName(box.appType),
+                 std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor), MacText(box.mac),
+                 DeviceName(box)});
+    }
+    if (!boxes.empty()) table.Print(*context.out);
+  }
+  if (boxes.empty()) {
+    return Fail(context, kExitNoAnswer, "no box answered in " + RangeText(first, last));
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+void RegisterScanCommand(CLI::App& app, Context& context) {
+  CLI::App* scan = app.add_subcommand(
+      "scan", "Find every box in an address range and list it (address, type, firmware, MAC, name)");
+  static std::string range;
+  scan->add_option("RANGE", range,
+                   "Addresses to look at: a.b.c.d, a.b.c.d-e, a.b.c.d-a.b.c.e or a.b.c.d/24 "
+                   "(at most 256 addresses)")
+      ->required();
+  AddBoxOptions(*scan, context);
+  scan->footer(
+      "All addresses are asked at once, so a whole range takes about one reply time.\n"
+      "Exit codes: 0 boxes found, 1 bad range, 2 no box answered.\n"
+      "Example: ostrixctl scan 192.168.1.1-254 --json");
+  scan->callback([&context] { context.exitCode = RunScan(context, range); });
+}
+
+}  // namespace ostrix::cli
