@@ -81,5 +81,6 @@ std::string AddressString(uint32_t address);   // dotted quad
 
 // The commands.
 void RegisterScanCommand(CLI::App& app, Context& context);
+void RegisterFlashCommand(CLI::App& app, Context& context);
 
 }  // namespace ostrix::cli

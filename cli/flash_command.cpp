@@ -124,7 +124,7 @@ void PrintImage(Context& context, const std::string& path, const FirmwareImage& 
   } else {
     *context.out << "File:    " << path << "\n"
                  << "Size:    " << image.length << " bytes (" << image.BlockCount()
-                 << " blocks of 256)\n"
+                 << (image.BlockCount() == 1 ? " block" : " blocks") << " of 256)\n"
                  << "SHA-256: " << sha256 << "\n"
                  << std::flush;
   }

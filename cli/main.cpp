@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
       "Run 'ostrixctl COMMAND --help' for the options of a command.");
 
   RegisterScanCommand(app, context);
+  RegisterFlashCommand(app, context);
 
   if (!ostrix::StartSocketLayer()) return Fail(context, kExitNoAnswer, "the sockets could not be started");
   try {
