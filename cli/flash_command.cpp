@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -156,7 +157,7 @@ std::string RateText(double bytesPerSecond) {
 // The progress bar on a terminal and the JSON lines, fed by the transfer.
 class FlashProgress {
  public:
-  FlashProgress(Context& context) : context_(context), start_(Clock::now()) {}
+  explicit FlashProgress(Context& context) : context_(context), start_(Clock::now()) {}
 
   void Update(const TransferProgress& p) {
     last_ = p;
@@ -220,33 +221,51 @@ volatile sig_atomic_t gStopAsked = 0;
 
 void AskStop(int) { gStopAsked = 1; }
 
-// Ctrl+C asks the transfer to stop after its current block while this
-// object lives; the earlier handler comes back afterwards.
-class StopOnInterrupt {
+// While a transfer runs: Ctrl+C, SIGTERM and a closed terminal ask it to
+// stop after its current block, so that the link is closed in order; a
+// reader of stdout that went away (SIGPIPE) does not end it at all.  The
+// earlier handlers come back afterwards.
+class TransferSignals {
  public:
-  StopOnInterrupt() {
+  TransferSignals() {
     gStopAsked = 0;
     struct sigaction action {};
-    action.sa_handler = AskStop;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
+    for (size_t i = 0; i < kCount; ++i) {
+      action.sa_handler = kSignals[i] == SIGPIPE ? SIG_IGN : AskStop;
+      sigaction(kSignals[i], &action, &previous_[i]);
+    }
   }
-  ~StopOnInterrupt() { sigaction(SIGINT, &previous_, nullptr); }
-  StopOnInterrupt(const StopOnInterrupt&) = delete;
-  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+  ~TransferSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  TransferSignals(const TransferSignals&) = delete;
+  TransferSignals& operator=(const TransferSignals&) = delete;
 
  private:
-  struct sigaction previous_ {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction previous_[kCount] {};
 };
+
+const char* ResultName(TransferResult result) {
+  switch (result) {
+    case TransferResult::Done: return "done";
+    case TransferResult::StartFailed: return "start-failed";
+    case TransferResult::NotUploadable: return "not-uploadable";
+    case TransferResult::EmptyImage: return "empty-image";
+    case TransferResult::AnnounceFailed: return "announce-failed";
+    case TransferResult::BlockFailed: return "block-failed";
+    case TransferResult::Stopped: return "stopped";
+  }
+  return "unknown";
+}
 
 void PrintResult(Context& context, const TransferOutcome& outcome, const FirmwareImage& image,
                  double seconds) {
   if (!context.json) return;
-  static const char* const kNames[] = {"done",         "start-failed",    "not-uploadable",
-                                       "empty-image",  "announce-failed", "block-failed",
-                                       "stopped"};
   Json line = {{"event", "result"},
-               {"result", kNames[static_cast<int>(outcome.result)]},
+               {"result", ResultName(outcome.result)},
                {"blocks", outcome.blocksDone},
                {"blockCount", image.BlockCount()},
                {"seconds", seconds}};
@@ -296,7 +315,7 @@ int RunFlash(Context& context, const FlashOptions& options) {
   transfer.stopRequested = [] { return gStopAsked != 0; };
   TransferOutcome outcome;
   {
-    StopOnInterrupt interrupt;
+    TransferSignals signals;
     outcome = RunFirmwareTransfer(link, *image, transfer);
   }
   progress.Finish();

@@ -40,8 +40,9 @@ struct Outcome {
 };
 
 // Called with the output so far (stdout, or the terminal) whenever more
-// arrives; may write to `input` (the terminal) or signal `pid`.
-using Watch = std::function<void(const std::string& out, int input, pid_t pid)>;
+// arrives; may write to `input` (the terminal) or signal `pid`.  True
+// closes that output, as a reader that goes away does.
+using Watch = std::function<bool(const std::string& out, int input, pid_t pid)>;
 
 [[noreturn]] void Exec(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -75,7 +76,11 @@ Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, in
       const ssize_t n = read(streams[i].first, buffer, sizeof buffer);
       if (n > 0) {
         streams[i].second->append(buffer, static_cast<size_t>(n));
-        if (watch && i == 0) watch(*streams[i].second, input, pid);
+        if (watch && i == 0 && watch(*streams[i].second, input, pid)) {
+          close(streams[i].first);
+          streams[i].first = -1;
+          --open;
+        }
       } else if (n == 0 || errno != EINTR) {  // a terminal ends with EIO
         close(streams[i].first);
         streams[i].first = -1;
@@ -283,9 +288,10 @@ TEST_F(Flash, AsksOnATerminal) {
     bool asked = false;
     const Outcome run = RunOnTerminal({"flash", path, "--bootloader", endpoint},
                                   [&](const std::string& out, int terminal, pid_t) {
-                                    if (asked || out.find("[y/N] ") == std::string::npos) return;
+                                    if (asked || out.find("[y/N] ") == std::string::npos) return false;
                                     asked = true;
                                     EXPECT_EQ(write(terminal, answer, 2), 2);
+                                    return false;
                                   });
     EXPECT_TRUE(asked) << run.out;
     const size_t question = run.out.find("Write this image to the Ostrix at 127.0.16.1:61173?");
@@ -317,9 +323,10 @@ TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
                            [&](const std::string& out, int, pid_t pid) {
                              if (interrupted || out.find("\"percent\":10,") == std::string::npos)
-                               return;
+                               return false;
                              interrupted = true;
                              kill(pid, SIGINT);
+                             return false;
                            });
   ASSERT_TRUE(interrupted);
   EXPECT_EQ(run.exitCode, 4);
@@ -334,6 +341,24 @@ TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   EXPECT_EQ(static_cast<int>(state.blocks.size()), state.blocksReceived) << "every block sent was acknowledged";
   const auto codes = TransferCodes();
   EXPECT_EQ(codes.back(), kBootBlockCode);
+}
+
+// A reader of the JSON lines that goes away mid-transfer does not cut the
+// transfer short: the whole image still goes and is started.
+TEST_F(Flash, ClosedOutputDoesNotCutTheTransfer) {
+  const Bytes file = test::Pattern(20 * 256, 7);
+  const std::string path = folder.Write("new.ox5", file);
+  Serve(true);
+  bool closed = false;
+  const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
+                               [&](const std::string& out, int, pid_t) {
+                                 closed = out.find("\"percent\":10,") != std::string::npos;
+                                 return closed;
+                               });
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(emulator.BootLoader().Image() == file);
+  EXPECT_TRUE(emulator.BootLoader().started);
 }
 
 }  // namespace
