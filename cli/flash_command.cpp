@@ -223,8 +223,8 @@ void AskStop(int) { gStopAsked = 1; }
 
 // While a transfer runs: Ctrl+C, SIGTERM and a closed terminal ask it to
 // stop after its current block, so that the link is closed in order; a
-// reader of stdout that went away (SIGPIPE) does not end it at all.  The
-// earlier handlers come back afterwards.
+// reader of stdout that went away (SIGPIPE) ends neither the transfer nor
+// the report of its result.  The earlier handlers come back afterwards.
 class TransferSignals {
  public:
   TransferSignals() {
@@ -313,11 +313,9 @@ int RunFlash(Context& context, const FlashOptions& options) {
   transfer.paced = options.paced;
   transfer.progress = [&progress](const TransferProgress& p) { progress.Update(p); };
   transfer.stopRequested = [] { return gStopAsked != 0; };
-  TransferOutcome outcome;
-  {
-    TransferSignals signals;
-    outcome = RunFirmwareTransfer(link, *image, transfer);
-  }
+  // Kept to the end: the result is written to a stdout that may be gone.
+  TransferSignals signals;
+  const TransferOutcome outcome = RunFirmwareTransfer(link, *image, transfer);
   progress.Finish();
   PrintResult(context, outcome, *image, progress.Seconds(Clock::now()));
 
