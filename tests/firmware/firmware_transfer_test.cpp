@@ -190,7 +190,6 @@ TEST_F(Transfer, RefusalsAndStops) {
     EXPECT_EQ(emulator.BootLoader().started, c.result == TransferResult::Done);
   }
 }
-}
 
 // Paced: one block per 100 ms, the start command one period after the
 // last block; a stop during the pause ends it at once.
