@@ -92,5 +92,6 @@ void RegisterParamsCommands(CLI::App& app, Context& context);   // get, set
 void RegisterNetCommands(CLI::App& app, Context& context);      // net, restart
 void RegisterBackupCommands(CLI::App& app, Context& context);   // backup, restore, diff
 void RegisterWatchCommand(CLI::App& app, Context& context);
+void RegisterFlashCommand(CLI::App& app, Context& context);
 
 }  // namespace ostrix::cli

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   RegisterNetCommands(app, context);
   RegisterBackupCommands(app, context);
   RegisterWatchCommand(app, context);
+  RegisterFlashCommand(app, context);
 
   if (!ostrix::StartSocketLayer()) return Fail(context, kExitNoAnswer, "the sockets could not be started");
   try {

@@ -12,8 +12,8 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include "firmware/boot_loader.h"
-#include "firmware/firmware_image.h"
+#include "protocol/boot_loader.h"
+#include "protocol/firmware_image.h"
 #include "firmware/wizard_pages.h"
 
 namespace ostrix {

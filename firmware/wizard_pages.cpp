@@ -1,9 +1,11 @@
 #include "firmware/wizard_pages.h"
 
 #include <cstdio>
+#include <iterator>
 
-#include "firmware/firmware_image.h"
+#include "protocol/firmware_image.h"
 #include "protocol/box_table.h"
+#include "protocol/firmware_texts.h"
 
 namespace ostrix {
 
@@ -57,17 +59,14 @@ const std::vector<std::string>& BootLoaderPageLines() {
 
 const std::vector<std::string>& NotFoundLines() {
   static const std::vector<std::string> lines = {
-      "No Ostrix found in 'Bootloader' mode on the network.\n",
-      "Please consult User's Manual to check if an ARP command would be required.\n",
-  };
+      kNoBootLoaderLines[0], kNoBootLoaderLines[1]};
   return lines;
 }
 
 const std::vector<std::string>& FileChoiceLines() {
   static const std::vector<std::string> lines = {
       "Please choose the firmware file you want to upload in the Ostrix\n\n",
-      "WARNING : DO NOT UPLOAD A V4 FIRMWARE (*.ox4) INTO A V5 OSTRIX!\nThis would brick the "
-      "Ostrix which must be returned to factory to be reformatted completely!\n",
+      kV4IntoV5WarningText,
   };
   return lines;
 }
@@ -107,20 +106,15 @@ std::string BlockLine(int32_t offset) {
 }
 
 const char* const kStartingTransferLine = "Starting file transfer...\n\n";
-const char* const kSuccessLine =
-    "The firmware has been updated successfully. Starting new firmware...\n";
+const char* const kSuccessLine = kFirmwareUpdatedText;
 // Left to us: a wizard replaced while it transfers stops there; this line
 // tells the user why its transfer ended.
 const char* const kReplacedLine =
     "\nFile transfer aborted: a new firmware upload wizard was opened.\n";
 
 const std::vector<std::string>& ClosingLines() {
-  static const std::vector<std::string> lines = {
-      "New firmware may require different configuration settings.\n",
-      "We highly recommend to make now a 'Factory Reset' of the Ostrix:\n",
-      "  - Hold the Reset button until blue LED stops blinking\n",
-      "  - Do not forget to set new parameters using the Editor\n",
-  };
+  static const std::vector<std::string> lines(std::begin(kAfterUpdateLines),
+                                              std::end(kAfterUpdateLines));
   return lines;
 }
 
@@ -139,44 +133,24 @@ WizardMessage DiscoverySendFailedMessage() {
   return {"Communication error with the Ostrix", "Network error", MessageIcon::Warning};
 }
 WizardMessage OldBootLoaderMessage() {
-  return {"Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 models\n"
-          "Firmware can not be updated with this version of Ostrix Editor",
-          kLoaderCaption, MessageIcon::Error};
+  return {kOldBootLoaderText, kLoaderCaption, MessageIcon::Error};
 }
 WizardMessage AnnounceFailedMessage() {
-  return {"Communication occured with the Ostrix while trying to upload the firmware",
-          kLoaderCaption, MessageIcon::Error};
+  return {kAnnounceFailedText, kLoaderCaption, MessageIcon::Error};
 }
 WizardMessage TransferAbortedMessage() {
-  return {"Communication error during transfer", "File transfer aborted", MessageIcon::Warning};
+  return {kTransferAbortedText, "File transfer aborted", MessageIcon::Warning};
 }
 WizardMessage StartFailedMessage() {
-  return {"Can not start the new firmware", "Communication error", MessageIcon::Warning};
+  return {kStartFailedText, "Communication error", MessageIcon::Warning};
 }
 
 bool LoadResultMessage(int32_t result, WizardMessage& message) {
-  switch (result) {
-    case kLoadEmpty:
-      message = {"File is empty. No data to load in the Ostrix", kLoaderCaption,
-                 MessageIcon::Information};
-      return true;
-    case kLoadNotFound:
-      message = {"File not found", kLoaderCaption, MessageIcon::Error};
-      return true;
-    case kLoadTooLarge:
-      message = {"File size exceeds Editor capabilities", kLoaderCaption, MessageIcon::Error};
-      return true;
-    case kLoadPathTooLong:
-      // Left to us: a path that does not fit the 1024-byte path buffer is
-      // refused before any file is opened, with its own message.
-      message = {"File path is too long (more than 1023 characters)", kLoaderCaption,
-                 MessageIcon::Error};
-      return true;
-    default:
-      if (result > 0) return false;
-      message = {"File not found", kLoaderCaption, MessageIcon::Error};
-      return true;
-  }
+  const char* text = LoadResultText(result);
+  if (text == nullptr) return false;
+  message = {text, kLoaderCaption,
+             result == kLoadEmpty ? MessageIcon::Information : MessageIcon::Error};
+  return true;
 }
 
 const char* const kFirmwareFileFilter = "Ostrix V4/V5 firmware files (*.ox4 / *.ox5)|*.ox?";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/message_box.h"
-#include "firmware/boot_loader.h"
+#include "protocol/boot_loader.h"
 
 namespace ostrix {
 

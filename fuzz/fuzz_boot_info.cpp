@@ -1,7 +1,7 @@
 // The boot loader's discovery record, over either transport.
 #include <initializer_list>
 
-#include "firmware/boot_loader.h"
+#include "protocol/boot_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;

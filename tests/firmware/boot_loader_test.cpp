@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "firmware/boot_loader.h"
-#include "firmware/firmware_image.h"
+#include "protocol/boot_loader.h"
+#include "protocol/firmware_image.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/test_files.h"

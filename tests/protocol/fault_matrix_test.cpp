@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "firmware/boot_loader.h"
+#include "protocol/boot_loader.h"
 #include "protocol/box_table.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/network_commands.h"

@@ -1,4 +1,4 @@
-#include "firmware/firmware_image.h"
+#include "protocol/firmware_image.h"
 
 #include <cstdio>
 #include <cstring>

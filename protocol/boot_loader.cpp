@@ -1,4 +1,4 @@
-#include "firmware/boot_loader.h"
+#include "protocol/boot_loader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,364 @@
+// ostrixctl flash as a user runs it, as a separate process, against the
+// emulated boot loader on loopback: the image byte for byte over both
+// transports, the abort at an unacknowledged block, the refusals and their
+// exit codes, the question on a terminal and Ctrl+C.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/boot_loader.h"
+#include "protocol/transport.h"
+#include "sim/box_emulator.h"
+#include "tests/firmware/test_files.h"
+
+using namespace ostrix;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr uint32_t kBootAddress = 0x7F001001;  // 127.0.16.1
+constexpr const char* kBootHost = "127.0.16.1";
+constexpr uint16_t kTcpPort = 61166;
+constexpr uint16_t kUdpPort = 61173;  // the program itself binds UDP 61166
+// Far above anything a run needs (a few reply waits of 1 s and the 500 ms
+// pause after the start command); only there so that a hang fails.
+constexpr int kWatchdogMs = 60000;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;  // on a terminal both arrive in `out`
+};
+
+// Called with the output so far (stdout, or the terminal) whenever more
+// arrives; may write to `input` (the terminal) or signal `pid`.  True
+// closes that output, as a reader that goes away does.
+using Watch = std::function<bool(const std::string& out, int input, pid_t pid)>;
+
+[[noreturn]] void Exec(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = OSTRIXCTL_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// Reads the descriptors until each reports its end, then reaps the child.
+Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, int input,
+            const Watch& watch) {
+  Outcome run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
+  size_t open = streams.size();
+  while (open > 0) {
+    std::vector<pollfd> fds;
+    for (auto& s : streams) fds.push_back({s.first, POLLIN, 0});
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "ostrixctl did not end; killed";
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds.data(), fds.size(), 100) < 0) continue;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (streams[i].first < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(streams[i].first, buffer, sizeof buffer);
+      if (n > 0) {
+        streams[i].second->append(buffer, static_cast<size_t>(n));
+        if (watch && i == 0 && watch(*streams[i].second, input, pid)) {
+          close(streams[i].first);
+          streams[i].first = -1;
+          --open;
+        }
+      } else if (n == 0 || errno != EINTR) {  // a terminal ends with EIO
+        close(streams[i].first);
+        streams[i].first = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& s : streams)
+    if (s.first >= 0) close(s.first);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// ostrixctl with pipes: stdin empty (not a terminal).
+Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = nullptr) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    Exec(args);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome result;
+  Outcome run = Collect(pid, {{out[0], &result.out}, {err[0], &result.err}}, -1, watch);
+  run.out = std::move(result.out);
+  run.err = std::move(result.err);
+  return run;
+}
+
+// ostrixctl on a pseudo-terminal: stdin, stdout and stderr are all on it.
+Outcome RunOnTerminal(const std::vector<std::string>& args, const Watch& watch) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) Exec(args);
+  if (pid < 0) return {};
+  Outcome result;
+  Outcome run = Collect(pid, {{master, &result.out}}, master, watch);
+  run.out = std::move(result.out);
+  return run;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class Flash : public ::testing::Test {
+ protected:
+  void Serve(bool udp, const std::function<void(sim::BootLoaderConfig&)>& adjust = nullptr) {
+    emulator.Stop();
+    sim::BootLoaderConfig config;
+    config.address = kBootAddress;
+    config.port = udp ? kUdpPort : kTcpPort;
+    config.udp = udp;
+    config.tcp = !udp;
+    if (adjust) adjust(config);
+    ASSERT_TRUE(emulator.AddBootLoader(config));
+    ASSERT_TRUE(emulator.Start());
+    endpoint = std::string(kBootHost) + ":" + std::to_string(config.port);
+    emulator.ClearRequests();
+  }
+  // Request codes that reached the boot loader, discovery left out.
+  std::vector<uint8_t> TransferCodes() {
+    std::vector<uint8_t> codes;
+    for (const auto& r : emulator.RequestsTo(kBootAddress)) {
+      const size_t skip = r.transport == sim::Transport::Udp ? kUdpHeaderSize : 0;
+      if (r.bytes.size() > skip && r.bytes[skip] != kBootDiscoverCode) codes.push_back(r.bytes[skip]);
+    }
+    return codes;
+  }
+
+  sim::Emulator emulator;
+  test::ScratchFolder folder;
+  std::string endpoint;
+};
+
+TEST_F(Flash, ImageArrivesByteForByte) {
+  const Bytes file = test::Pattern(130000, 3);  // 508 blocks, the last one cut short
+  const std::string path = folder.Write("new.ox5", file);
+  for (bool udp : {false, true}) {
+    for (bool json : {false, true}) {
+      SCOPED_TRACE(std::string(udp ? "udp" : "tcp") + (json ? " json" : " text"));
+      Serve(udp);
+      std::vector<std::string> args = {"flash", path, "--bootloader", endpoint, "--yes"};
+      if (json) args.push_back("--json");
+      const Outcome run = RunPiped(args);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+
+      const auto state = emulator.BootLoader();
+      EXPECT_EQ(state.announcedLength, 130000u);
+      EXPECT_TRUE(state.Image() == file) << "image differs";
+      EXPECT_TRUE(state.started);
+      const auto codes = TransferCodes();
+      ASSERT_EQ(codes.size(), 510u);
+      EXPECT_EQ(codes.back(), kBootStartCode);
+
+      if (json) {
+        EXPECT_NE(run.out.find(std::string("\"transport\":\"") + (udp ? "udp" : "tcp")), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("\"size\":130000,\"blocks\":508"), std::string::npos);
+        EXPECT_EQ(Count(run.out, "\"event\":\"progress\""), 10u);
+        EXPECT_NE(run.out.find("\"percent\":100,\"blocks\":508"), std::string::npos);
+        EXPECT_NE(run.out.find("\"result\":\"done\",\"blocks\":508"), std::string::npos);
+      } else {
+        EXPECT_NE(run.out.find(std::string("Boot loader found at ") + endpoint + " over " +
+                               (udp ? "UDP" : "TCP")),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("  Bootloader V4.1\n  Application firmware V4.2\n"), std::string::npos);
+        EXPECT_NE(run.out.find("  MAC address 00.50.C2.12.34.56\n"), std::string::npos);
+        EXPECT_NE(run.out.find("Size:    130000 bytes (508 blocks of 256)\n"), std::string::npos);
+        EXPECT_NE(run.out.find("The firmware has been updated successfully. Starting new firmware...\n"),
+                  std::string::npos);
+      }
+      EXPECT_NE(run.err.find("WARNING : DO NOT UPLOAD A V4 FIRMWARE (*.ox4) INTO A V5 OSTRIX!"),
+                std::string::npos);
+      EXPECT_EQ(run.err.find("\033["), std::string::npos) << "no progress bar off a terminal";
+    }
+  }
+}
+
+// The third block is never acknowledged: nothing is sent after it, no start
+// command, exit 4, and no claim of success.
+TEST_F(Flash, UnacknowledgedBlockAborts) {
+  const std::string path = folder.Write("new.ox5", test::Pattern(5000));
+  for (bool udp : {false, true}) {
+    SCOPED_TRACE(udp ? "udp" : "tcp");
+    Serve(udp, [](sim::BootLoaderConfig& b) { b.silentAtBlock = 2; });
+    const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes"});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.err.find("File transfer aborted: Communication error during transfer (block #512 "
+                           "was not acknowledged; 2 of 20 blocks written)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("partial image"), std::string::npos);
+    EXPECT_EQ(run.out.find("successfully"), std::string::npos);
+    EXPECT_EQ(TransferCodes(), (std::vector<uint8_t>{kBootLengthCode, kBootBlockCode,
+                                                     kBootBlockCode, kBootBlockCode}));
+    EXPECT_FALSE(emulator.BootLoader().started);
+  }
+}
+
+// Refusals: each ends with its exit code and its text, and no transfer
+// request reaches the boot loader.  Versions 1 and 2 are refused before the
+// file is read: the file named does not even exist.
+TEST_F(Flash, RefusalsSendNothing) {
+  const std::string good = folder.Write("good.ox5", test::Pattern(300));
+  const std::string empty = folder.Write("empty.ox5", {});
+  const std::string large = folder.Write("large.ox5", Bytes(131073, 1));
+  const std::string missing = folder.Path() + "/missing.ox5";
+  struct Case {
+    const char* name;
+    bool udp;
+    std::function<void(sim::BootLoaderConfig&)> adjust;
+    std::vector<std::string> args;  // after FILE and --bootloader
+    std::string file;
+    std::string endpoint;           // empty: the boot loader's
+    int exitCode;
+    std::string text;
+  } cases[] = {
+      {"version 2 over udp", true, [](sim::BootLoaderConfig& b) { b.versionMajor = 2; }, {"--yes"},
+       missing, "", 3, "Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 models\n"
+                   "Firmware can not be updated with this version of Ostrix Editor"},
+      {"version 1 over tcp", false, [](sim::BootLoaderConfig& b) { b.versionMajor = 9; }, {"--yes"},
+       missing, "", 3, "Ostrix V1 / V2 found"},
+      {"missing file", true, nullptr, {"--yes"}, missing, "", 3, "missing.ox5: File not found"},
+      {"empty file", true, nullptr, {"--yes"}, empty, "", 3, "File is empty. No data to load in the Ostrix"},
+      {"file too large", true, nullptr, {"--yes"}, large, "", 3, "File size exceeds Editor capabilities"},
+      {"no terminal and no --yes", true, nullptr, {}, good, "", 3, "add --yes"},
+      {"nothing answers", true, [](sim::BootLoaderConfig& b) { b.udp = b.tcp = false; }, {"--yes"},
+       good, "", 2, "No Ostrix found in 'Bootloader' mode on the network.\n"},
+      {"a colon and no port", true, nullptr, {"--yes"}, good, "127.0.16.1:", 1, "is not an address"},
+      {"an address out of range", true, nullptr, {"--yes"}, good, "127.0.16.256", 1, "is not an address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.udp, c.adjust);
+    std::vector<std::string> args = {"flash", c.file, "--bootloader",
+                                     c.endpoint.empty() ? endpoint : c.endpoint};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunPiped(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+    EXPECT_TRUE(TransferCodes().empty());
+  }
+}
+
+// On a terminal the command names the file, its size and SHA-256, then asks;
+// only a yes sends anything, and the progress bar is drawn.
+TEST_F(Flash, AsksOnATerminal) {
+  const std::string path = folder.Write("abc.ox5", {'a', 'b', 'c'});
+  for (const char* answer : {"n\n", "y\n"}) {
+    SCOPED_TRACE(answer);
+    Serve(true);
+    bool asked = false;
+    const Outcome run = RunOnTerminal({"flash", path, "--bootloader", endpoint},
+                                  [&](const std::string& out, int terminal, pid_t) {
+                                    if (asked || out.find("[y/N] ") == std::string::npos) return false;
+                                    asked = true;
+                                    EXPECT_EQ(write(terminal, answer, 2), 2);
+                                    return false;
+                                  });
+    EXPECT_TRUE(asked) << run.out;
+    const size_t question = run.out.find("Write this image to the Ostrix at 127.0.16.1:61173?");
+    const size_t sha = run.out.find(
+        "SHA-256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ASSERT_NE(sha, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Size:    3 bytes (1 block of 256)"), std::string::npos);
+    EXPECT_LT(sha, question);
+    if (answer[0] == 'n') {
+      EXPECT_EQ(run.exitCode, 3);
+      EXPECT_NE(run.out.find("nothing was sent"), std::string::npos);
+      EXPECT_TRUE(TransferCodes().empty());
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_NE(run.out.find("] 100%  1/1 blocks  3/3 bytes"), std::string::npos) << run.out;
+      EXPECT_TRUE(emulator.BootLoader().Image() == Bytes({'a', 'b', 'c'}));
+      EXPECT_TRUE(emulator.BootLoader().started);
+    }
+  }
+}
+
+// Ctrl+C during a paced transfer: the block being sent is finished, nothing
+// follows it, the link is closed and the user is told the box holds a
+// partial image.
+TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
+  const std::string path = folder.Write("new.ox5", test::Pattern(40 * 256));
+  Serve(false);
+  bool interrupted = false;
+  const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
+                           [&](const std::string& out, int, pid_t pid) {
+                             if (interrupted || out.find("\"percent\":10,") == std::string::npos)
+                               return false;
+                             interrupted = true;
+                             kill(pid, SIGINT);
+                             return false;
+                           });
+  ASSERT_TRUE(interrupted);
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_NE(run.err.find("File transfer stopped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("The Ostrix holds a partial image"), std::string::npos);
+  EXPECT_NE(run.out.find("\"result\":\"stopped\""), std::string::npos);
+
+  const auto state = emulator.BootLoader();
+  EXPECT_FALSE(state.started);
+  EXPECT_GE(state.blocksReceived, 4);
+  EXPECT_LT(state.blocksReceived, 40);
+  EXPECT_EQ(static_cast<int>(state.blocks.size()), state.blocksReceived) << "every block sent was acknowledged";
+  const auto codes = TransferCodes();
+  EXPECT_EQ(codes.back(), kBootBlockCode);
+}
+
+// A reader of the JSON lines that goes away mid-transfer does not cut the
+// transfer short: the whole image still goes and is started.
+TEST_F(Flash, ClosedOutputDoesNotCutTheTransfer) {
+  const Bytes file = test::Pattern(20 * 256, 7);
+  const std::string path = folder.Write("new.ox5", file);
+  Serve(true);
+  bool closed = false;
+  const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
+                               [&](const std::string& out, int, pid_t) {
+                                 closed = out.find("\"percent\":10,") != std::string::npos;
+                                 return closed;
+                               });
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(emulator.BootLoader().Image() == file);
+  EXPECT_TRUE(emulator.BootLoader().started);
+}
+
+}  // namespace
