@@ -20,7 +20,7 @@ void AddBoxOptions(CLI::App& command, Context& context) {
 }
 
 // A progress line may stand on the terminal: a message starts on a clean line.
-const char* LineStart(const Context& context) { return context.errIsTerminal ? "\r\033[K" : ""; }
+static const char* LineStart(const Context& context) { return context.errIsTerminal ? "\r\033[K" : ""; }
 
 int Fail(Context& context, int code, const std::string& what) {
   *context.err << LineStart(context) << "ostrixctl: " << what << "\n";
