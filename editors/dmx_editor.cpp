@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
 using namespace ostrix::editors;

@@ -1,13 +1,13 @@
 #include "editors/editor_common.h"
 
-#include "app/window_layout.h"
+#include "ui/window_layout.h"
 
 #include <wx/event.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/transport.h"
 
 namespace ostrix::editors {

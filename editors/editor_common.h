@@ -9,7 +9,7 @@
 
 #include <wx/string.h>
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
 
 class wxCloseEvent;
 class wxSizer;

@@ -8,11 +8,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "app/window_layout.h"
-#include "app/input_rules.h"
-#include "app/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 

@@ -7,10 +7,10 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "app/window_layout.h"
-#include "app/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
 

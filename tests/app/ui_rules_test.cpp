@@ -5,8 +5,8 @@
 
 #include <wx/frame.h>
 
-#include "app/input_rules.h"
-#include "app/message_box.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;

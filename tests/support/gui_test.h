@@ -13,7 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
 
 namespace ostrix::test {
 

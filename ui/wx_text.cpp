@@ -1,8 +1,8 @@
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 
 #include <wx/textctrl.h>
 
-#include "app/input_rules.h"
+#include "ui/input_rules.h"
 
 namespace ostrix {
 
