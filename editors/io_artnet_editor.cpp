@@ -71,7 +71,7 @@ CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent)
 void CIOArtNetEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};
   int baseChannel = 0, universeIn = 0, universeOut = 0;
-  const bool read = ReadExchange(
+  const bool read = ReadExchange(this, 
       link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOArtNetParameters(socket, baseChannel, universeIn, universeOut,
@@ -91,14 +91,14 @@ void CIOArtNetEditorFrame::OnUpload(wxCommandEvent&) {
   const int universeOut = ostrix::ReadNumberBox(m_universeOut);
   const int universeIn = ostrix::ReadNumberBox(m_universeIn);
   if (!IOArtNetValuesValid(baseChannel, universeIn, universeOut)) {
-    ShowEditorMessage(kIOArtNetInvalidParameter);
+    ShowEditorMessage(this, kIOArtNetInvalidParameter);
     return;
   }
-  const int result = UploadExchange(
+  const int result = UploadExchange(this, 
       link_,
       [&](int socket) {
         return ostrix::WriteIOArtNetParameters(socket, baseChannel, universeIn, universeOut);
       },
       PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(result, kIOArtNetUploaded, kIOArtNetWriteFailed);
+  ReportUpload(this, result, kIOArtNetUploaded, kIOArtNetWriteFailed);
 }

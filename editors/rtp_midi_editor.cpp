@@ -132,21 +132,21 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   RTPMIDIParameters record;
 
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   if (!ProbeRtpFirmware(socket, address_, replyTime_)) {
     CloseSocket(socket);
     ShowMessage(
         "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor "
         "firmware being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or "
         "contact Ostrix to upgrade the CPU",
-        "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error);
+        "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error, this);
     return;
   }
   const int result = ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while retrieving RUD-AZER Izor parameters.",
-                "Communication error", MessageIcon::Error);
+                "Communication error", MessageIcon::Error, this);
     return;
   }
   m_hostPort->ChangeValue(HostPortText(record));
@@ -161,20 +161,20 @@ void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   const wxString refused =
       RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   const int result = WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while uploading RUD-AZER Izor parameters.",
-                "Communication error", MessageIcon::Error);
+                "Communication error", MessageIcon::Error, this);
   } else {
     ShowMessage("RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into "
                 "acount after reset",
-                "Parameters upload", MessageIcon::Information);
+                "Parameters upload", MessageIcon::Information, this);
   }
 }
 

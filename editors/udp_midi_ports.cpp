@@ -320,11 +320,11 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
   loaded_ = true;
 
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket, kind.loadSocketTitle)) return;
+  if (!editors::OpenCommandSocket(&window_, socket, kind.loadSocketTitle)) return;
   const int result = kind.read(socket, record, address_, replyTime_, true);
   CloseSocket(socket);
   if (result != 0) {
-    ShowMessage(kind.readFailure, "Communication error", MessageIcon::Error);
+    ShowMessage(kind.readFailure, "Communication error", MessageIcon::Error, &window_);
     if (!kind.fillAfterReadFailure) return;
   }
   if (kind.checkProfilePorts && CorrectProfilePorts(kind, address_, record)) {
@@ -333,7 +333,7 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
         "profile.\r\nThis may occur if you just changed the Ostrix IP address.\r\n\r\nThe Editor "
         "has corrected them automatically but you have to click on 'Upload' button to confirm "
         "the change.",
-        "Configuration error", MessageIcon::Warning);
+        "Configuration error", MessageIcon::Warning, &window_);
   }
   ShowForm(MidiPortsFormFromRecord(kind, record));
 }
@@ -357,17 +357,17 @@ void MidiPortsEditor::Upload() {
   UDPMIDIParameters record;
   const wxString refused = MidiPortsRecordFromForm(kind, ReadForm(), record);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, "Error", MessageIcon::Error, &window_);
     return;
   }
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(&window_, socket)) return;
   const int result = kind.write(socket, record, address_, replyTime_, true);
   CloseSocket(socket);
   if (result != 0) {
-    ShowMessage(kind.uploadFailure, "Communication error", MessageIcon::Error);
+    ShowMessage(kind.uploadFailure, "Communication error", MessageIcon::Error, &window_);
   } else {
-    ShowMessage(kind.uploadDone, "Parameters upload", MessageIcon::Information);
+    ShowMessage(kind.uploadDone, "Parameters upload", MessageIcon::Information, &window_);
   }
 }
 

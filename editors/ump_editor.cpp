@@ -60,12 +60,12 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   UMPParameters record;
 
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   const int result = ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while retrieving LX60 parameters.", "Communication error",
-                MessageIcon::Error);
+                MessageIcon::Error, this);
     return;
   }
   m_name->ChangeValue(NameFromNarrow(record.endpointName));
@@ -78,20 +78,20 @@ void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
   UMPParameters record;
   const wxString refused = UmpRecordFromName(m_name->GetValue(), record);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   const int result = WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while uploading UMP parameters.", "Communication error",
-                MessageIcon::Error);
+                MessageIcon::Error, this);
   } else {
     ShowMessage("LX60 parameters have been uploaded.\nNew values will be taken into acount after "
                 "reset",
-                "Parameters upload", MessageIcon::Information);
+                "Parameters upload", MessageIcon::Information, this);
   }
 }
 

@@ -8,6 +8,7 @@ packages=(
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  openbox x11-utils wmctrl xdotool libx11-dev
   clang-14 libclang-rt-14-dev
 )
 
