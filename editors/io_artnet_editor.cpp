@@ -28,7 +28,11 @@ COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindo
     grid->Add(text, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   };
   addRow("DMX Base Channel", m_baseChannel);
-  m_baseChannel->SetMaxLength(3);
+  // Five characters, not three: the toolkit drops a programmatic value
+  // longer than the limit, and the box reports its base channel in 16 bits.
+  // A value of 1000 or more must show as the box holds it (Upload then
+  // refuses it by the range check, not as an empty box).
+  m_baseChannel->SetMaxLength(5);
   addRow("Universe IN", m_universeIn);
   addRow("Universe OUT", m_universeOut);
   group->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);

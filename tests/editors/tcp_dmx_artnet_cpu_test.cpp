@@ -166,15 +166,34 @@ TEST(IOCPUEditor, InvalidDestinationAddressIsRefused) {
 
 TEST(IOArtNetEditor, ReadShowsBaseChannelAndUniverses) {
   Editor<CIOArtNetEditorFrame> editor;
-  const uint32_t a = FreshBox(kArtNetBox, 7, [](sim::BoxState& b) {
-    b.artnetBase = 300;
-    b.artnetIn = 2;
-    b.artnetOut = 3;
-  });
+  // The base channel is 16 bits on the wire: four and five digits show too.
+  for (const uint16_t base : {300, 1000, 65535}) {
+    SCOPED_TRACE(base);
+    const uint32_t a = FreshBox(kArtNetBox, 7, [&](sim::BoxState& b) {
+      b.artnetBase = base;
+      b.artnetIn = 2;
+      b.artnetOut = 3;
+    });
+    editor->ReadFromBox(a, kReply);
+    EXPECT_EQ(Value(editor->m_baseChannel), std::to_string(base));
+    EXPECT_EQ(Value(editor->m_universeIn), "2");
+    EXPECT_EQ(Value(editor->m_universeOut), "3");
+  }
+}
+
+// A box holding base channel 1000 shows it, and an unchanged Upload is
+// refused for its value by the range check, with nothing sent.
+TEST(IOArtNetEditor, BaseChannelAboveTheRangeShowsAndIsRefusedAsItIs) {
+  Editor<CIOArtNetEditorFrame> editor;
+  const uint32_t a = FreshBox(kArtNetBox, 7, [](sim::BoxState& b) { b.artnetBase = 1000; });
   editor->ReadFromBox(a, kReply);
-  EXPECT_EQ(Value(editor->m_baseChannel), "300");
-  EXPECT_EQ(Value(editor->m_universeIn), "2");
-  EXPECT_EQ(Value(editor->m_universeOut), "3");
+  ASSERT_EQ(Value(editor->m_baseChannel), "1000");
+  Emulator().ClearRequests();
+  wxTEST_DIALOG(Click(editor->m_upload),
+                ExpectMessage("Invalid ArtNet parameter\nPlease check entered values",
+                              "Parameter error", MessageIcon::Warning));
+  EXPECT_EQ(Value(editor->m_baseChannel), "1000");
+  EXPECT_TRUE(Sent(a).empty());
 }
 
 TEST(IOArtNetEditor, UploadSendsBaseChannelAndUniverses) {
