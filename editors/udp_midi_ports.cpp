@@ -151,7 +151,7 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
                               &form.midiIn[1],      &form.midiOut[0],     &form.midiOut[1]};
   int ports[6];
   for (int i = 0; i < 6; ++i) {
-    ports[i] = NarrowText(*texts[i], text) ? ReadNumber(text) : -1;
+    ports[i] = ReadNumberText(*texts[i]);
     if (!ValidPort(ports[i])) return kind.portMessage[i];
   }
   p.controlPort = static_cast<uint16_t>(ports[0]);

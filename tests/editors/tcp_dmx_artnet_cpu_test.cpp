@@ -1,5 +1,6 @@
 // DMX, I/O rack CPU and I/O rack Art-Net editors: what they show and the
 // exact requests they send.
+#include <clocale>
 #include <string>
 
 #include <wx/button.h>
@@ -75,6 +76,28 @@ TEST(DMXEditor, UploadSendsTheProtocolAndUniversesAsTyped) {
                                 "Parameter upload", MessageIcon::Information));
     EXPECT_EQ(Sent(a), std::vector<Bytes>{c.wire});
   }
+}
+
+// Where the narrow code page has no euro sign, "12" followed by one is read
+// as 12, as atoi reads it, and not as 0.  Every number box of the editors
+// reads through the same conversion.
+TEST(DMXEditor, UniverseWithACharacterTheCodePageLacksReadsItsDigits) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  const wxString euro = wxString::FromUTF8("\xE2\x82\xAC");
+  Editor<CDMXEditorFrame> editor;
+  const uint32_t a = FreshBox(kDMXBox, 1);
+  editor->ReadFromBox(a, kReply);
+  editor->m_protocolArtNet->SetValue(true);
+  Type(editor->m_universeIn, "12" + euro);
+  Type(editor->m_universeOut, "7" + euro + "5");
+  Emulator().ClearRequests();
+  wxTEST_DIALOG(Click(editor->m_upload),
+                ExpectMessage("DMX Parameters have been uploaded in the Ostrix.\nNew values "
+                              "will be taken into acount after reset",
+                              "Parameter upload", MessageIcon::Information));
+  EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0x40, 1, 12, 7}}));
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(DMXEditor, UniverseOutOfRangeIsRefusedAndNothingSent) {
