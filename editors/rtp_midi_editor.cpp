@@ -62,7 +62,7 @@ wxString HostPortText(const RTPMIDIParameters& p) {
 }
 
 wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,
-                            RTPMIDIParameters& p) {
+                            RTPMIDIParameters& p, const NameAsRead& sessionRead) {
   p = RTPMIDIParameters{};
   std::string text;
   if (!NarrowText(hostPort, text)) return "Destination IP address is invalid";
@@ -82,7 +82,9 @@ wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionNam
     p.remotePort = static_cast<uint16_t>(port);
   }
   std::string name;
-  if (!NarrowText(sessionName, name)) return kUnsendableName;
+  if (!sessionRead.Unchanged(sessionName, name) && !NarrowText(sessionName, name)) {
+    return kUnsendableName;
+  }
   if (name.size() >= kSessionNameLimit) return "RUD-AZER Izor endpoint name is too long";
   std::memcpy(p.sessionName, name.data(), name.size());
   return wxString();
@@ -150,7 +152,9 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
     return;
   }
   m_hostPort->ChangeValue(HostPortText(record));
-  m_sessionName->ChangeValue(NameFromUtf8(record.sessionName));
+  const wxString session = NameFromUtf8(record.sessionName);
+  m_sessionName->ChangeValue(session);
+  sessionRead_ = NameAsRead(record.sessionName, session);
 }
 
 void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
@@ -158,8 +162,8 @@ void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(th
 void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   if (port_ == -1) return;  // nothing loaded yet
   RTPMIDIParameters record;
-  const wxString refused =
-      RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record);
+  const wxString refused = RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(),
+                                              record, sessionRead_);
   if (!refused.empty()) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;

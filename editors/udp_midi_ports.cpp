@@ -127,6 +127,7 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
   char name[sizeof p.name + 1] = {};
   std::memcpy(name, p.name, sizeof p.name);  // terminated even if the record is not
   form.name = NameFromNarrow(name);
+  form.nameRead = NameAsRead(name, form.name);
   return form;
 }
 
@@ -164,7 +165,9 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
   // would be refused only after the configuration had been written, leaving
   // the box half updated, so it is refused here before anything is sent.
   std::string name;
-  if (!NarrowText(form.name, name)) return kUnsendableName;
+  if (!form.nameRead.Unchanged(form.name, name) && !NarrowText(form.name, name)) {
+    return kUnsendableName;
+  }
   if (name.size() > kNodeNameMax) return "RUD-AZER izor name is too long";
   std::memcpy(p.name, name.data(), name.size());
   return wxString();
@@ -287,6 +290,7 @@ MidiPortsForm MidiPortsEditor::ReadForm() const {
     form.midiOut[column] = w.m_midiOut[column]->GetValue();
   }
   form.name = w.m_name->GetValue();
+  form.nameRead = nameRead_;
   return form;
 }
 
@@ -310,6 +314,7 @@ void MidiPortsEditor::ShowForm(const MidiPortsForm& form) {
   // the box holds rather than not at all, which is what a text box does with
   // a text over its length limit.
   w.m_name->ChangeValue(form.name.Left(kWideChars));
+  nameRead_ = form.nameRead;
 }
 
 void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {

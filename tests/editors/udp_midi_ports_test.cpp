@@ -199,6 +199,38 @@ TEST_P(MidiPortsTest, UnchangedUploadWritesBackWhatWasRead) {
   EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest("Sixteen chars ok")}));
 }
 
+// A name that only a fallback decoding could show goes back as the bytes
+// read while the user leaves it: Latin-1 bytes in a UTF-8 code page (whose
+// UTF-8 form would not fit the 16-byte field), and UTF-8 bytes in an ASCII
+// code page (which could not encode the text at all).  A changed name is
+// encoded anew.
+TEST_P(MidiPortsTest, NameShownThroughAFallbackGoesBackByteForByte) {
+  struct Case {
+    const char* locale;
+    std::string bytes;
+    const char* shownUtf8;
+  } cases[] = {
+      {"C.UTF-8", "\xC9t\xE9 \xE0 la r\xE9gie!!", "\xC3\x89t\xC3\xA9 \xC3\xA0 la r\xC3\xA9gie!!"},
+      {"C", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+  };
+  UdpConfig c;
+  c.profile = 3;  // no data-port correction
+  c.controlPort = 5004;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.locale);
+    LocaleScope locale(k.locale);
+    BoxConfig(c, k.bytes);
+    editor->Read(v->box);
+    ASSERT_EQ(W().m_name->GetValue(), wxString::FromUTF8(k.shownUtf8));
+    Sent(v->box);
+    ExpectUploadDone();
+    EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest(k.bytes)}));
+  }
+  Type(W().m_name, wxString::FromUTF8("\xC3\xA9t\xC3\xA9!"));  // changed: UTF-8 again
+  ExpectUploadDone();
+  EXPECT_EQ(Sent(v->box).back(), NameRequest("\xC3\xA9t\xC3\xA9!"));
+}
+
 TEST_P(MidiPortsTest, UploadSendsTheTypedValues) {
   BoxConfig(UdpConfig{}, "n");
   editor->Read(v->box);
