@@ -108,6 +108,12 @@ uint16_t SecondDataPort(uint32_t address) {
 
 wxString Decimal(unsigned value) { return wxString::Format("%u", value); }
 
+// The second column's control port is not carried: the box derives it as
+// the first control port + 2 and keeps ports as 16-bit numbers, so the sum
+// wraps as it does in the box (65534 gives 0, 65535 gives 1).  Showing 65536
+// or 65537 would show a port that exists nowhere.
+uint16_t SecondControlPort(uint16_t first) { return static_cast<uint16_t>(first + 2u); }
+
 }  // namespace
 
 MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p) {
@@ -117,7 +123,7 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
                                                   : kProfileStandard;
   form.fullMtc = p.entry[0].flag != 0;
   form.controlPort[0] = Decimal(p.controlPort);
-  form.controlPort[1] = Decimal(p.controlPort + 2u);
+  form.controlPort[1] = Decimal(SecondControlPort(p.controlPort));
   for (int column = 0; column < 2; ++column) {
     form.midiIn[column] = Decimal(p.entry[kind.entryOfGroup[column]].port);
     form.midiOut[column] = Decimal(p.entry[kind.entryOfGroup[2 + column]].port);
@@ -152,11 +158,13 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
                               &form.midiIn[1],      &form.midiOut[0],     &form.midiOut[1]};
   int ports[6];
   for (int i = 0; i < 6; ++i) {
+    // The second control port (i == 1) is derived by the box and not sent,
+    // and its box cannot be edited: it never stops an upload.
+    if (i == 1) continue;
     ports[i] = ReadNumberText(*texts[i]);
     if (!ValidPort(ports[i])) return kind.portMessage[i];
   }
   p.controlPort = static_cast<uint16_t>(ports[0]);
-  // ports[1], the second control port, is derived by the box and not sent.
   for (int group = 0; group < 4; ++group) {
     p.entry[kind.entryOfGroup[group]].port = static_cast<uint16_t>(ports[2 + group]);
   }
@@ -347,7 +355,7 @@ void MidiPortsEditor::ProfileSelected() {
   COXEditorMidiPortsEditFrame& w = window_;
   const unsigned base = DeviceUdpPort(address_, true);
   w.m_controlPort[0]->ChangeValue(Decimal(base));
-  w.m_controlPort[1]->ChangeValue(Decimal(base + 2));
+  w.m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
   if (!w.m_profileStandard->GetValue()) return;
   w.m_midiIn[0]->ChangeValue(Decimal(base + 1));
   w.m_midiOut[0]->ChangeValue(Decimal(base + 1));

@@ -35,7 +35,8 @@ struct MidiPortsEditorKind {
   bool hasFullMtcCheckBox;  // flag of port group 1
   const char* nameLabel;
   // Port fields in the order they are checked: control port 1 and 2, MIDI IN
-  // 1 and 2, MIDI OUT 1 and 2.
+  // 1 and 2, MIDI OUT 1 and 2.  Control port 2 is neither sent nor editable,
+  // so its message is never shown.
   const char* portMessage[6];
   // Record entry (0-based) holding the port of wire group 1..4.
   int entryOfGroup[4];

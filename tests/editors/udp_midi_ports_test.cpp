@@ -273,6 +273,26 @@ TEST_P(MidiPortsTest, RadioButtonsPresetThePorts) {
 }
 
 // Each refused field gives its own message and nothing is sent.
+// The second control port is the first + 2 in the box's 16-bit arithmetic:
+// a box at 65534 or 65535 implies 0 or 1.  It is not sent, so an unchanged
+// upload writes the box's settings back instead of refusing it.
+TEST_P(MidiPortsTest, SecondControlPortOfAControlPortAtTheTopOfTheRange) {
+  for (const auto& [first, second] : {std::pair{65534, "0"}, {65535, "1"}, {65533, "65535"}}) {
+    SCOPED_TRACE(first);
+    UdpConfig c;
+    c.profile = 3;
+    c.controlPort = static_cast<uint16_t>(first);
+    c.in1 = 1, c.in2 = 2, c.out1 = 3, c.out2 = 4;
+    BoxConfig(c, "n");
+    editor->Read(v->box);
+    EXPECT_EQ(W().m_controlPort[0]->GetValue(), std::to_string(first));
+    EXPECT_EQ(W().m_controlPort[1]->GetValue(), second);
+    Sent(v->box);
+    ExpectUploadDone();
+    EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest("n")}));
+  }
+}
+
 TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
   struct Case { int field; const char* text; const char* message; } cases[] = {
       {6, "255.255.255.255", "Invalid value for IP address"},
@@ -281,7 +301,7 @@ TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
       {7, "1.2.3", nullptr},  // inet_addr accepts the short form
       {7, "a.b.c.d", "Invalid value for redundant IP address"},
       {0, "-1", v->portMessage[0]},
-      {1, "65536", v->portMessage[1]},
+      {1, "65536", nullptr},  // the second control port is neither sent nor editable
       {2, "99999", v->portMessage[2]},
       {3, "-5", v->portMessage[3]},
       {4, "70000", v->portMessage[4]},
