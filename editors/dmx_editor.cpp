@@ -91,8 +91,8 @@ CDMXEditorFrame::CDMXEditorFrame(wxWindow* parent) : COXEditorDMXEditFrame(paren
 void CDMXEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};
   uint8_t protocol = 0, universeIn = 0, universeOut = 0;
-  const bool read = ReadExchange(this, 
-      link_,
+  const bool read = ReadExchange(
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadDMXParameters(socket, protocol, universeIn, universeOut, timeout);
       },
@@ -119,8 +119,8 @@ void CDMXEditorFrame::OnUpload(wxCommandEvent&) {
     ShowEditorMessage(this, kDMXInvalidParameter);
     return;
   }
-  const int result = UploadExchange(this, 
-      link_,
+  const int result = UploadExchange(
+      this, link_,
       [&](int socket) {
         return ostrix::WriteDMXParameters(socket, protocol, universeIn, universeOut);
       },

@@ -75,8 +75,8 @@ CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent)
 void CIOArtNetEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};
   int baseChannel = 0, universeIn = 0, universeOut = 0;
-  const bool read = ReadExchange(this, 
-      link_,
+  const bool read = ReadExchange(
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOArtNetParameters(socket, baseChannel, universeIn, universeOut,
                                               timeout);
@@ -98,8 +98,8 @@ void CIOArtNetEditorFrame::OnUpload(wxCommandEvent&) {
     ShowEditorMessage(this, kIOArtNetInvalidParameter);
     return;
   }
-  const int result = UploadExchange(this, 
-      link_,
+  const int result = UploadExchange(
+      this, link_,
       [&](int socket) {
         return ostrix::WriteIOArtNetParameters(socket, baseChannel, universeIn, universeOut);
       },

@@ -78,8 +78,8 @@ void CIOCPUEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   bool udpReadback = false;
   uint32_t destination = 0;
   uint16_t port = 0;
-  const bool read = ReadExchange(this, 
-      link_,
+  const bool read = ReadExchange(
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOCPUParameters(socket, udpReadback, destination, port, timeout);
       },

@@ -69,8 +69,8 @@ void CIOSlotEditorFrame::ReadFromBox(uint32_t address, int element, unsigned rep
   slot_ = element;
   link_ = {address, replyTime};
   int timeoutMs = 0;
-  const bool read = ReadExchange(this, 
-      link_,
+  const bool read = ReadExchange(
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOSlotParameters(socket, slot_, timeoutMs, timeout);
       },

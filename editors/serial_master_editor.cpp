@@ -99,8 +99,8 @@ CSerialMasterEditorFrame::CSerialMasterEditorFrame(wxWindow* parent)
 void CSerialMasterEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};
   ostrix::SerialMasterParameters parameters;
-  const bool read = ReadExchange(this, 
-      link_,
+  const bool read = ReadExchange(
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadSerialMasterParameters(socket, parameters, timeout);
       },

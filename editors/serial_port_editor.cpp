@@ -146,8 +146,8 @@ void CSerialPortEditorFrame::ReadFromBox(uint32_t address, int element, unsigned
   link_ = {address, replyTime};
   port_ = element;
   ostrix::SerialPortParameters parameters;
-  const bool read = ReadExchange(this, 
-      link_,
+  const bool read = ReadExchange(
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadSerialPortParameters(socket, port_, parameters, timeout);
       },

@@ -126,11 +126,13 @@ class FakeBootLoader {
     uint8_t data[600];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const long n = recvfrom(udp_, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const long n =
+        recvfrom(udp_, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (!viaUdp_ || n < static_cast<long>(kUdpHeaderSize + 1)) return;
     Handle(data[kUdpHeaderSize], [&](int socket, const Bytes& reply) {
       uint8_t frame[64];
-      const size_t length = PackUdpFrame(frame, sizeof frame, reply[0], reply.data() + 1, reply.size() - 1);
+      const size_t length =
+          PackUdpFrame(frame, sizeof frame, reply[0], reply.data() + 1, reply.size() - 1);
       sendto(socket, frame, length, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
     });
   }
@@ -186,7 +188,9 @@ class FakeBootLoader {
   template <class Reply>
   void Misbehave(Reply reply) {
     switch (misdeed_) {
-      case Misdeed::WrongAck: reply(udp_, Bytes{kBootLengthAck}); return;  // an ack, but not this one
+      case Misdeed::WrongAck:  // an acknowledgement, but of the length
+        reply(udp_, Bytes{kBootLengthAck});
+        return;
       case Misdeed::OtherSender: reply(other_, Bytes{kBootBlockAck}); return;
       case Misdeed::Reset: {
         const linger abort = {1, 0};  // closing now sends a reset
@@ -215,7 +219,8 @@ class FakeBootLoader {
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(TransferFaults, EachAbortsOnTheNextTickWithNothingClaimedAndNoStart) {
