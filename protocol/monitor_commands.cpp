@@ -64,7 +64,7 @@ int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, u
     // Data that is not the reply does not end the attempt: it lasts its
     // whole wait, so that the attempts keep their total.
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
+    do {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
       if (!WaitReadable(socket, left.count() > 0 ? static_cast<int>(left.count()) : 0)) break;
       const long n = Receive(socket, buffer, sizeof buffer);
@@ -74,8 +74,7 @@ int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, u
         return -2;  // reset or another error on the connection
       }
       if (FindIOSlotValuesReply(buffer, static_cast<int>(n), slot, values)) return 0;
-      if (Clock::now() >= end) break;
-    }
+    } while (Clock::now() < end);
   }
   return -2;
 }
