@@ -1,6 +1,6 @@
-// Message boxes that an editor shows while it opens, under a real window
-// manager: the box must be stacked above the editor, which stays on top of
-// other windows, and not hide under it.  The fixture starts openbox on the
+// Message boxes that an editor (while it opens) or the upload wizard shows,
+// under a real window manager: the box must be stacked above that window,
+// which stays on top of other windows, and not hide under it.  The fixture starts openbox on the
 // test's display and ends it by its PID; the stacking order is read from the
 // root window's _NET_CLIENT_LIST_STACKING, as the window manager publishes it.
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 
 #include "editors/dmx_editor.h"
 #include "editors/ltc_editor.h"
+#include "firmware/upload_wizard.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/editors/x_desktop.h"
@@ -172,7 +173,7 @@ class Stacking : public ::testing::Test {
   wxFrame* main_ = nullptr;
 };
 
-TEST_F(Stacking, ReadMessagesShowAboveTheirEditor) {
+TEST_F(Stacking, MessagesShowAboveTheWindowThatShowsThem) {
   struct Case {
     const char* name;
     const char* boxTitle;
@@ -197,6 +198,13 @@ TEST_F(Stacking, ReadMessagesShowAboveTheirEditor) {
          editor->Show();
          editor->Raise();
          editor->ReadFromBox(kNoBox, kReplyTime);
+       }},
+      {"upload wizard, Back on its first page", "Action not allowed", "Firmware upload wizard",
+       [](wxFrame* main) {
+         auto* wizard = new CUploadWizardFrame(main, kNoBox, kCommandPort);
+         wizard->Show();
+         wizard->Raise();
+         test::Click(wizard->BackButton());
        }},
   };
   for (const Case& c : cases) {
