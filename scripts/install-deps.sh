@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libssl-dev
+  openbox x11-utils wmctrl xdotool libx11-dev
   clang-14 libclang-rt-14-dev
 )
 

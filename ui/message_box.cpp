@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 namespace ostrix {
 
@@ -13,9 +14,22 @@ long MessageStyle(MessageIcon icon) {
   return wxOK;
 }
 
+namespace {
+
+wxWindow* TopLevelOf(const wxWindow* window) {
+  return window ? wxGetTopLevelParent(const_cast<wxWindow*>(window)) : nullptr;
+}
+
+}  // namespace
+
+long MessageStyleFor(MessageIcon icon, const wxWindow* owner) {
+  const wxWindow* top = TopLevelOf(owner);
+  return MessageStyle(icon) | (top && top->HasFlag(wxSTAY_ON_TOP) ? wxSTAY_ON_TOP : 0);
+}
+
 void ShowMessage(const wxString& text, const wxString& caption, MessageIcon icon,
-                 wxWindow* parent) {
-  wxMessageDialog dialog(parent, text, caption, MessageStyle(icon));
+                 wxWindow* owner) {
+  wxMessageDialog dialog(TopLevelOf(owner), text, caption, MessageStyleFor(icon, owner));
   dialog.ShowModal();
 }
 

@@ -20,10 +20,30 @@ std::string Utf8(const wxString& text) {
 
 wxString FromUtf8(const char* text) { return wxString::FromUTF8(text); }
 
-int ReadNumberBox(const wxTextCtrl* box) { return ReadNumber(Narrow(box->GetValue())); }
+std::string NarrowForReading(const wxString& text) {
+  const wxScopedCharBuffer whole = text.mb_str(wxConvLibc);
+  if (whole.data() && (whole.length() > 0 || text.empty())) {
+    return std::string(whole.data(), whole.length());
+  }
+  std::string bytes;
+  for (const wxUniChar c : text) {
+    const wxString character(c);  // outlives the buffer, which may point into it
+    const wxScopedCharBuffer converted = character.mb_str(wxConvLibc);
+    if (converted.data() && converted.length() > 0) {
+      bytes.append(converted.data(), converted.length());
+    } else {
+      bytes += '?';
+    }
+  }
+  return bytes;
+}
+
+int ReadNumberText(const wxString& text) { return ReadNumber(NarrowForReading(text)); }
+
+int ReadNumberBox(const wxTextCtrl* box) { return ReadNumberText(box->GetValue()); }
 
 bool ReadAddressBox(const wxTextCtrl* box, uint32_t& address) {
-  return ReadAddress(Narrow(box->GetValue()), address);
+  return ReadAddress(NarrowForReading(box->GetValue()), address);
 }
 
 wxString AddressString(uint32_t address) { return wxString(AddressText(address)); }
