@@ -20,28 +20,11 @@ Message ConnectFailed(MessageIcon icon) {
   return {kConnectFailedText, kConnectFailedCaption, icon};
 }
 
-long EditorFrameStyle() {
-  return wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL;
-}
-
-void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer) {
-  FinishWindowLayout(window, window, sizer);
-}
-
 bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption) {
   if (OpenUdp(socket, kCommandPort, false)) return true;
   ShowMessage("Can not create communication socket with the Ostrix", failureCaption,
               MessageIcon::Error, owner);
   return false;
-}
-
-void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event) {
-  if (!event.CanVeto()) {
-    event.Skip();
-    return;
-  }
-  window->Hide();
-  event.Veto();
 }
 
 bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {

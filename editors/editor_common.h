@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "ui/message_box.h"
+#include "ui/window_layout.h"
 
 class wxCloseEvent;
 class wxSizer;
@@ -19,6 +20,11 @@ class wxTopLevelWindow;
 class wxWindow;
 
 namespace ostrix::editors {
+
+// The frame style and close rule every editor shares live with the window sizing.
+using ostrix::EditorFrameStyle;
+using ostrix::FinishLayout;
+using ostrix::HideOnClose;
 
 // One message box: text, title and icon.
 struct Message {
@@ -45,23 +51,10 @@ struct BoxLink {
   unsigned replyTime = 1000;
 };
 
-// Caption with close box, no resize border, no minimise or maximise box,
-// always on top, Tab moves between controls.
-long EditorFrameStyle();
-
-// Ends the layout class's constructor: sets the sizer, lays the window out
-// once at its given size (grown where the content needs more room) and
-// centres it over its parent.
-void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer);
-
 // Opens the UDP socket on the command port for one exchange of a
 // MIDI-family editor; when that fails, says so above `owner` with this
 // caption.
 bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption = "System error");
-
-// The close box only hides an editor; it is destroyed with the main window.
-// A close that cannot be refused (the program is ending) goes on.
-void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event);
 
 // Number box by atoi rules.  `value` receives the number; true when it lies
 // in [low, high].  A text longer than 255 characters reads as a value that
