@@ -33,8 +33,9 @@ namespace {
 
 constexpr unsigned kReplyTime = 250;
 constexpr int kCount = static_cast<int>(kReplyTime);
-// A delayed reply comes well after the count + 1 steps of a wait have run out.
-constexpr int kDelayMs = 2 * kCount + 100;
+// A delayed reply comes well after the count + 1 steps of a wait have run out,
+// with room for those 1 ms steps to stretch on a busy machine.
+constexpr int kDelayMs = 4 * kCount + 200;
 // ConnectTcp polls reply time / 10 steps; the boot-loader link always 100.
 constexpr int kConnectMs = kCount / 10;
 constexpr int kBootConnectMs = static_cast<int>(kBootConnectTime / 10);
@@ -635,7 +636,7 @@ TEST_P(FaultMatrix, ResultWithinGuardAndNoSocketLeft) {
 
   // A late reply or the reply after a stray datagram must not reach the next
   // row's socket on the command port.
-  const long long quiet = LastSendMs(fault) + 50 - MsSince(start);
+  const long long quiet = LastSendMs(fault) + 250 - MsSince(start);
   if (c.via == Via::Udp && quiet > 0) std::this_thread::sleep_for(std::chrono::milliseconds(quiet));
   emulator_->ClearFaults(c.box);
 
