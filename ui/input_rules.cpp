@@ -1,7 +1,5 @@
 #include "ui/input_rules.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 #include <climits>
 
@@ -27,10 +25,7 @@ int ReadNumber(const std::string& text) {
 }
 
 bool ReadAddress(const std::string& text, uint32_t& address) {
-  in_addr_t parsed = inet_addr(text.c_str());
-  if (parsed == INADDR_NONE) return false;
-  address = ntohl(parsed);
-  return true;
+  return InetAddr(text.c_str(), address);
 }
 
 std::string AddressText(uint32_t address) {
