@@ -1,6 +1,5 @@
-// SHA-256 (FIPS 180-4) of a byte block, for the image summary of
-// `ostrixctl flash`: small and dependency-free so that every build of the
-// program (Windows too) computes it the same way.
+// SHA-256 of a byte block, for the image summary of `ostrixctl flash`, from
+// the system's cryptography library (libcrypto; bcrypt on Windows).
 #pragma once
 
 #include <array>
