@@ -3,7 +3,7 @@
 #include <clocale>
 
 #include "app/main_frame.h"
-#include "app/message_box.h"
+#include "ui/message_box.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 

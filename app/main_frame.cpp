@@ -16,9 +16,9 @@
 #include <wx/versioninfo.h>
 
 #include "app/dispatch.h"
-#include "app/input_rules.h"
-#include "app/message_box.h"
-#include "app/wx_text.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
+#include "ui/wx_text.h"
 #include "protocol/app_types.h"
 #include "protocol/box_table.h"
 #include "protocol/network_commands.h"

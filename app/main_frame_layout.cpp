@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
-#include "app/window_layout.h"
+#include "ui/window_layout.h"
 
 namespace {
 

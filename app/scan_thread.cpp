@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/input_rules.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 
@@ -167,16 +166,4 @@ void ScanThreadMain(CThread* thread) {
     }
   }
   thread->MarkFinished();
-}
-
-bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address) {
-  int value[4];
-  for (int i = 0; i < 4; ++i) value[i] = ostrix::ReadNumber(octets[i]);
-  for (int i = 0; i < 3; ++i) {
-    if (value[i] < 0 || value[i] > 255) return false;
-  }
-  if (value[3] < 0 || value[3] > 254) return false;
-  address = (static_cast<uint32_t>(value[0]) << 24) | (static_cast<uint32_t>(value[1]) << 16) |
-            (static_cast<uint32_t>(value[2]) << 8) | static_cast<uint32_t>(value[3]);
-  return true;
 }

@@ -86,6 +86,3 @@ bool TakeScanLine(ScanShared& shared, std::string& line);
 // Thread function of the scan; the CThread's owner is a ScanShared.
 void ScanThreadMain(CThread* thread);
 
-// The four octet boxes of an address, read by atoi rules.  Valid when
-// octets 1 to 3 are 0..255 and octet 4 is 0..254.
-bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address);

@@ -1,16 +1,31 @@
 #include "cli/address_range.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 
 namespace ostrix::cli {
 
+// Exactly four decimal octets of 0-255 without leading zeros, as inet_pton
+// takes them (unlike inet_addr), on every system alike.
 bool ParseAddress(const std::string& text, uint32_t& address) {
-  in_addr parsed{};
-  // inet_pton takes exactly four decimal octets, unlike inet_addr.
-  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
-  address = ntohl(parsed.s_addr);
+  uint32_t parsed = 0;
+  unsigned octets = 0, value = 0, digits = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '.';
+    if (c >= '0' && c <= '9') {
+      if (digits == 1 && value == 0) return false;  // a leading zero
+      value = value * 10 + static_cast<unsigned>(c - '0');
+      if (value > 255) return false;
+      ++digits;
+    } else if (c == '.' && digits > 0 && octets < 4) {
+      parsed = parsed << 8 | value;
+      ++octets;
+      value = digits = 0;
+    } else {
+      return false;
+    }
+  }
+  if (octets != 4) return false;
+  address = parsed;
   return true;
 }
 

@@ -269,7 +269,7 @@ int RunRestore(Context& context, const std::string& directory, const std::string
                                 r.failure);
         if (r.ok && network) {
           std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
-          if (IsUdpConfiguredType(job.box.appType)) udp.lock();
+          if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
           if (WriteNetwork(job.box, context.replyTime, job.network, false) == 0) {
             r.written.push_back("network");
           } else {

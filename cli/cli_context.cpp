@@ -19,8 +19,11 @@ void AddBoxOptions(CLI::App& command, Context& context) {
   command.add_flag("--json", context.json, "Print JSON instead of text for people");
 }
 
+// A progress line may stand on the terminal: a message starts on a clean line.
+static const char* LineStart(const Context& context) { return context.errIsTerminal ? "\r\033[K" : ""; }
+
 int Fail(Context& context, int code, const std::string& what) {
-  *context.err << "ostrixctl: " << what << "\n";
+  *context.err << LineStart(context) << "ostrixctl: " << what << "\n";
   return code;
 }
 
@@ -38,7 +41,7 @@ std::string OneLine(const std::string& text) {
 }
 
 void Warn(Context& context, const std::string& what) {
-  *context.err << "ostrixctl: warning: " << what << "\n";
+  *context.err << LineStart(context) << "ostrixctl: warning: " << what << "\n";
 }
 
 Progress::Progress(Context& context, std::string task)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,10 +16,10 @@
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include "cli/address_range.h"
 #include "cli/cli_context.h"
+#include "cli/sha256.h"
 #include "protocol/boot_loader.h"
 #include "protocol/box_table.h"
 #include "protocol/firmware_image.h"
@@ -55,19 +56,6 @@ bool ParseEndpoint(const std::string& text, uint32_t& address, uint16_t& port) {
     port = static_cast<uint16_t>(value);
   }
   return ParseAddress(text.substr(0, colon), address);
-}
-
-std::string Sha256Hex(const uint8_t* data, size_t length) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLength = 0;
-  if (EVP_Digest(data, length, digest, &digestLength, EVP_sha256(), nullptr) != 1) return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < digestLength; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
 }
 
 std::string VersionText(int major, int minor) {
@@ -221,6 +209,30 @@ volatile sig_atomic_t gStopAsked = 0;
 
 void AskStop(int) { gStopAsked = 1; }
 
+#ifdef _WIN32
+// While a transfer runs: Ctrl+C and Ctrl+Break ask it to stop after its
+// current block (a second one ends the program: the run-time library puts
+// the default handler back before it calls ours).  Windows raises nothing
+// for a reader of stdout that went away.
+class TransferSignals {
+ public:
+  TransferSignals() {
+    gStopAsked = 0;
+    for (size_t i = 0; i < kCount; ++i) previous_[i] = std::signal(kSignals[i], AskStop);
+  }
+  ~TransferSignals() {
+    for (size_t i = 0; i < kCount; ++i) std::signal(kSignals[i], previous_[i]);
+  }
+  TransferSignals(const TransferSignals&) = delete;
+  TransferSignals& operator=(const TransferSignals&) = delete;
+
+ private:
+  using Handler = void (*)(int);
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  Handler previous_[kCount] {};
+};
+#else
 // While a transfer runs: Ctrl+C, SIGTERM and a closed terminal ask it to
 // stop after its current block, so that the link is closed in order; a
 // reader of stdout that went away (SIGPIPE) ends neither the transfer nor
@@ -247,6 +259,8 @@ class TransferSignals {
   static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
   struct sigaction previous_[kCount] {};
 };
+
+#endif
 
 const char* ResultName(TransferResult result) {
   switch (result) {

@@ -25,7 +25,8 @@ struct NetworkValues {
 bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
                         std::string& refusal);
 
-// WriteNetworkParameters as the main window calls it; its result (0, -1, -2).
+// WriteNetworkParameters as the main window calls it, but over UDP also for
+// a box that answered only over UDP; its result (0, -1, -2).
 int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
                  bool restart);
 

@@ -59,9 +59,11 @@ int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& 
   AddressOctets(v.ip, ip);
   AddressOctets(v.mask, mask);
   AddressOctets(v.gateway, gateway);
-  // As the main window's upload: over UDP for the types configured over UDP,
-  // to port 5004.
-  return WriteNetworkParameters(IsUdpConfiguredType(box.appType), true, restart,
+  // As the main window's upload, over UDP to port 5004 for the types
+  // configured over UDP; and over UDP too for a box that answered only over
+  // UDP, whose TCP command port is closed.
+  const bool viaUdp = box.viaUdp != 0 || IsUdpConfiguredType(box.appType);
+  return WriteNetworkParameters(viaUdp, true, restart,
                                 box.probedAddress, replyTime, ip, mask, gateway, v.tcpPort,
                                 v.udpPort, v.mirrorPort);
 }
@@ -168,7 +170,8 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
   net->footer(
       "Without a setting to change, prints the box's network settings.  Settings not given\n"
       "keep the box's current values.  Boxes configured over UDP (MIDI, timecode, RUD-AZER\n"
-      "Izor, UMP, partner types) are written over UDP and their ports can not be changed.\n"
+      "Izor, UMP, partner types) are written over UDP and their ports can not be changed;\n"
+      "a box that answers only over UDP is written over UDP too, the others over TCP.\n"
       "A box uses new settings after a restart (--restart, or 'ostrixctl restart').\n"
       "Exit codes: 0 written, 1 usage, 2 no box answered, 3 a value was refused (nothing\n"
       "sent), 4 the box did not acknowledge.\n"

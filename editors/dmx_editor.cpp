@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
 using namespace ostrix::editors;
@@ -92,7 +92,7 @@ void CDMXEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};
   uint8_t protocol = 0, universeIn = 0, universeOut = 0;
   const bool read = ReadExchange(
-      link_,
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadDMXParameters(socket, protocol, universeIn, universeOut, timeout);
       },
@@ -116,14 +116,14 @@ void CDMXEditorFrame::OnUpload(wxCommandEvent&) {
   const int universeOut = ostrix::ReadNumberBox(m_universeOut);
   const int universeIn = ostrix::ReadNumberBox(m_universeIn);
   if (!DMXUniversesValid(universeIn, universeOut)) {
-    ShowEditorMessage(kDMXInvalidParameter);
+    ShowEditorMessage(this, kDMXInvalidParameter);
     return;
   }
   const int result = UploadExchange(
-      link_,
+      this, link_,
       [&](int socket) {
         return ostrix::WriteDMXParameters(socket, protocol, universeIn, universeOut);
       },
       PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(result, kDMXUploaded, kDMXWriteFailed);
+  ReportUpload(this, result, kDMXUploaded, kDMXWriteFailed);
 }

@@ -1,47 +1,30 @@
 #include "editors/editor_common.h"
 
-#include "app/window_layout.h"
+#include "ui/window_layout.h"
 
 #include <wx/event.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/transport.h"
 
 namespace ostrix::editors {
 
-void ShowEditorMessage(const Message& message) {
-  ShowMessage(FromNarrow(message.text), FromNarrow(message.caption), message.icon);
+void ShowEditorMessage(wxWindow* owner, const Message& message) {
+  ShowMessage(FromNarrow(message.text), FromNarrow(message.caption), message.icon, owner);
 }
 
 Message ConnectFailed(MessageIcon icon) {
   return {kConnectFailedText, kConnectFailedCaption, icon};
 }
 
-long EditorFrameStyle() {
-  return wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL;
-}
-
-void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer) {
-  FinishWindowLayout(window, window, sizer);
-}
-
-bool OpenCommandSocket(int& socket, const char* failureCaption) {
+bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption) {
   if (OpenUdp(socket, kCommandPort, false)) return true;
   ShowMessage("Can not create communication socket with the Ostrix", failureCaption,
-              MessageIcon::Error);
+              MessageIcon::Error, owner);
   return false;
-}
-
-void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event) {
-  if (!event.CanVeto()) {
-    event.Skip();
-    return;
-  }
-  window->Hide();
-  event.Veto();
 }
 
 bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {
@@ -59,17 +42,18 @@ void ShowNumber(wxTextCtrl* box, long long value) {
 
 void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressString(address)); }
 
-bool ReadExchange(const BoxLink& link, const std::function<int(int socket, int timeout)>& read,
+bool ReadExchange(wxWindow* owner, const BoxLink& link,
+                  const std::function<int(int socket, int timeout)>& read,
                   const Message& readFailed, MessageIcon connectIcon) {
   int socket = -1;
   if (!ConnectTcp(socket, kCommandPort, link.address, link.replyTime)) {
-    ShowEditorMessage(ConnectFailed(connectIcon));
+    ShowEditorMessage(owner, ConnectFailed(connectIcon));
     return false;
   }
   const int result = read(socket, static_cast<int>(link.replyTime));
   CloseSocket(socket);
   if (result != 0) {
-    ShowEditorMessage(readFailed);
+    ShowEditorMessage(owner, readFailed);
     return false;
   }
   return true;
@@ -81,11 +65,12 @@ void PauseCloseAndPause(int& socket, unsigned replyTime) {
   SleepMs(replyTime);
 }
 
-int UploadExchange(const BoxLink& link, const std::function<int(int socket)>& write,
+int UploadExchange(wxWindow* owner, const BoxLink& link,
+                   const std::function<int(int socket)>& write,
                    PauseAfterWrite pauses, MessageIcon connectIcon) {
   int socket = -1;
   if (!ConnectTcp(socket, kCommandPort, link.address, link.replyTime)) {
-    ShowEditorMessage(ConnectFailed(connectIcon));
+    ShowEditorMessage(owner, ConnectFailed(connectIcon));
     return kNotConnected;
   }
   const int result = write(socket);
@@ -97,9 +82,9 @@ int UploadExchange(const BoxLink& link, const std::function<int(int socket)>& wr
   return result;
 }
 
-void ReportUpload(int result, const Message& done, const Message& failed) {
+void ReportUpload(wxWindow* owner, int result, const Message& done, const Message& failed) {
   if (result == kNotConnected) return;
-  ShowEditorMessage(result == 0 ? done : failed);
+  ShowEditorMessage(owner, result == 0 ? done : failed);
 }
 
 }  // namespace ostrix::editors

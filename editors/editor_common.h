@@ -1,6 +1,7 @@
 // What every parameter editor window shares: its frame style and layout
 // finish, the stored target box, the reading of number and address boxes,
-// the connection and pause rules around one command, and the message boxes.
+// the connection and pause rules around one command, and the message boxes,
+// each shown above the editor that shows it.
 // Nothing here is specific to one kind of box.
 #pragma once
 
@@ -9,7 +10,8 @@
 
 #include <wx/string.h>
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
+#include "ui/window_layout.h"
 
 class wxCloseEvent;
 class wxSizer;
@@ -19,6 +21,11 @@ class wxWindow;
 
 namespace ostrix::editors {
 
+// The frame style and close rule every editor shares live with the window sizing.
+using ostrix::EditorFrameStyle;
+using ostrix::FinishLayout;
+using ostrix::HideOnClose;
+
 // One message box: text, title and icon.
 struct Message {
   const char* text;
@@ -26,8 +33,9 @@ struct Message {
   MessageIcon icon;
 };
 
-// Modal, OK button only, no parent window.
-void ShowEditorMessage(const Message& message);
+// Modal, OK button only, shown above `owner`, the editor window it
+// belongs to (see ShowMessage).
+void ShowEditorMessage(wxWindow* owner, const Message& message);
 
 // The connect failure every editor reports; only its icon differs between
 // editors (and between reading and uploading in some of them).
@@ -43,22 +51,10 @@ struct BoxLink {
   unsigned replyTime = 1000;
 };
 
-// Caption with close box, no resize border, no minimise or maximise box,
-// always on top, Tab moves between controls.
-long EditorFrameStyle();
-
-// Ends the layout class's constructor: sets the sizer, lays the window out
-// once at its given size (grown where the content needs more room) and
-// centres it over its parent.
-void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer);
-
 // Opens the UDP socket on the command port for one exchange of a
-// MIDI-family editor; when that fails, says so with this caption.
-bool OpenCommandSocket(int& socket, const char* failureCaption = "System error");
-
-// The close box only hides an editor; it is destroyed with the main window.
-// A close that cannot be refused (the program is ending) goes on.
-void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event);
+// MIDI-family editor; when that fails, says so above `owner` with this
+// caption.
+bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption = "System error");
 
 // Number box by atoi rules.  `value` receives the number; true when it lies
 // in [low, high].  A text longer than 255 characters reads as a value that
@@ -75,8 +71,9 @@ void ShowAddress(wxTextCtrl* box, uint32_t address);
 // connect message with `connectIcon`), run `read` on the socket with the
 // reply time, close the connection whatever happened, and on a non-zero
 // result show `readFailed`.  True only when the read succeeded; the caller
-// fills its controls then and only then.
-bool ReadExchange(const BoxLink& link, const std::function<int(int socket, int timeout)>& read,
+// fills its controls then and only then.  Messages appear above `owner`.
+bool ReadExchange(wxWindow* owner, const BoxLink& link,
+                  const std::function<int(int socket, int timeout)>& read,
                   const Message& readFailed, MessageIcon connectIcon = MessageIcon::Warning);
 
 // When the pauses after a write are made.
@@ -92,8 +89,10 @@ constexpr int kNotConnected = -100;
 // One write exchange: connect (message with `connectIcon` on failure), run
 // `write`, then pause for the reply time, close, pause again (or, with
 // OnlyOnSuccess and a failed write, just close).  The write's result, or
-// kNotConnected.  Shows no message besides the connect failure.
-int UploadExchange(const BoxLink& link, const std::function<int(int socket)>& write,
+// kNotConnected.  Shows no message besides the connect failure, above
+// `owner`.
+int UploadExchange(wxWindow* owner, const BoxLink& link,
+                   const std::function<int(int socket)>& write,
                    PauseAfterWrite pauses = PauseAfterWrite::Always,
                    MessageIcon connectIcon = MessageIcon::Warning);
 
@@ -102,7 +101,8 @@ int UploadExchange(const BoxLink& link, const std::function<int(int socket)>& wr
 void PauseCloseAndPause(int& socket, unsigned replyTime);
 
 // After UploadExchange of an editor whose outcome is one of two messages:
-// nothing when not connected, else `done` on success, `failed` otherwise.
-void ReportUpload(int result, const Message& done, const Message& failed);
+// nothing when not connected, else `done` on success, `failed` otherwise,
+// above `owner`.
+void ReportUpload(wxWindow* owner, int result, const Message& done, const Message& failed);
 
 }  // namespace ostrix::editors

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
 using namespace ostrix::editors;
@@ -28,7 +28,11 @@ COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindo
     grid->Add(text, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   };
   addRow("DMX Base Channel", m_baseChannel);
-  m_baseChannel->SetMaxLength(3);
+  // Five characters, not three: the toolkit drops a programmatic value
+  // longer than the limit, and the box reports its base channel in 16 bits.
+  // A value of 1000 or more must show as the box holds it (Upload then
+  // refuses it by the range check, not as an empty box).
+  m_baseChannel->SetMaxLength(5);
   addRow("Universe IN", m_universeIn);
   addRow("Universe OUT", m_universeOut);
   group->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);
@@ -72,7 +76,7 @@ void CIOArtNetEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};
   int baseChannel = 0, universeIn = 0, universeOut = 0;
   const bool read = ReadExchange(
-      link_,
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOArtNetParameters(socket, baseChannel, universeIn, universeOut,
                                               timeout);
@@ -91,14 +95,14 @@ void CIOArtNetEditorFrame::OnUpload(wxCommandEvent&) {
   const int universeOut = ostrix::ReadNumberBox(m_universeOut);
   const int universeIn = ostrix::ReadNumberBox(m_universeIn);
   if (!IOArtNetValuesValid(baseChannel, universeIn, universeOut)) {
-    ShowEditorMessage(kIOArtNetInvalidParameter);
+    ShowEditorMessage(this, kIOArtNetInvalidParameter);
     return;
   }
   const int result = UploadExchange(
-      link_,
+      this, link_,
       [&](int socket) {
         return ostrix::WriteIOArtNetParameters(socket, baseChannel, universeIn, universeOut);
       },
       PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(result, kIOArtNetUploaded, kIOArtNetWriteFailed);
+  ReportUpload(this, result, kIOArtNetUploaded, kIOArtNetWriteFailed);
 }

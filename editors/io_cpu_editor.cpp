@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
 using namespace ostrix::editors;
@@ -79,7 +79,7 @@ void CIOCPUEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   uint32_t destination = 0;
   uint16_t port = 0;
   const bool read = ReadExchange(
-      link_,
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOCPUParameters(socket, udpReadback, destination, port, timeout);
       },
@@ -100,11 +100,11 @@ void CIOCPUEditorFrame::OnUpload(wxCommandEvent&) {
   const bool udpReadback = !m_tcp->GetValue();
   uint32_t destination = 0;
   if (!ReadAddressIn(m_destinationAddress, destination)) {
-    ShowEditorMessage(kIOCPUInvalidAddress);
+    ShowEditorMessage(this, kIOCPUInvalidAddress);
     return;
   }
-  const int result = UploadExchange(link_, [&](int socket) {
+  const int result = UploadExchange(this, link_, [&](int socket) {
     return ostrix::WriteIOCPUParameters(socket, udpReadback, destination, port);
   });
-  ReportUpload(result, kIOCPUUploaded, kIOCPUWriteFailed);
+  ReportUpload(this, result, kIOCPUUploaded, kIOCPUWriteFailed);
 }

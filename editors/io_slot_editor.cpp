@@ -70,7 +70,7 @@ void CIOSlotEditorFrame::ReadFromBox(uint32_t address, int element, unsigned rep
   link_ = {address, replyTime};
   int timeoutMs = 0;
   const bool read = ReadExchange(
-      link_,
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadIOSlotParameters(socket, slot_, timeoutMs, timeout);
       },
@@ -89,12 +89,12 @@ void CIOSlotEditorFrame::OnUpload(wxCommandEvent&) {
   if (slot_ == -1) return;
   int timeoutMs = 0;
   if (!m_disableTimeout->GetValue() && !ReadNumberIn(m_timeout, 0, kMaxSlotTimeoutMs, timeoutMs)) {
-    ShowEditorMessage(kIOSlotInvalidTimeout);
+    ShowEditorMessage(this, kIOSlotInvalidTimeout);
     return;
   }
   // Below 10 ms the box receives 0, which disables the timed control.
-  const int result = UploadExchange(link_, [&](int socket) {
+  const int result = UploadExchange(this, link_, [&](int socket) {
     return ostrix::WriteIOSlotParameters(socket, slot_, static_cast<unsigned>(timeoutMs));
   });
-  ReportUpload(result, kIOSlotUploaded, kIOSlotWriteFailed);
+  ReportUpload(this, result, kIOSlotUploaded, kIOSlotWriteFailed);
 }

@@ -8,11 +8,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/window_layout.h"
-#include "app/input_rules.h"
-#include "app/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
 
@@ -62,7 +62,7 @@ wxString HostPortText(const RTPMIDIParameters& p) {
 }
 
 wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,
-                            RTPMIDIParameters& p) {
+                            RTPMIDIParameters& p, const NameAsRead& sessionRead) {
   p = RTPMIDIParameters{};
   std::string text;
   if (!NarrowText(hostPort, text)) return "Destination IP address is invalid";
@@ -82,7 +82,9 @@ wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionNam
     p.remotePort = static_cast<uint16_t>(port);
   }
   std::string name;
-  if (!NarrowText(sessionName, name)) return kUnsendableName;
+  if (!sessionRead.Unchanged(sessionName, name) && !NarrowText(sessionName, name)) {
+    return kUnsendableName;
+  }
   if (name.size() >= kSessionNameLimit) return "RUD-AZER Izor endpoint name is too long";
   std::memcpy(p.sessionName, name.data(), name.size());
   return wxString();
@@ -132,25 +134,27 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   RTPMIDIParameters record;
 
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   if (!ProbeRtpFirmware(socket, address_, replyTime_)) {
     CloseSocket(socket);
     ShowMessage(
         "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor "
         "firmware being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or "
         "contact Ostrix to upgrade the CPU",
-        "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error);
+        "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error, this);
     return;
   }
   const int result = ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while retrieving RUD-AZER Izor parameters.",
-                "Communication error", MessageIcon::Error);
+                "Communication error", MessageIcon::Error, this);
     return;
   }
   m_hostPort->ChangeValue(HostPortText(record));
-  m_sessionName->ChangeValue(NameFromUtf8(record.sessionName));
+  const wxString session = NameFromUtf8(record.sessionName);
+  m_sessionName->ChangeValue(session);
+  sessionRead_ = NameAsRead(record.sessionName, session);
 }
 
 void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
@@ -158,23 +162,23 @@ void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(th
 void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   if (port_ == -1) return;  // nothing loaded yet
   RTPMIDIParameters record;
-  const wxString refused =
-      RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record);
+  const wxString refused = RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(),
+                                              record, sessionRead_);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   const int result = WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while uploading RUD-AZER Izor parameters.",
-                "Communication error", MessageIcon::Error);
+                "Communication error", MessageIcon::Error, this);
   } else {
     ShowMessage("RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into "
                 "acount after reset",
-                "Parameters upload", MessageIcon::Information);
+                "Parameters upload", MessageIcon::Information, this);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 #include <wx/textctrl.h>
 
+#include "editors/udp_midi_ports.h"
 #include "protocol/udp_commands.h"
 
 namespace ostrix {
@@ -27,9 +28,10 @@ bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime);
 // "address:port", or empty when no remote device is set.
 wxString HostPortText(const RTPMIDIParameters& p);
 // Checks the two texts and builds the record to send; the message of the
-// first refused field, or an empty string.
+// first refused field, or an empty string.  A session name the user left as
+// read (`sessionRead`) goes back as the bytes received.
 wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,
-                            RTPMIDIParameters& p);
+                            RTPMIDIParameters& p, const NameAsRead& sessionRead = NameAsRead());
 
 class COXEditorRTPMIDIEditFrame : public wxFrame {
  public:
@@ -64,6 +66,7 @@ class CRTPMIDIEditorFrame : public COXEditorRTPMIDIEditFrame {
   uint32_t address_ = 0;
   unsigned replyTime_ = 1000;
   int port_ = -1;  // -1 until the first ReadFromBox
+  NameAsRead sessionRead_;
 };
 
 }  // namespace ostrix

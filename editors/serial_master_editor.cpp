@@ -100,7 +100,7 @@ void CSerialMasterEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime)
   link_ = {address, replyTime};
   ostrix::SerialMasterParameters parameters;
   const bool read = ReadExchange(
-      link_,
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadSerialMasterParameters(socket, parameters, timeout);
       },
@@ -122,24 +122,24 @@ void CSerialMasterEditorFrame::OnUpload(wxCommandEvent&) {
 
   uint32_t target = 0, redundant = 0;
   if (!ReadAddressIn(m_targetAddress, target)) {
-    ShowEditorMessage(kSerialMasterInvalidTarget);
+    ShowEditorMessage(this, kSerialMasterInvalidTarget);
     return;
   }
   if (!ReadAddressIn(m_redundantAddress, redundant)) {
-    ShowEditorMessage(kSerialMasterInvalidRedundant);
+    ShowEditorMessage(this, kSerialMasterInvalidRedundant);
     return;
   }
   int port = 0;
   if (!ReadNumberIn(m_destinationPort, 0, 65535, port)) {
-    ShowEditorMessage(kSerialMasterInvalidPort);
+    ShowEditorMessage(this, kSerialMasterInvalidPort);
     return;
   }
   OctetsOfAddress(target, parameters.targetAddress);
   parameters.targetPort = static_cast<uint16_t>(port);
   OctetsOfAddress(redundant, parameters.redundantAddress);
 
-  const int result = UploadExchange(link_, [&](int socket) {
+  const int result = UploadExchange(this, link_, [&](int socket) {
     return ostrix::WriteSerialMasterParameters(socket, parameters);
   });
-  ReportUpload(result, kSerialMasterUploaded, kSerialMasterWriteFailed);
+  ReportUpload(this, result, kSerialMasterUploaded, kSerialMasterWriteFailed);
 }

@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
 using namespace ostrix::editors;
@@ -147,7 +147,7 @@ void CSerialPortEditorFrame::ReadFromBox(uint32_t address, int element, unsigned
   port_ = element;
   ostrix::SerialPortParameters parameters;
   const bool read = ReadExchange(
-      link_,
+      this, link_,
       [&](int socket, int timeout) {
         return ostrix::ReadSerialPortParameters(socket, port_, parameters, timeout);
       },
@@ -164,13 +164,13 @@ void CSerialPortEditorFrame::ReadFromBox(uint32_t address, int element, unsigned
   // Each unknown value is announced before its default is selected; the
   // other controls are filled all the same.
   const ChoiceOfValue dataBits = DataBitsChoice(parameters.dataBits);
-  if (dataBits.unknown) ShowEditorMessage(kSerialPortUnknownDataBits);
+  if (dataBits.unknown) ShowEditorMessage(this, kSerialPortUnknownDataBits);
   m_dataBits->SetSelection(dataBits.position);
   const ChoiceOfValue stopBits = StopBitsChoice(parameters.stopBits);
-  if (stopBits.unknown) ShowEditorMessage(kSerialPortUnknownStopBits);
+  if (stopBits.unknown) ShowEditorMessage(this, kSerialPortUnknownStopBits);
   m_stopBits->SetSelection(stopBits.position);
   const ChoiceOfValue parity = ParityChoice(parameters.parity);
-  if (parity.unknown) ShowEditorMessage(kSerialPortUnknownParity);
+  if (parity.unknown) ShowEditorMessage(this, kSerialPortUnknownParity);
   m_parity->SetSelection(parity.position);
 
   ShowNumber(m_interCharacterTime, parameters.interCharacterTime);
@@ -188,7 +188,7 @@ void CSerialPortEditorFrame::OnUpload(wxCommandEvent&) {
   // repaired like any other bad value.
   const RepairedValue speed = RepairSpeed(ostrix::ReadNumberBox(m_speed));
   if (speed.repaired) {
-    ShowEditorMessage(kSerialPortInvalidSpeed);
+    ShowEditorMessage(this, kSerialPortInvalidSpeed);
     m_speed->ChangeValue("1200");
   }
   parameters.baudDivisor = DivisorOfSpeed(speed.value);
@@ -199,13 +199,13 @@ void CSerialPortEditorFrame::OnUpload(wxCommandEvent&) {
   const RepairedValue interCharacter =
       RepairInterCharacterTime(ostrix::ReadNumberBox(m_interCharacterTime));
   if (interCharacter.repaired) {
-    ShowEditorMessage(kSerialPortInvalidInterCharacter);
+    ShowEditorMessage(this, kSerialPortInvalidInterCharacter);
     m_interCharacterTime->ChangeValue("0");
   }
   parameters.interCharacterTime = static_cast<uint16_t>(interCharacter.value);
 
-  const int result = UploadExchange(link_, [&](int socket) {
+  const int result = UploadExchange(this, link_, [&](int socket) {
     return ostrix::WriteSerialPortParameters(socket, port_, parameters);
   });
-  ReportUpload(result, kSerialPortUploaded, kSerialPortWriteFailed);
+  ReportUpload(this, result, kSerialPortUploaded, kSerialPortWriteFailed);
 }

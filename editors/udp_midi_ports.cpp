@@ -8,11 +8,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "app/window_layout.h"
-#include "app/input_rules.h"
-#include "app/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 
@@ -108,6 +108,12 @@ uint16_t SecondDataPort(uint32_t address) {
 
 wxString Decimal(unsigned value) { return wxString::Format("%u", value); }
 
+// The second column's control port is not carried: the box derives it as
+// the first control port + 2 and keeps ports as 16-bit numbers, so the sum
+// wraps as it does in the box (65534 gives 0, 65535 gives 1).  Showing 65536
+// or 65537 would show a port that exists nowhere.
+uint16_t SecondControlPort(uint16_t first) { return static_cast<uint16_t>(first + 2u); }
+
 }  // namespace
 
 MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p) {
@@ -117,7 +123,7 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
                                                   : kProfileStandard;
   form.fullMtc = p.entry[0].flag != 0;
   form.controlPort[0] = Decimal(p.controlPort);
-  form.controlPort[1] = Decimal(p.controlPort + 2u);
+  form.controlPort[1] = Decimal(SecondControlPort(p.controlPort));
   for (int column = 0; column < 2; ++column) {
     form.midiIn[column] = Decimal(p.entry[kind.entryOfGroup[column]].port);
     form.midiOut[column] = Decimal(p.entry[kind.entryOfGroup[2 + column]].port);
@@ -127,6 +133,7 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
   char name[sizeof p.name + 1] = {};
   std::memcpy(name, p.name, sizeof p.name);  // terminated even if the record is not
   form.name = NameFromNarrow(name);
+  form.nameRead = NameAsRead(name, form.name);
   return form;
 }
 
@@ -151,11 +158,13 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
                               &form.midiIn[1],      &form.midiOut[0],     &form.midiOut[1]};
   int ports[6];
   for (int i = 0; i < 6; ++i) {
-    ports[i] = NarrowText(*texts[i], text) ? ReadNumber(text) : -1;
+    // The second control port (i == 1) is derived by the box and not sent,
+    // and its box cannot be edited: it never stops an upload.
+    if (i == 1) continue;
+    ports[i] = ReadNumberText(*texts[i]);
     if (!ValidPort(ports[i])) return kind.portMessage[i];
   }
   p.controlPort = static_cast<uint16_t>(ports[0]);
-  // ports[1], the second control port, is derived by the box and not sent.
   for (int group = 0; group < 4; ++group) {
     p.entry[kind.entryOfGroup[group]].port = static_cast<uint16_t>(ports[2 + group]);
   }
@@ -164,7 +173,9 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
   // would be refused only after the configuration had been written, leaving
   // the box half updated, so it is refused here before anything is sent.
   std::string name;
-  if (!NarrowText(form.name, name)) return kUnsendableName;
+  if (!form.nameRead.Unchanged(form.name, name) && !NarrowText(form.name, name)) {
+    return kUnsendableName;
+  }
   if (name.size() > kNodeNameMax) return "RUD-AZER izor name is too long";
   std::memcpy(p.name, name.data(), name.size());
   return wxString();
@@ -287,6 +298,7 @@ MidiPortsForm MidiPortsEditor::ReadForm() const {
     form.midiOut[column] = w.m_midiOut[column]->GetValue();
   }
   form.name = w.m_name->GetValue();
+  form.nameRead = nameRead_;
   return form;
 }
 
@@ -310,6 +322,7 @@ void MidiPortsEditor::ShowForm(const MidiPortsForm& form) {
   // the box holds rather than not at all, which is what a text box does with
   // a text over its length limit.
   w.m_name->ChangeValue(form.name.Left(kWideChars));
+  nameRead_ = form.nameRead;
 }
 
 void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
@@ -320,11 +333,11 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
   loaded_ = true;
 
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket, kind.loadSocketTitle)) return;
+  if (!editors::OpenCommandSocket(&window_, socket, kind.loadSocketTitle)) return;
   const int result = kind.read(socket, record, address_, replyTime_, true);
   CloseSocket(socket);
   if (result != 0) {
-    ShowMessage(kind.readFailure, "Communication error", MessageIcon::Error);
+    ShowMessage(kind.readFailure, "Communication error", MessageIcon::Error, &window_);
     if (!kind.fillAfterReadFailure) return;
   }
   if (kind.checkProfilePorts && CorrectProfilePorts(kind, address_, record)) {
@@ -333,7 +346,7 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
         "profile.\r\nThis may occur if you just changed the Ostrix IP address.\r\n\r\nThe Editor "
         "has corrected them automatically but you have to click on 'Upload' button to confirm "
         "the change.",
-        "Configuration error", MessageIcon::Warning);
+        "Configuration error", MessageIcon::Warning, &window_);
   }
   ShowForm(MidiPortsFormFromRecord(kind, record));
 }
@@ -342,7 +355,7 @@ void MidiPortsEditor::ProfileSelected() {
   COXEditorMidiPortsEditFrame& w = window_;
   const unsigned base = DeviceUdpPort(address_, true);
   w.m_controlPort[0]->ChangeValue(Decimal(base));
-  w.m_controlPort[1]->ChangeValue(Decimal(base + 2));
+  w.m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
   if (!w.m_profileStandard->GetValue()) return;
   w.m_midiIn[0]->ChangeValue(Decimal(base + 1));
   w.m_midiOut[0]->ChangeValue(Decimal(base + 1));
@@ -357,17 +370,17 @@ void MidiPortsEditor::Upload() {
   UDPMIDIParameters record;
   const wxString refused = MidiPortsRecordFromForm(kind, ReadForm(), record);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, "Error", MessageIcon::Error, &window_);
     return;
   }
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(&window_, socket)) return;
   const int result = kind.write(socket, record, address_, replyTime_, true);
   CloseSocket(socket);
   if (result != 0) {
-    ShowMessage(kind.uploadFailure, "Communication error", MessageIcon::Error);
+    ShowMessage(kind.uploadFailure, "Communication error", MessageIcon::Error, &window_);
   } else {
-    ShowMessage(kind.uploadDone, "Parameters upload", MessageIcon::Information);
+    ShowMessage(kind.uploadDone, "Parameters upload", MessageIcon::Information, &window_);
   }
 }
 

@@ -35,7 +35,8 @@ struct MidiPortsEditorKind {
   bool hasFullMtcCheckBox;  // flag of port group 1
   const char* nameLabel;
   // Port fields in the order they are checked: control port 1 and 2, MIDI IN
-  // 1 and 2, MIDI OUT 1 and 2.
+  // 1 and 2, MIDI OUT 1 and 2.  Control port 2 is neither sent nor editable,
+  // so its message is never shown.
   const char* portMessage[6];
   // Record entry (0-based) holding the port of wire group 1..4.
   int entryOfGroup[4];
@@ -52,6 +53,30 @@ struct MidiPortsEditorKind {
 extern const MidiPortsEditorKind kTimecodeEditorKind;
 extern const MidiPortsEditorKind kMidiUdpEditorKind;
 
+// A name as a box sent it and as the window shows it.  While the user leaves
+// the text as shown, an upload sends the received bytes back unchanged: a
+// name shown through a fallback decoding would otherwise be encoded anew
+// into other bytes, and could then even be refused as too long.
+class NameAsRead {
+ public:
+  NameAsRead() = default;
+  // `bytes` up to their terminating zero; `shown` the text decoded from them.
+  NameAsRead(const char* bytes, const wxString& shown) : bytes_(bytes), shown_(shown), set_(true) {}
+
+  // True when `text` is still the text shown for the name read (a text cut
+  // to fit its box is not); `bytes` then receives the bytes read.
+  bool Unchanged(const wxString& text, std::string& bytes) const {
+    if (!set_ || text != shown_) return false;
+    bytes = bytes_;
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  wxString shown_;
+  bool set_ = false;
+};
+
 // What the window shows, field by field.
 struct MidiPortsForm {
   uint8_t profile = kProfilePeerToPeer;  // 0, 1 or 3
@@ -59,6 +84,7 @@ struct MidiPortsForm {
   wxString target, redundant;
   wxString controlPort[2], midiIn[2], midiOut[2];
   wxString name;
+  NameAsRead nameRead;  // the name as the box sent it, when it was read
 };
 
 // The controls' texts for a record read from the box.
@@ -139,6 +165,7 @@ class MidiPortsEditor {
   uint32_t address_ = 0;
   unsigned replyTime_ = 1000;
   bool loaded_ = false;
+  NameAsRead nameRead_;
 };
 
 }  // namespace ostrix

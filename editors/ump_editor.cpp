@@ -7,10 +7,10 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "app/window_layout.h"
-#include "app/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "app/wx_text.h"
+#include "ui/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
 
@@ -22,9 +22,10 @@ const char* const kUmpNameTooLong =
     "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
     "and other non-ASCII characters take 2 to 4 bytes each).";
 
-wxString UmpRecordFromName(const wxString& name, UMPParameters& p) {
+wxString UmpRecordFromName(const wxString& name, UMPParameters& p, const NameAsRead& nameRead) {
   p = UMPParameters{};
-  const std::string bytes = Utf8(name);
+  std::string bytes;
+  if (!nameRead.Unchanged(name, bytes)) bytes = Utf8(name);
   if (bytes.size() > kEndpointNameMax) return kUmpNameTooLong;
   std::memcpy(p.endpointName, bytes.data(), bytes.size());
   return wxString();
@@ -60,15 +61,17 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   UMPParameters record;
 
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   const int result = ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while retrieving LX60 parameters.", "Communication error",
-                MessageIcon::Error);
+                MessageIcon::Error, this);
     return;
   }
-  m_name->ChangeValue(NameFromNarrow(record.endpointName));
+  const wxString name = NameFromNarrow(record.endpointName);
+  m_name->ChangeValue(name);
+  nameRead_ = NameAsRead(record.endpointName, name);
 }
 
 void CLX60EditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
@@ -76,22 +79,22 @@ void CLX60EditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this,
 void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
   if (endpoint_ == -1) return;  // nothing loaded yet
   UMPParameters record;
-  const wxString refused = UmpRecordFromName(m_name->GetValue(), record);
+  const wxString refused = UmpRecordFromName(m_name->GetValue(), record, nameRead_);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
   int socket = -1;
-  if (!editors::OpenCommandSocket(socket)) return;
+  if (!editors::OpenCommandSocket(this, socket)) return;
   const int result = WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
   CloseSocket(socket);
   if (result != 0) {
     ShowMessage("An error occured while uploading UMP parameters.", "Communication error",
-                MessageIcon::Error);
+                MessageIcon::Error, this);
   } else {
     ShowMessage("LX60 parameters have been uploaded.\nNew values will be taken into acount after "
                 "reset",
-                "Parameters upload", MessageIcon::Information);
+                "Parameters upload", MessageIcon::Information, this);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 #include <wx/textctrl.h>
 
+#include "editors/udp_midi_ports.h"
 #include "protocol/udp_commands.h"
 
 namespace ostrix {
@@ -18,8 +19,10 @@ extern const char* const kUmpNameTooLong;
 
 // Builds the record to send for the text of the name box: option 0, name in
 // UTF-8.  A name whose UTF-8 form exceeds 32 bytes is refused (the message,
-// or an empty string when the name fits).
-wxString UmpRecordFromName(const wxString& name, UMPParameters& p);
+// or an empty string when the name fits).  A name the user left as read
+// (`nameRead`) goes back as the bytes received.
+wxString UmpRecordFromName(const wxString& name, UMPParameters& p,
+                           const NameAsRead& nameRead = NameAsRead());
 
 class COXEditorLX60EditFrame : public wxFrame {
  public:
@@ -52,6 +55,7 @@ class CLX60EditorFrame : public COXEditorLX60EditFrame {
   uint32_t address_ = 0;
   unsigned replyTime_ = 1000;
   int endpoint_ = -1;  // -1 until the first ReadFromBox
+  NameAsRead nameRead_;
 };
 
 }  // namespace ostrix

@@ -5,8 +5,8 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include "app/window_layout.h"
-#include "app/wx_text.h"
+#include "ui/window_layout.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 

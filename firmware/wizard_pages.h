@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
 #include "protocol/boot_loader.h"
 
 namespace ostrix {

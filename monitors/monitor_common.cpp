@@ -5,7 +5,7 @@
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
 
 namespace ostrix {
 

@@ -1,4 +1,4 @@
-// Concurrent discovery: one poll() loop on the calling thread drives the
+// Concurrent discovery: one poll loop on the calling thread drives the
 // identify exchange of many addresses at once.  Each address goes through
 // the steps of IdentifyBox (TCP connect, identity, application information,
 // the type-13 master block; UDP on port 5004 where no connection is made),
@@ -7,16 +7,9 @@
 // the local command port; a datagram is matched to its probe by sender.
 #include "protocol/discovery.h"
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "protocol/socket_platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <unordered_map>
@@ -29,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Longest sleep in poll(), so that a cancel request is seen promptly.
+// Longest sleep in the poll, so that a cancel request is seen promptly.
 constexpr int kCancelCheckMs = 10;
 // Datagrams taken from the UDP socket per turn of the loop at most.
 constexpr int kDatagramsPerTurn = 512;
@@ -51,15 +44,10 @@ struct Probe {
 
 Clock::duration Millis(long ms) { return std::chrono::milliseconds(ms); }
 
-// Addresses in flight at most: the caller's bound, kept within half of the
-// descriptors the process may open (each TCP attempt holds one).
+// Addresses in flight at most: the caller's bound, kept within the sockets
+// the process may hold for the loop (each TCP attempt holds one).
 size_t InFlightLimit(int maxInFlight) {
-  size_t limit = static_cast<size_t>(std::max(maxInFlight, 1));
-  rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-    limit = std::min<size_t>(limit, std::max<size_t>(files.rlim_cur / 2, 1));
-  }
-  return limit;
+  return std::min(static_cast<size_t>(std::max(maxInFlight, 1)), platform::SocketBudget());
 }
 
 class Discovery {
@@ -82,7 +70,7 @@ class Discovery {
     result.udpAvailable = OpenUdp(udp_, options_.localUdpPort, false);
     const size_t limit = InFlightLimit(options_.maxInFlight);
     uint64_t next = first;
-    std::vector<pollfd> pfds;
+    std::vector<platform::PollEntry> pfds;
     std::vector<Probe*> owners;
     for (;;) {
       if (cancel && cancel->load()) {
@@ -97,21 +85,22 @@ class Discovery {
       pfds.clear();
       owners.clear();
       if (udp_ >= 0) {
-        pfds.push_back({udp_, POLLIN, 0});
+        pfds.push_back({udp_, platform::kPollIn, 0});
         owners.push_back(nullptr);
       }
       Clock::time_point wake = Clock::now() + Millis(kCancelCheckMs);
       for (auto& p : probes_) {
         wake = std::min(wake, p->deadline);
-        short events = p->phase == Phase::Connecting ? POLLOUT
+        short events = p->phase == Phase::Connecting ? platform::kPollOut
                        : p->phase == Phase::MasterPause ? 0
-                                                          : POLLIN;
+                                                          : platform::kPollIn;
         if (p->fd < 0 || events == 0) continue;
         pfds.push_back({p->fd, events, 0});
         owners.push_back(p.get());
       }
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
-      int rc = poll(pfds.data(), pfds.size(), static_cast<int>(std::max<long long>(wait, 0)));
+      int rc = platform::Poll(pfds.data(), pfds.size(),
+                              static_cast<int>(std::max<long long>(wait, 0)));
       for (size_t i = 0; rc > 0 && i < pfds.size(); ++i) {
         if (pfds[i].revents == 0) continue;
         if (owners[i] == nullptr) {
@@ -153,8 +142,10 @@ class Discovery {
     p.record.answered = 0;
     p.record.appType = 0;
     if (tryTcp_) {
-      p.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-      if (p.fd < 0 && (errno == EMFILE || errno == ENFILE) && !probes_.empty()) return false;
+      p.fd = platform::OpenTcpNonBlocking();
+      if (p.fd < 0 && platform::NoHandleLeft(platform::LastError()) && !probes_.empty()) {
+        return false;
+      }
     }
     probes_.push_back(std::move(probe));
     if (p.fd < 0) {
@@ -169,7 +160,7 @@ class Discovery {
     p.deadline = Clock::now() + connectBudget_;
     if (connect(p.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
       OnConnected(p);
-    } else if (errno != EINPROGRESS) {
+    } else if (!platform::ConnectPending(platform::LastError())) {
       StartUdp(p);  // refused at once
     }
     return true;
@@ -224,15 +215,15 @@ class Discovery {
       // got to it (ConnectTcp counts polling steps, not wall time).
       if (ConnectedWithoutError(p.fd)) {
         OnConnected(p);
-      } else if (revents & (POLLERR | POLLHUP)) {
+      } else if (revents & platform::kPollFailed) {
         StartUdp(p);  // refused or unreachable
       }
       return;
     }
     // One receive per readiness, as WaitReply takes a TCP reply.
     uint8_t buffer[kIdentifyReplyBuffer];
-    long n = recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    long n = platform::ReceiveNow(p.fd, buffer, sizeof buffer, nullptr, nullptr);
+    if (n < 0 && platform::WouldBlock(platform::LastError())) return;
     OnReply(p, buffer, n);
   }
 
@@ -240,14 +231,18 @@ class Discovery {
     uint8_t buffer[kIdentifyReplyBuffer];
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
       sockaddr_in from{};
-      socklen_t fromLength = sizeof from;
-      long n = recvfrom(udp_, buffer, sizeof buffer, MSG_DONTWAIT,
-                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+      platform::SockLen fromLength = sizeof from;
+      long n = platform::ReceiveNow(udp_, buffer, sizeof buffer, &from, &fromLength);
       if (n < 0) {
-        if (errno == EINTR) continue;
-        return;  // drained (an unconnected socket reports no peer errors)
+        const int error = platform::LastError();
+        // Windows reports a datagram that found no listener on the next
+        // receive; POSIX reports no peer errors on an unconnected socket.
+        if (platform::Interrupted(error) || platform::UnreachableReport(error)) continue;
+        return;  // drained
       }
-      if (fromLength < sizeof from || from.sin_family != AF_INET) continue;
+      if (fromLength < static_cast<platform::SockLen>(sizeof from) || from.sin_family != AF_INET) {
+        continue;
+      }
       auto it = udpProbes_.find(ntohl(from.sin_addr.s_addr));
       if (it == udpProbes_.end()) continue;  // nobody asked this sender: dropped
       Probe& p = *it->second;

@@ -1,5 +1,7 @@
 #include "protocol/monitor_commands.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "protocol/codes.h"
@@ -29,6 +31,16 @@ bool ParseIOSlotValuesReply(const uint8_t* reply, int length, int slot, uint8_t 
   return true;
 }
 
+// Each receive is judged whole, as a box sends a reply in one piece: a reply
+// is never pieced together from two receives, so a short reply followed by
+// a full one is not mistaken for one reply.
+bool FindIOSlotValuesReply(const uint8_t* data, int length, int slot, uint8_t (&values)[8]) {
+  for (int at = length - kSlotReplyLength; at >= 0; --at) {
+    if (ParseIOSlotValuesReply(data + at, length - at, slot, values)) return true;
+  }
+  return false;
+}
+
 int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16], int count) {
   if (socket == -1) return -1;
   const uint8_t code = output ? kReadDMXOutCode : kReadDMXInCode;
@@ -43,17 +55,27 @@ int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16
   return ParseDMXMonitorReply(buffer, received, output, levels) ? 0 : -2;
 }
 
-int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, unsigned pauseMs) {
+int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, unsigned waitMs) {
+  using Clock = std::chrono::steady_clock;
   if (socket == -1) return -1;
   const uint8_t request[2] = {kReadSlotValuesCode, static_cast<uint8_t>(slot)};
   SendTcp(socket, request, sizeof request);
   uint8_t buffer[kReplyBuffer];
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (WaitReadable(socket, 0)) {
-      long n = Receive(socket, buffer, sizeof buffer);
-      if (n > 0 && ParseIOSlotValuesReply(buffer, static_cast<int>(n), slot, values)) return 0;
-    }
-    if (attempt + 1 < attempts) SleepMs(pauseMs);
+    // Data that is not the reply does not end the attempt: it lasts its
+    // whole wait, so that the attempts keep their total.
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+    do {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+      if (!WaitReadable(socket, left.count() > 0 ? static_cast<int>(left.count()) : 0)) break;
+      const long n = Receive(socket, buffer, sizeof buffer);
+      if (n == 0) return -2;  // the box closed the connection: nothing more can come
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+        return -2;  // reset or another error on the connection
+      }
+      if (FindIOSlotValuesReply(buffer, static_cast<int>(n), slot, values)) return 0;
+    } while (Clock::now() < end);
   }
   return -2;
 }

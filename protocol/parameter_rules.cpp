@@ -1,7 +1,5 @@
 #include "protocol/parameter_rules.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -26,10 +24,7 @@ int ReadDecimalNumber(const std::string& text) {
 }
 
 bool ParseDottedAddress(const std::string& text, uint32_t& address) {
-  const in_addr_t parsed = inet_addr(text.c_str());
-  if (parsed == INADDR_NONE) return false;
-  address = ntohl(parsed);
-  return true;
+  return InetAddr(text.c_str(), address);
 }
 
 std::string DottedAddress(uint32_t address) {

@@ -1,49 +1,23 @@
 #include "protocol/transport.h"
 
+#include "protocol/socket_platform.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <chrono>
 
-#ifdef _WIN32
-#include <winsock.h>
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace ostrix {
 
-bool StartSocketLayer() {
-#ifdef _WIN32
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return false;
-  if (LOBYTE(data.wVersion) != 1 || HIBYTE(data.wVersion) != 1) {
-    WSACleanup();
-    return false;
-  }
-  return true;
-#else
-  return true;  // POSIX sockets need no start-up
-#endif
-}
+bool StartSocketLayer() { return platform::Start(); }
 
-void StopSocketLayer() {
-#ifdef _WIN32
-  WSACleanup();
-#endif
-}
+void StopSocketLayer() { platform::Stop(); }
 
 void CloseSocket(int& handle) {
   if (handle == -1) return;
-  shutdown(handle, SHUT_RDWR);
-  close(handle);
+  shutdown(handle, platform::kShutBoth);
+  platform::Release(handle);
   handle = -1;
 }
 
@@ -61,6 +35,17 @@ bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel) {
     if (left.count() <= 0) return true;
     SleepMs(std::min<unsigned>(kSlice, static_cast<unsigned>(left.count())));
   }
+}
+
+// A socket of the type whose handle select() can take, or -1.
+static int OpenSocket(int type, int protocol) {
+  const int handle = static_cast<int>(socket(AF_INET, type, protocol));
+  if (handle == -1) return -1;
+  if (!platform::Selectable(handle)) {
+    platform::Release(handle);
+    return -1;
+  }
+  return handle;
 }
 
 static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
@@ -85,28 +70,25 @@ static bool ConnectionEstablished(int handle) {
 
 bool ConnectedWithoutError(int handle) {
   int error = 0;
-  socklen_t len = sizeof error;
-  if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+  platform::SockLen len = sizeof error;
+  if (getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0) {
+    return false;
+  }
   if (error != 0) return false;
   // A refused connect reports its error once (or already in connect()), and
   // the socket then reads as writable with no error: only a socket with a
   // peer is connected.
   sockaddr_in peer{};
-  socklen_t peerLen = sizeof peer;
+  platform::SockLen peerLen = sizeof peer;
   return getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0;
 }
 
 bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime,
                 const std::atomic<bool>* cancel) {
   const unsigned steps = replyTime / 10;
-  handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (handle < 0 || handle >= FD_SETSIZE) {
-    if (handle >= 0) close(handle);
-    handle = -1;
-    return false;
-  }
-  int flags = fcntl(handle, F_GETFL, 0);
-  if (flags < 0 || fcntl(handle, F_SETFL, flags | O_NONBLOCK) < 0) {
+  handle = OpenSocket(SOCK_STREAM, IPPROTO_TCP);
+  if (handle == -1) return false;
+  if (!platform::SetNonBlocking(handle)) {
     CloseSocket(handle);
     return false;
   }
@@ -129,17 +111,14 @@ bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime
 }
 
 bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress) {
-  handle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (handle < 0 || handle >= FD_SETSIZE) {
-    if (handle >= 0) close(handle);
-    handle = -1;
-    return false;
-  }
+  handle = OpenSocket(SOCK_DGRAM, IPPROTO_UDP);
+  if (handle == -1) return false;
   if (localPort == 0) return true;
   if (reuseAddress) {
     int on = 1;
-    if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-      close(handle);
+    if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                   sizeof on) != 0) {
+      platform::Release(handle);
       handle = -1;
       return false;
     }
@@ -153,7 +132,7 @@ bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress) {
 }
 
 bool WaitReadable(int handle, int milliseconds) {
-  if (handle < 0 || handle >= FD_SETSIZE) return false;
+  if (!platform::Selectable(handle)) return false;
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(handle, &readable);
@@ -180,18 +159,22 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
     if (WaitReadable(handle, 1)) {
       if (viaUdp) {
         sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        long n = recvfrom(handle, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        platform::SockLen fromLen = sizeof from;
+        long n = recvfrom(handle, reinterpret_cast<char*>(buffer), capacity, 0,
+                          reinterpret_cast<sockaddr*>(&from), &fromLen);
         // A datagram from anyone but the box the request went to is not a
-        // reply: drop it and keep waiting.
-        bool fromPeer = n < 0 || (fromLen >= sizeof from && from.sin_family == AF_INET &&
-                                  ntohl(from.sin_addr.s_addr) == peer);
+        // reply: drop it and keep waiting.  So is a report that an earlier
+        // datagram found no listener (Windows only).
+        bool fromPeer = n < 0 ? !platform::UnreachableReport(platform::LastError())
+                              : fromLen >= static_cast<platform::SockLen>(sizeof from) &&
+                                    from.sin_family == AF_INET &&
+                                    ntohl(from.sin_addr.s_addr) == peer;
         if (fromPeer) {
           received = static_cast<int>(n);
           if (ReplyMatches(true, buffer, n, expectedCode)) return true;
         }
       } else {
-        long n = recv(handle, buffer, capacity, 0);
+        long n = recv(handle, reinterpret_cast<char*>(buffer), capacity, 0);
         received = static_cast<int>(n);
         if (ReplyMatches(false, buffer, n, expectedCode)) return true;
       }
@@ -208,18 +191,20 @@ uint16_t DeviceUdpPort(uint32_t address, bool port5004) {
 
 long SendTcp(int handle, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
-  return send(handle, data, length, MSG_NOSIGNAL);
+  return send(handle, reinterpret_cast<const char*>(data), length,
+              platform::kSendFlags);
 }
 
 long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
   sockaddr_in sa = MakeSockaddr(address, port);
-  return sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  return sendto(handle, reinterpret_cast<const char*>(data), length,
+                platform::kSendFlags, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
 long Receive(int handle, uint8_t* buffer, size_t capacity) {
   if (handle < 0) return -1;
-  return recv(handle, buffer, capacity, 0);
+  return recv(handle, reinterpret_cast<char*>(buffer), capacity, 0);
 }
 
 size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
@@ -230,6 +215,13 @@ size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* 
   out[kUdpHeaderSize] = code;
   if (payloadLength) std::memcpy(out + kUdpHeaderSize + 1, payload, payloadLength);
   return total;
+}
+
+bool InetAddr(const char* text, uint32_t& address) {
+  const auto parsed = inet_addr(text);
+  if (parsed == INADDR_NONE) return false;
+  address = ntohl(parsed);
+  return true;
 }
 
 const char* FormatAddress(uint32_t address, char (&out)[16]) {

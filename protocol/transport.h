@@ -76,6 +76,10 @@ bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel);
 // True when `cancel` is given and set.
 inline bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
+// The system's inet_addr() of `text` as a host-order address; false for text
+// it rejects and for 255.255.255.255, which it cannot tell apart.
+bool InetAddr(const char* text, uint32_t& address);
+
 // Dotted text of a host-order address.
 const char* FormatAddress(uint32_t address, char (&out)[16]);
 

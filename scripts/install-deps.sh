@@ -9,7 +9,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  libssl-dev
+  openbox x11-utils wmctrl xdotool libx11-dev
   clang-14 libclang-rt-14-dev
 )
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test:
+# Installs what is missing, checks that includes point down the layers, builds and runs every test:
 #  1. the fuzz targets (clang, ASan/UBSan), each for a bounded time;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
@@ -23,6 +23,9 @@ build() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" "$@"
 }
+
+echo "== include layers"
+"$here/scripts/check-layers.sh"
 
 echo "== fuzz targets (${fuzz_seconds} s each)"
 build fuzz

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <clocale>
+
 #include <wx/frame.h>
 
-#include "app/input_rules.h"
-#include "app/message_box.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
+#include "ui/wx_text.h"
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;
@@ -25,6 +28,28 @@ TEST(ReadNumber, TextLongerThanTheReadBufferIsRefused) {
   text.back() = '7';
   EXPECT_EQ(ReadNumber(text), 7);
   EXPECT_EQ(ReadNumber(text + "0"), kNumberTooLong);
+}
+
+// A character the narrow code page lacks ends the number like any other
+// character; it does not turn the whole text into nothing (read as 0).
+TEST(ReadNumberText, StopsAtACharacterTheCodePageLacks) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  const wxString euro = wxString::FromUTF8("\xE2\x82\xAC");
+  struct Case { wxString text; int value; } cases[] = {
+      {"12" + euro, 12}, {"5000" + euro, 5000}, {" 7" + euro + "9", 7}, {euro + "12", 0},
+      {"-3" + euro, -3}, {"42", 42},
+      {wxString(255, ' ') + euro, kNumberTooLong},  // the character counts towards the length
+  };
+  for (const char* locale : {"C", "C.UTF-8"}) {  // without and with the euro sign
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr);
+    for (const auto& c : cases) {
+      EXPECT_EQ(ReadNumberText(c.text), c.value) << c.text.utf8_str();
+    }
+  }
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(NarrowForReading("5000" + euro + "x"), "5000?x");
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(ReadAddress, FollowsInetAddrRules) {

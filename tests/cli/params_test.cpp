@@ -316,6 +316,9 @@ TEST_F(CliTest, FailedReadsAndWritesSayWhatAndWhere) {
 TEST_F(CliTest, NetworkSettingsGoOverTheBoxsTransport) {
   Serve(sim::MakeBox(At(64), 2));  // configured over UDP
   Serve(sim::MakeBox(At(65), 1));
+  sim::BoxState udpOnly = sim::MakeBox(At(68), 1);
+  udpOnly.tcp = false;
+  Serve(udpOnly);
   Start();
   emulator_.ClearRequests();
   const Outcome net = Run({"net", "127.0.14.64", "--ip", "127.0.14.77", "--mask", "255.255.0.0"});
@@ -325,6 +328,12 @@ TEST_F(CliTest, NetworkSettingsGoOverTheBoxsTransport) {
   EXPECT_EQ(WrittenTo(At(64)),
             (std::vector<std::string>{"udp 5004 FF FF 45 44 10 7F 00 0E 4D FF FF 00 00 7F 00 0E "
                                       "01 EE EE EE EF 13 8C 4D"}));
+  // A box whose TCP command port is closed is written over UDP too.
+  const Outcome udp = Run({"net", "127.0.14.68", "--ip", "127.0.14.78"});
+  ASSERT_EQ(udp.exitCode, 0) << Describe(udp);
+  EXPECT_EQ(WrittenTo(At(68)),
+            (std::vector<std::string>{"udp 5004 FF FF 45 44 10 7F 00 0E 4E FF FF FF 00 7F 00 0E "
+                                      "01 EE EE EE EF 13 8C 4E"}));
 
   const std::vector<std::vector<std::string>> refused = {
       {"net", "127.0.14.65", "--tcp-port", "70000"},

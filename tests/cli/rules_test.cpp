@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/address_range.h"
+#include "cli/sha256.h"
 #include "cli/settings_json.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
@@ -62,6 +63,51 @@ TEST(AddressRange, FormsAndLimits) {
   uint32_t first = 0, last = 0;
   cli::ParseRange("10.0.0.0/16", first, last, error);
   EXPECT_NE(error.find("larger than /24"), std::string::npos) << error;
+}
+
+// One address: four decimal octets and nothing else, on every system.
+TEST(AddressRange, SingleAddress) {
+  struct Case {
+    const char* text;
+    uint32_t address;  // 0: refused
+  } cases[] = {
+      {"10.0.0.7", 0x0A000007},   {"0.0.0.1", 0x00000001},   {"255.255.255.255", 0xFFFFFFFF},
+      {"127.0.18.200", 0x7F0012C8}, {"10.0.0.07", 0},        {"010.0.0.7", 0},
+      {"10.0.0", 0},              {"10.0.0.7.1", 0},         {"10.0.0.7.", 0},
+      {".10.0.0.7", 0},           {"10..0.7", 0},            {"10.0.0.256", 0},
+      {"10.0.0.1000", 0},         {"0x0A.0.0.7", 0},         {" 10.0.0.7", 0},
+      {"10.0.0.7 ", 0},           {"167772167", 0},          {"", 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t address = 0;
+    EXPECT_EQ(cli::ParseAddress(c.text, address), c.address != 0) << "'" << c.text << "'";
+    if (c.address) {
+      EXPECT_EQ(address, c.address) << c.text;
+    }
+  }
+}
+
+// The image summary of ostrixctl flash: the published test vectors, and
+// lengths on both sides of where the padding needs a second block.
+TEST(Sha256, KnownDigests) {
+  struct Case {
+    std::string data;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+      {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::Sha256Hex(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size()),
+              c.digest)
+        << c.data.size() << " bytes";
+  }
 }
 
 // Every group of every type with the values at the editors' limits: what is

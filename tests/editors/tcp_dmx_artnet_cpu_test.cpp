@@ -1,5 +1,6 @@
 // DMX, I/O rack CPU and I/O rack Art-Net editors: what they show and the
 // exact requests they send.
+#include <clocale>
 #include <string>
 
 #include <wx/button.h>
@@ -75,6 +76,28 @@ TEST(DMXEditor, UploadSendsTheProtocolAndUniversesAsTyped) {
                                 "Parameter upload", MessageIcon::Information));
     EXPECT_EQ(Sent(a), std::vector<Bytes>{c.wire});
   }
+}
+
+// Where the narrow code page has no euro sign, "12" followed by one is read
+// as 12, as atoi reads it, and not as 0.  Every number box of the editors
+// reads through the same conversion.
+TEST(DMXEditor, UniverseWithACharacterTheCodePageLacksReadsItsDigits) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  const wxString euro = wxString::FromUTF8("\xE2\x82\xAC");
+  Editor<CDMXEditorFrame> editor;
+  const uint32_t a = FreshBox(kDMXBox, 1);
+  editor->ReadFromBox(a, kReply);
+  editor->m_protocolArtNet->SetValue(true);
+  Type(editor->m_universeIn, "12" + euro);
+  Type(editor->m_universeOut, "7" + euro + "5");
+  Emulator().ClearRequests();
+  wxTEST_DIALOG(Click(editor->m_upload),
+                ExpectMessage("DMX Parameters have been uploaded in the Ostrix.\nNew values "
+                              "will be taken into acount after reset",
+                              "Parameter upload", MessageIcon::Information));
+  EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0x40, 1, 12, 7}}));
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(DMXEditor, UniverseOutOfRangeIsRefusedAndNothingSent) {
@@ -166,15 +189,34 @@ TEST(IOCPUEditor, InvalidDestinationAddressIsRefused) {
 
 TEST(IOArtNetEditor, ReadShowsBaseChannelAndUniverses) {
   Editor<CIOArtNetEditorFrame> editor;
-  const uint32_t a = FreshBox(kArtNetBox, 7, [](sim::BoxState& b) {
-    b.artnetBase = 300;
-    b.artnetIn = 2;
-    b.artnetOut = 3;
-  });
+  // The base channel is 16 bits on the wire: four and five digits show too.
+  for (const uint16_t base : {300, 1000, 65535}) {
+    SCOPED_TRACE(base);
+    const uint32_t a = FreshBox(kArtNetBox, 7, [&](sim::BoxState& b) {
+      b.artnetBase = base;
+      b.artnetIn = 2;
+      b.artnetOut = 3;
+    });
+    editor->ReadFromBox(a, kReply);
+    EXPECT_EQ(Value(editor->m_baseChannel), std::to_string(base));
+    EXPECT_EQ(Value(editor->m_universeIn), "2");
+    EXPECT_EQ(Value(editor->m_universeOut), "3");
+  }
+}
+
+// A box holding base channel 1000 shows it, and an unchanged Upload is
+// refused for its value by the range check, with nothing sent.
+TEST(IOArtNetEditor, BaseChannelAboveTheRangeShowsAndIsRefusedAsItIs) {
+  Editor<CIOArtNetEditorFrame> editor;
+  const uint32_t a = FreshBox(kArtNetBox, 7, [](sim::BoxState& b) { b.artnetBase = 1000; });
   editor->ReadFromBox(a, kReply);
-  EXPECT_EQ(Value(editor->m_baseChannel), "300");
-  EXPECT_EQ(Value(editor->m_universeIn), "2");
-  EXPECT_EQ(Value(editor->m_universeOut), "3");
+  ASSERT_EQ(Value(editor->m_baseChannel), "1000");
+  Emulator().ClearRequests();
+  wxTEST_DIALOG(Click(editor->m_upload),
+                ExpectMessage("Invalid ArtNet parameter\nPlease check entered values",
+                              "Parameter error", MessageIcon::Warning));
+  EXPECT_EQ(Value(editor->m_baseChannel), "1000");
+  EXPECT_TRUE(Sent(a).empty());
 }
 
 TEST(IOArtNetEditor, UploadSendsBaseChannelAndUniverses) {

@@ -199,6 +199,38 @@ TEST_P(MidiPortsTest, UnchangedUploadWritesBackWhatWasRead) {
   EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest("Sixteen chars ok")}));
 }
 
+// A name that only a fallback decoding could show goes back as the bytes
+// read while the user leaves it: Latin-1 bytes in a UTF-8 code page (whose
+// UTF-8 form would not fit the 16-byte field), and UTF-8 bytes in an ASCII
+// code page (which could not encode the text at all).  A changed name is
+// encoded anew.
+TEST_P(MidiPortsTest, NameShownThroughAFallbackGoesBackByteForByte) {
+  struct Case {
+    const char* locale;
+    std::string bytes;
+    const char* shownUtf8;
+  } cases[] = {
+      {"C.UTF-8", "\xC9t\xE9 \xE0 la r\xE9gie!!", "\xC3\x89t\xC3\xA9 \xC3\xA0 la r\xC3\xA9gie!!"},
+      {"C", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+  };
+  UdpConfig c;
+  c.profile = 3;  // no data-port correction
+  c.controlPort = 5004;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.locale);
+    LocaleScope locale(k.locale);
+    BoxConfig(c, k.bytes);
+    editor->Read(v->box);
+    ASSERT_EQ(W().m_name->GetValue(), wxString::FromUTF8(k.shownUtf8));
+    Sent(v->box);
+    ExpectUploadDone();
+    EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest(k.bytes)}));
+  }
+  Type(W().m_name, wxString::FromUTF8("\xC3\xA9t\xC3\xA9!"));  // changed: UTF-8 again
+  ExpectUploadDone();
+  EXPECT_EQ(Sent(v->box).back(), NameRequest("\xC3\xA9t\xC3\xA9!"));
+}
+
 TEST_P(MidiPortsTest, UploadSendsTheTypedValues) {
   BoxConfig(UdpConfig{}, "n");
   editor->Read(v->box);
@@ -241,6 +273,26 @@ TEST_P(MidiPortsTest, RadioButtonsPresetThePorts) {
 }
 
 // Each refused field gives its own message and nothing is sent.
+// The second control port is the first + 2 in the box's 16-bit arithmetic:
+// a box at 65534 or 65535 implies 0 or 1.  It is not sent, so an unchanged
+// upload writes the box's settings back instead of refusing it.
+TEST_P(MidiPortsTest, SecondControlPortOfAControlPortAtTheTopOfTheRange) {
+  for (const auto& [first, second] : {std::pair{65534, "0"}, {65535, "1"}, {65533, "65535"}}) {
+    SCOPED_TRACE(first);
+    UdpConfig c;
+    c.profile = 3;
+    c.controlPort = static_cast<uint16_t>(first);
+    c.in1 = 1, c.in2 = 2, c.out1 = 3, c.out2 = 4;
+    BoxConfig(c, "n");
+    editor->Read(v->box);
+    EXPECT_EQ(W().m_controlPort[0]->GetValue(), std::to_string(first));
+    EXPECT_EQ(W().m_controlPort[1]->GetValue(), second);
+    Sent(v->box);
+    ExpectUploadDone();
+    EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest("n")}));
+  }
+}
+
 TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
   struct Case { int field; const char* text; const char* message; } cases[] = {
       {6, "255.255.255.255", "Invalid value for IP address"},
@@ -249,7 +301,7 @@ TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
       {7, "1.2.3", nullptr},  // inet_addr accepts the short form
       {7, "a.b.c.d", "Invalid value for redundant IP address"},
       {0, "-1", v->portMessage[0]},
-      {1, "65536", v->portMessage[1]},
+      {1, "65536", nullptr},  // the second control port is neither sent nor editable
       {2, "99999", v->portMessage[2]},
       {3, "-5", v->portMessage[3]},
       {4, "70000", v->portMessage[4]},

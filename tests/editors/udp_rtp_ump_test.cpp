@@ -228,12 +228,19 @@ TEST_F(RtpEditorTest, SessionNameLengths) {
 
 // With a code page that lacks a character the name cannot go out as typed:
 // it is refused rather than sent empty.  A name that is not valid in the
-// decoding a box's reply is read with still shows.
+// decoding a box's reply is read with still shows, and goes back as the
+// bytes read while it is left as shown.
 TEST_F(RtpEditorTest, NamesOutsideTheCodePage) {
   LocaleScope ascii("C");
-  Box(kRtpBox, [](sim::BoxState& b) { b.rtpPorts[0].sessionName = "\xE9t\xE9"; });  // Latin-1
+  Box(kRtpBox, [](sim::BoxState& b) {
+    b.rtpPorts[0] = {0, 5004, "\xE9t\xE9"};  // no remote device; a Latin-1 name
+  });
   Read();
   EXPECT_EQ(frame->m_sessionName->GetValue(), wxString::FromUTF8("\xC3\xA9t\xC3\xA9"));
+  Sent(kRtpBox);
+  ExpectUploadDone();
+  EXPECT_EQ(Sent(kRtpBox), std::vector<Bytes>{RtpWrite(0, 0, 5004, "\xE9t\xE9")});
+
   Type(frame->m_sessionName, wxString::FromUTF8("Caf\xC3\xA9"));
   Sent(kRtpBox);
   wxTEST_DIALOG(Upload(), ExpectMessage(kUnsendableName, "Error", MessageIcon::Error));
@@ -356,6 +363,17 @@ TEST_F(UmpEditorTest, NonAsciiNameWithAnAsciiCodePage) {
   Type(frame->m_name, "");
   Read();
   EXPECT_EQ(Shown(), "K\xC3\xBChlraum");
+}
+
+// A name that only the Latin-1 fallback could show goes back as the bytes
+// read while it is left as shown, not in UTF-8.
+TEST_F(UmpEditorTest, NameShownThroughTheFallbackGoesBackByteForByte) {
+  Box(kUmpBox, [](sim::BoxState& b) { b.umpEndpoints[0].name = "K\xFChlraum"; });  // Latin-1
+  Read();
+  ASSERT_EQ(Shown(), "K\xC3\xBChlraum");
+  Sent(kUmpBox);
+  ExpectUploadDone();
+  EXPECT_EQ(Sent(kUmpBox), std::vector<Bytes>{UmpWrite(0, "K\xFChlraum")});
 }
 
 TEST_F(UmpEditorTest, UploadBeforeAnyLoadDoesNothing) {

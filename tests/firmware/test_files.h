@@ -2,12 +2,10 @@
 // removed with the fixture.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,16 @@ namespace ostrix::test {
 
 class ScratchFolder {
  public:
+  // A new folder of a random name (create_directory is false for one that
+  // is there already), on every system alike.
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrix-fw-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::random_device random;
+    std::error_code error;
+    const auto temp = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
+      const auto candidate = temp / ("ostrix-fw-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
   }
   ~ScratchFolder() {
     std::error_code ignored;

@@ -3,9 +3,15 @@
 // slot-values read they share.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -366,6 +372,107 @@ TEST_F(SlotValuesTest, FailsWithoutTouchingTheValues) {
   EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x02}}));  // nothing sent for -1
 }
 
+// A box of the test's own on 127.0.11.84, for what the emulator does not do:
+// it takes the request, waits, then does what the case says with its end
+// of the connection.
+class RawBox {
+ public:
+  static constexpr uint32_t kAddress = 0x7F000B54;  // 127.0.11.84
+
+  RawBox() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(kAddress);
+    socklen_t length = sizeof sa;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+        listen(listener_, 1) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &length) == 0) {
+      port_ = ntohs(sa.sin_port);
+    }
+  }
+  ~RawBox() {
+    if (thread_.joinable()) thread_.join();
+    if (box_ >= 0) close(box_);
+    close(listener_);
+  }
+
+  // Connects `client` as the main window does.
+  bool Connect(int& client) {
+    if (port_ == 0 || !ConnectTcp(client, port_, kAddress, 250)) return false;
+    box_ = accept(listener_, nullptr, nullptr);
+    return box_ >= 0;
+  }
+  // `act` may close the box's end; it then sets the descriptor to -1.
+  void Answer(int delayMs, std::function<void(int& box)> act) {
+    thread_ = std::thread([this, delayMs, act = std::move(act)] {
+      uint8_t request[2];
+      if (recv(box_, request, sizeof request, MSG_WAITALL) != 2) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      act(box_);
+    });
+  }
+
+ private:
+  int listener_ = -1, box_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+void SendBytes(int box, const Bytes& bytes) { send(box, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+// Each wait for the reply lasts up to its whole length, but the read returns
+// as soon as the reply is there, and at once when the box hangs up.  The
+// waits here are 2 s long: a read that only looked between fixed pauses
+// would take at least one whole pause for each of these cases.
+TEST(SlotValuesWait, EndsAsSoonAsTheReplyOrTheHangUpComes) {
+  const Bytes reply = {0x34, 0x02, 1, 0, 0, 0, 0, 0, 0, 0xFF};
+  Bytes strayThenReply = {0xEE, 0xEE, 0xEE};
+  strayThenReply.insert(strayThenReply.end(), reply.begin(), reply.end());
+  struct Case {
+    const char* name;
+    int delayMs;
+    std::function<void(int&)> act;
+    int result;
+  } cases[] = {
+      {"reply 300 ms late", 300, [&](int& box) { SendBytes(box, reply); }, 0},
+      {"stray bytes and the reply in one segment", 0,
+       [&](int& box) { SendBytes(box, strayThenReply); }, 0},
+      {"connection closed", 100,
+       [](int& box) {
+         close(box);
+         box = -1;
+       },
+       -2},
+      {"connection reset", 100,
+       [](int& box) {
+         const linger abort = {1, 0};  // closing now sends a reset
+         setsockopt(box, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+         close(box);
+         box = -1;
+       },
+       -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBox box;
+    int client = -1;
+    ASSERT_TRUE(box.Connect(client));
+    box.Answer(c.delayMs, c.act);
+    uint8_t values[8] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadIOSlotValues(client, 2, values, 3, 2000), c.result);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(c.delayMs));
+    EXPECT_LT(took, std::chrono::milliseconds(c.delayMs + 1000)) << "waited past the event";
+    if (c.result == 0) {
+      EXPECT_EQ(values[0], 1);
+      EXPECT_EQ(values[7], 0xFF);
+    }
+    CloseSocket(client);
+  }
+}
+
 // --- digital I/O monitor ------------------------------------------------------
 
 // The two lamps differ only in the body: dark teal off, red on, on the same
@@ -508,12 +615,15 @@ TEST_F(AioMonitorTest, SilenceStopsPollingWithOneMessageAndKeepsTheValues) {
   dlg.Poll();
   Inject(0x33, FaultKind::CloseConnection);  // the box hangs up instead
   emu_.ClearRequests();
+  const auto start = std::chrono::steady_clock::now();
   wxTEST_DIALOG(
       {
-        dlg.Poll();  // about 5 s
+        dlg.Poll();  // at once: nothing more can come
         dlg.Poll();
       },
       ExpectPollFailure([&] { return dlg.Socket(); }));
+  // Far below the 51 waits of 100 ms that silence takes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x05}}));
   ExpectValueLabels(dlg, {"0", "1", "2", "128", "254", "255", "16", "100"});
   EXPECT_EQ(dlg.Values()[7], 100);

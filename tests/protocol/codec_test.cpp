@@ -428,3 +428,31 @@ TEST(MonitorReplies, DmxBlocksAndSlotValues) {
   EXPECT_EQ(v[0], 1);
   EXPECT_EQ(v[7], 0xFF);
 }
+
+// One receive on the stream may hold more than the reply: the reply for the
+// slot is found wherever it starts, and of two the later one is taken.
+TEST(MonitorReplies, SlotValuesFoundInWhatOneReceiveHolds) {
+  struct Case {
+    const char* name;
+    const char* data;
+    int first, last;  // value bytes 0 and 7; -1: no reply found
+  } cases[] = {
+      {"reply alone", "34 02 01 00 00 00 00 00 00 FF", 1, 0xFF},
+      {"stray bytes first", "EE EE EE 34 02 01 00 00 00 00 00 00 FF", 1, 0xFF},
+      {"stray bytes after", "34 02 01 00 00 00 00 00 00 FF EE", 1, 0xFF},
+      {"short reply first", "34 02 07 34 02 01 00 00 00 00 00 00 FF", 1, 0xFF},
+      {"stale reply first", "34 02 09 09 09 09 09 09 09 09 34 02 01 00 00 00 00 00 00 FF", 1, 0xFF},
+      {"another slot", "EE 34 03 01 00 00 00 00 00 00 FF", -1, -1},
+      {"cut short", "EE EE 34 02 01 00 00 00 00 00 00", -1, -1},
+      {"nothing", "", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = Hex(c.data);
+    uint8_t v[8] = {0xAA, 0, 0, 0, 0, 0, 0, 0xAA};
+    const bool found = FindIOSlotValuesReply(data.data(), static_cast<int>(data.size()), 2, v);
+    EXPECT_EQ(found, c.first >= 0);
+    EXPECT_EQ(v[0], c.first >= 0 ? c.first : 0xAA);  // untouched when not found
+    EXPECT_EQ(v[7], c.last >= 0 ? c.last : 0xAA);
+  }
+}

@@ -33,13 +33,14 @@ namespace {
 
 constexpr unsigned kReplyTime = 250;
 constexpr int kCount = static_cast<int>(kReplyTime);
-// A delayed reply comes well after the count + 1 steps of a wait have run out.
-constexpr int kDelayMs = 2 * kCount + 100;
+// A delayed reply comes well after the count + 1 steps of a wait have run out,
+// with room for those 1 ms steps to stretch on a busy machine.
+constexpr int kDelayMs = 4 * kCount + 200;
 // ConnectTcp polls reply time / 10 steps; the boot-loader link always 100.
 constexpr int kConnectMs = kCount / 10;
 constexpr int kBootConnectMs = static_cast<int>(kBootConnectTime / 10);
-// The slot-value read with 6 looks 50 ms apart instead of 51 looks 100 ms
-// apart, so that a failing row lasts about one reply time.
+// The slot-value read with 6 waits of 50 ms instead of 51 waits of 100 ms,
+// so that a failing row lasts about one reply time.
 constexpr int kSlotAttempts = 6;
 constexpr unsigned kSlotPauseMs = 50;
 
@@ -242,7 +243,8 @@ constexpr int kBootBlockMs = kBootAnnounceMs + W;
 // (found), over UDP no version, and the TCP probe then finds nothing.
 //
 // Column "StrayFirst": the reply wait judges the first data that arrives, so
-// stray bytes end every wait with failure, over TCP and UDP alike.
+// stray bytes end every wait with failure, over TCP and UDP alike; only the
+// slot-value read looks past them for its reply.
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       // Identification: the identity request, then the application information.
@@ -466,8 +468,10 @@ const std::vector<Command>& Commands() {
          });
        },
        {M2, M2, M2, M2, M2, NA, M2}},
-      // Replies that do not match are dropped and the looks go on; a reply
-      // shorter than 10 bytes is dropped too.
+      // Replies that do not match are dropped and the wait goes on; a reply
+      // shorter than 10 bytes is dropped too.  Stray bytes that come in the
+      // same receive as the reply are skipped; a closed connection fails the
+      // read at once.
       {"ReadIOSlotValues", 0x33, Via::Tcp, kRack, kConnectMs + kSlotAttempts * 50,
        [] {
          return OverTcp(kRack, [](int s) {
@@ -475,9 +479,7 @@ const std::vector<Command>& Commands() {
            return ReadIOSlotValues(s, 1, values, kSlotAttempts, kSlotPauseMs);
          });
        },
-       {M2, M2, M2, M2, M2, NA, OK}, kStray,
-       "the stray bytes are meant to be dropped and the reply taken, but one receive on the "
-       "stream usually holds both, and the reply is dropped with the stray bytes"},
+       {M2, M2, M2, M2, M2, NA, OK}},
 
       // The boot-loader link, on a boot loader that answers over one transport.
       {"BootDiscoverUdp", kBootDiscoverCode, Via::Udp, kBoot, kBootDiscoverMs,
@@ -634,7 +636,7 @@ TEST_P(FaultMatrix, ResultWithinGuardAndNoSocketLeft) {
 
   // A late reply or the reply after a stray datagram must not reach the next
   // row's socket on the command port.
-  const long long quiet = LastSendMs(fault) + 50 - MsSince(start);
+  const long long quiet = LastSendMs(fault) + 250 - MsSince(start);
   if (c.via == Via::Udp && quiet > 0) std::this_thread::sleep_for(std::chrono::milliseconds(quiet));
   emulator_->ClearFaults(c.box);
 

@@ -48,6 +48,9 @@ void ExpectSizeAtLeastAndContentFits(wxTopLevelWindow* window, const wxSize& giv
   EXPECT_LE(needed.y, client.y);
 }
 
+RealDialogs::RealDialogs() { ++count_; }
+RealDialogs::~RealDialogs() { --count_; }
+
 }  // namespace ostrix::test
 
 namespace {
@@ -57,6 +60,7 @@ namespace {
 class UnexpectedDialogHook : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
+    if (ostrix::test::RealDialogs::Active()) return wxID_NONE;
     wxString text = dialog->GetTitle();
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) text << ": " << box->GetMessage();
     ADD_FAILURE() << "unexpected modal dialog " << text.utf8_str();

@@ -13,7 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "app/message_box.h"
+#include "ui/message_box.h"
 
 namespace ostrix::test {
 
@@ -30,6 +30,21 @@ void Type(wxTextCtrl* box, const wxString& text);
 // A window keeps at least the size it was given and grows where its
 // content needs more room: every control fits in its client area.
 void ExpectSizeAtLeastAndContentFits(wxTopLevelWindow* window, const wxSize& given);
+
+// While one lives, a modal dialog that no expectation takes is shown for
+// real instead of failing the test: for tests that look at the real window
+// (where the window manager puts it).  The test must close it itself.
+class RealDialogs {
+ public:
+  RealDialogs();
+  ~RealDialogs();
+  RealDialogs(const RealDialogs&) = delete;
+  RealDialogs& operator=(const RealDialogs&) = delete;
+  static bool Active() { return count_ > 0; }
+
+ private:
+  static inline int count_ = 0;
+};
 
 // Expects a modal message box with exactly this text, caption and icon;
 // answers it with OK.

@@ -1,6 +1,4 @@
-#include "app/input_rules.h"
-
-#include <arpa/inet.h>
+#include "ui/input_rules.h"
 
 #include <cctype>
 #include <climits>
@@ -27,15 +25,24 @@ int ReadNumber(const std::string& text) {
 }
 
 bool ReadAddress(const std::string& text, uint32_t& address) {
-  in_addr_t parsed = inet_addr(text.c_str());
-  if (parsed == INADDR_NONE) return false;
-  address = ntohl(parsed);
-  return true;
+  return InetAddr(text.c_str(), address);
 }
 
 std::string AddressText(uint32_t address) {
   char text[16];
   return FormatAddress(address, text);
+}
+
+bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address) {
+  int value[4];
+  for (int i = 0; i < 4; ++i) value[i] = ReadNumber(octets[i]);
+  for (int i = 0; i < 3; ++i) {
+    if (value[i] < 0 || value[i] > 255) return false;
+  }
+  if (value[3] < 0 || value[3] > 254) return false;
+  address = (static_cast<uint32_t>(value[0]) << 24) | (static_cast<uint32_t>(value[1]) << 16) |
+            (static_cast<uint32_t>(value[2]) << 8) | static_cast<uint32_t>(value[3]);
+  return true;
 }
 
 }  // namespace ostrix

@@ -1,7 +1,8 @@
-#include "app/window_layout.h"
+#include "ui/window_layout.h"
 
 #include <algorithm>
 
+#include <wx/event.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
@@ -16,6 +17,23 @@ void FinishWindowLayout(wxTopLevelWindow* window, wxWindow* content, wxSizer* si
   }
   window->Layout();
   if (window->GetParent()) window->CentreOnParent(wxBOTH);
+}
+
+long EditorFrameStyle() {
+  return wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL;
+}
+
+void FinishLayout(wxTopLevelWindow* window, wxSizer* sizer) {
+  FinishWindowLayout(window, window, sizer);
+}
+
+void HideOnClose(wxTopLevelWindow* window, wxCloseEvent& event) {
+  if (!event.CanVeto()) {
+    event.Skip();
+    return;
+  }
+  window->Hide();
+  event.Veto();
 }
 
 }  // namespace ostrix

@@ -18,7 +18,15 @@ wxString FromNarrow(const char* text);
 std::string Utf8(const wxString& text);
 wxString FromUtf8(const char* text);
 
-// atoi rules (see input_rules.h).
+// The narrow code page text that number and address boxes are read from:
+// each character the code page cannot hold becomes '?', so that reading
+// stops there as atoi stops at any other character: "5000" and a euro sign
+// read as 5000 where the code page has no euro sign.  Narrow would give
+// nothing at all for such a text, and the box would read as 0.
+std::string NarrowForReading(const wxString& text);
+
+// atoi rules (see input_rules.h) on a box's text, through NarrowForReading.
+int ReadNumberText(const wxString& text);
 int ReadNumberBox(const wxTextCtrl* box);
 // inet_addr rules; false for rejected text and 255.255.255.255.
 bool ReadAddressBox(const wxTextCtrl* box, uint32_t& address);

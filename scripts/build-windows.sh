@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cross-compiles the Windows programs (64-bit, mingw-w64, statically linked)
+# and the test programs scripts/test-windows.sh runs under wine:
+#   scripts/build-windows.sh [BUILD_DIR]        (default build-windows/)
+# The programs land in BUILD_DIR/app/ostrix-editor.exe and
+# BUILD_DIR/cli/ostrixctl.exe; dist/ostrix-editor-windows-x64.zip holds
+# both with the icon and a short readme.  wxWidgets and GoogleTest for
+# Windows are built once into a cache folder (scripts/windows-deps.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$here/build-windows}
+cache=${OSTRIX_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ostrix-windows}
+export OSTRIX_WINDOWS_CACHE=$cache
+host=x86_64-w64-mingw32
+
+"$here/scripts/install-deps.sh"   # CMake, Ninja and the header-only libraries
+if ! command -v zip >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+  $SUDO apt-get install -y -qq --no-install-recommends zip >/dev/null
+fi
+"$here/scripts/windows-deps.sh"
+
+cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+  -DOSTRIX_WINDOWS_CACHE="$cache" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" -j "${OSTRIX_JOBS:-$(nproc)}"
+
+# The zip: the two programs without their symbol tables, the icon, a readme
+# with Windows line ends.
+name=ostrix-editor-windows-x64
+stage="$dir/dist/$name"
+rm -rf "$stage" && mkdir -p "$stage" "$here/dist"
+$host-strip -o "$stage/ostrix-editor.exe" "$dir/app/ostrix-editor.exe"
+$host-strip -o "$stage/ostrixctl.exe" "$dir/cli/ostrixctl.exe"
+cp "$dir/ostrix-editor.ico" "$stage/"
+sed 's/$/\r/' "$here/resources/windows-readme.txt" >"$stage/README.txt"
+rm -f "$here/dist/$name.zip"
+(cd "$dir/dist" && zip -q -r -X "$here/dist/$name.zip" "$name")
+echo "Windows programs: $dir/app/ostrix-editor.exe, $dir/cli/ostrixctl.exe; zip: dist/$name.zip"

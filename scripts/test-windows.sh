@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Runs the Windows build under wine against the Linux box emulator, in a
+# network namespace of its own (only loopback, so that nothing collides with
+# other users of UDP port 61166) and on a display of its own (Xvfb):
+#  1. every test program built as .exe, the socket smoke test among them
+#     against ostrix-sim serving tests/windows/boxes.set;
+#  2. ostrixctl.exe scan and get against the demo set, whose output must be
+#     the Linux ostrixctl's;
+#  3. ostrix-editor.exe: a scan of the demo set typed into its main window,
+#     then a picture of the window (docs/main-window-windows.png with
+#     --screenshot, else only into the build folder).
+#   scripts/test-windows.sh [--screenshot]
+# Builds what is missing first (scripts/build-windows.sh, scripts/build.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+win=${OSTRIX_WINDOWS_BUILD:-$here/build-windows}
+linux=${OSTRIX_LINUX_BUILD:-$here/build}
+shot_to_docs=0
+[ "${1:-}" = "--screenshot" ] && shot_to_docs=1
+
+if [ -z "${OSTRIX_WINDOWS_NETNS:-}" ]; then
+  # Outside the namespace: what needs the network or takes long.
+  need=()
+  for p in wine wine64 xvfb xauth xdotool x11-apps imagemagick; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+  done
+  if [ ${#need[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+    echo "Installing: ${need[*]}"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  fi
+  [ -f "$win/cli/ostrixctl.exe" ] && [ -f "$win/app/ostrix-editor.exe" ] ||
+    "$here/scripts/build-windows.sh" "$win"
+  [ -x "$linux/sim/ostrix-sim" ] && [ -x "$linux/cli/ostrixctl" ] ||
+    "$here/scripts/build.sh" "$linux" -- ostrix-sim ostrixctl
+  export OSTRIX_WINDOWS_NETNS=1
+  if [ "$(id -u)" -eq 0 ]; then
+    exec unshare -n "$0" "$@"
+  fi
+  exec unshare -r -n "$0" "$@"
+fi
+
+if [ -z "${OSTRIX_WINDOWS_XVFB:-}" ]; then
+  ip link set lo up
+  export OSTRIX_WINDOWS_XVFB=1
+  exec env -u DISPLAY xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+
+# The wine prefix is the tests' own, used only in here: its wineserver (which
+# owns the sockets of the Windows programs) lives in this namespace.
+export WINEPREFIX="$win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+work="$win/test-windows"
+rm -rf "$work" && mkdir -p "$work"
+sim_pid="" editor_pid=""
+cleanup() {
+  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+trap cleanup EXIT
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+fi
+
+# Starts ostrix-sim with the given arguments and waits until it serves.
+start_sim() {
+  stop_sim
+  "$linux/sim/ostrix-sim" "$@" >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    grep -q "ostrix-sim: serving" "$work/sim.log" && return 0
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$work/sim.log"
+  echo "ostrix-sim did not start" >&2
+  return 1
+}
+stop_sim() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=""
+  fi
+}
+
+failed=0
+echo "== test programs under wine"
+start_sim --set "$here/tests/windows/boxes.set"
+while IFS= read -r exe; do
+  name=$(basename "$exe" .exe)
+  if wine "$exe" >"$work/$name.log" 2>&1; then
+    echo "passed  $name ($(grep -o '[0-9]* tests\? from' "$work/$name.log" | head -n 1 | cut -d' ' -f1) tests)"
+  else
+    echo "FAILED  $name"
+    tail -n 40 "$work/$name.log"
+    failed=1
+  fi
+done < <(find "$win/tests" -name '*_test.exe' | sort)
+
+echo "== ostrixctl.exe against the demo set"
+start_sim
+check_same() {  # what ostrixctl.exe says, without CR, against the Linux ostrixctl
+  local what=$1; shift
+  wine "$win/cli/ostrixctl.exe" "$@" 2>&1 | tr -d '\r' >"$work/$what.windows" || true
+  "$linux/cli/ostrixctl" "$@" >"$work/$what.linux" 2>&1 || true
+  if [ -s "$work/$what.linux" ] && cmp -s "$work/$what.windows" "$work/$what.linux"; then
+    echo "passed  ostrixctl $* ($(wc -l <"$work/$what.linux") lines as on Linux)"
+  else
+    echo "FAILED  ostrixctl $*"
+    diff "$work/$what.linux" "$work/$what.windows" | head -n 40 || true
+    failed=1
+  fi
+}
+check_same scan --reply-time 250 scan 127.0.0.100-130
+check_same get --reply-time 250 get 127.0.0.103
+
+echo "== ostrix-editor.exe: a scan of the demo set"
+# The program as a user starts it; drive_main_window types the range and
+# presses "Scan network" through window messages, then says where the
+# window is; xwd takes the screen and convert cuts the window out.
+shot="$work/main-window-windows.png"
+wine "$win/app/ostrix-editor.exe" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+driver="$win/tests/windows/drive_main_window.exe"
+if geometry=$(wine "$driver" scan 127.0.0.100 130 20 2>"$work/drive.log" | tr -d '\r') &&
+   read -r x y w h <<<"$geometry" && [ -n "${h:-}" ] &&
+   xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$shot"; then
+  echo "passed  main window after a scan of the demo set: $shot"
+  if [ "$shot_to_docs" = 1 ]; then cp "$shot" "$here/docs/main-window-windows.png"; fi
+else
+  echo "FAILED  ostrix-editor.exe: no scan of the demo set"
+  cat "$work/drive.log" "$work/editor.log"
+  failed=1
+fi
+wine "$driver" close >/dev/null 2>&1 || true
+for _ in $(seq 100); do
+  kill -0 "$editor_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$editor_pid" 2>/dev/null; then
+  echo "FAILED  ostrix-editor.exe did not close"
+  failed=1
+else
+  wait "$editor_pid" 2>/dev/null || true
+  editor_pid=""
+fi
+stop_sim
+exit $failed
