@@ -19,6 +19,7 @@
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/wx_text.h"
+#include "protocol/app_types.h"
 #include "protocol/box_table.h"
 #include "protocol/network_commands.h"
 #include "protocol/transport.h"
@@ -44,9 +45,6 @@
 using namespace ostrix;
 
 namespace {
-
-constexpr int kImageBox = 0, kImageMidi = 1, kImageDmx = 2, kImageSerial = 3, kImageTcpUdp = 4;
-constexpr int kImageNetwork = 10;
 
 // "address:port" of the boot loader, for trying an upload against the box
 // emulator; anything unreadable keeps the default.
@@ -132,77 +130,27 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
   BoxRecord r;
   if (!BoxTableGet(index, r) || r.answered != 1) return;
 
-  wxString name;
-  if (r.appType == 20) {
-    name = r.deviceName[0] ? FromNarrow(r.deviceName) : wxString(AppTypeName(20));
-  } else if (r.appType == 23) {
-    name = FromNarrow(r.deviceName);
-  } else {
-    name = AppTypeName(r.appType);
-  }
   const uint32_t a = r.probedAddress;
   wxTreeItemId box = m_tree->AppendItem(
       rootItem,
-      wxString::Format("%s @%d.%d.%d.%d", name, int(a >> 24), int((a >> 16) & 0xFF),
-                       int((a >> 8) & 0xFF), int(a & 0xFF)),
+      wxString::Format("%s @%d.%d.%d.%d", FromNarrow(BoxNodeName(r).c_str()), int(a >> 24),
+                       int((a >> 16) & 0xFF), int((a >> 8) & 0xFF), int(a & 0xFF)),
       kImageBox);
 
+  // The CPU node, then its slot nodes, or the port nodes under the CPU node
+  // (or under the box node when it has none).
+  const AppTypeView& view = AppTypeViewOf(r.appType);
+  const PortNodes& ports = AppTypeOf(r.appType).ports;
+  const int portNodes = PortNodeCount(r.appType, r.portCount);
   wxTreeItemId cpu;
   wxTreeItemId elements[kMaxElements];
   int count = 0;
-  auto addCpu = [&](int image) { cpu = m_tree->AppendItem(box, CpuSetupLabel(r.appType), image); };
-  auto addElement = [&](const wxTreeItemId& parent, const char* label, int image) {
-    if (count < kMaxElements) elements[count++] = m_tree->AppendItem(parent, label, image);
-  };
-
-  switch (r.appType) {
-    case 1: addCpu(kImageDmx); break;
-    case 2: case 4: addCpu(kImageMidi); break;
-    case 3:
-      addCpu(-1);
-      for (const char* port : {"Serial port 1", "Serial port 2", "Serial port 3", "Serial port 4"})
-        addElement(cpu, port, kImageSerial);
-      break;
-    case 5: case 6:
-      addCpu(kImageTcpUdp);
-      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
-      break;
-    case 7: case 8:
-      addCpu(kImageDmx);
-      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
-      break;
-    case 9: case 10:
-      addCpu(kImageMidi);
-      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
-      break;
-    case 13: addCpu(-1); break;
-    case 17: case 18: case 21: case 22:
-      addCpu(-1);
-      AddSlotNodes(cpu, r.appType, r.modules, elements, count);
-      break;
-    case 19:
-      addCpu(kImageTcpUdp);
-      addElement(cpu, "Serial port 1", kImageSerial);
-      addElement(cpu, "Serial port 2", kImageSerial);
-      break;
-    case 20:
-      if (r.portCount == 0) {
-        addCpu(kImageMidi);
-      } else {
-        addElement(box, "MIDI IN/OUT 1 (Port 5004)", kImageMidi);
-        if (r.portCount >= 2) addElement(box, "MIDI IN/OUT 2 (Port 5006)", kImageMidi);
-      }
-      break;
-    case 23:
-      if (r.portCount == 0) {
-        addCpu(kImageMidi);
-      } else {
-        addElement(box, "Endpoint 1 (Port 5004)", kImageMidi);
-        if (r.portCount >= 2) addElement(box, "Endpoint 2 (Port 5005)", kImageMidi);
-      }
-      break;
-    default:  // 0, 11, 12, 14 to 16, 24, 25 and unknown types: the box node alone
-      break;
+  if (HasCpuNode(r.appType, portNodes)) {
+    cpu = m_tree->AppendItem(box, CpuSetupLabel(r.appType), view.cpuImage);
+  }
+  AddSlotNodes(cpu, r.appType, r.modules, elements, count);
+  for (int i = 0; i < portNodes && count < kMaxElements; ++i) {
+    elements[count++] = m_tree->AppendItem(cpu.IsOk() ? cpu : box, ports.labels[i], view.portImage);
   }
 
   TreeItemHandle handles[kMaxElements] = {};

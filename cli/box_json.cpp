@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "cli/cli_context.h"
+#include "protocol/app_types.h"
 #include "protocol/parameters.h"
 
 namespace ostrix::cli {
 
 namespace {
-bool HasDeviceName(int appType) { return appType == 20 || appType == 23; }
+bool HasDeviceName(int appType) { return AppTypeOf(appType).appInfo == AppInfoTail::NameAndPorts; }
 }  // namespace
 
 std::string DeviceName(const BoxRecord& box) {
@@ -43,14 +44,7 @@ nlohmann::ordered_json IdentityJson(const BoxRecord& box) {
   return j;
 }
 
-int ModuleSlotCount(int appType) {
-  switch (appType) {
-    case 5: case 7: case 9: case 21: return 3;
-    case 6: case 8: case 10: case 22: return 8;
-    case 17: case 18: return 1;
-    default: return 0;
-  }
-}
+int ModuleSlotCount(int appType) { return AppTypeOf(appType).slots; }
 
 nlohmann::ordered_json InfoJson(const BoxRecord& box) {
   nlohmann::ordered_json j = IdentityJson(box);

@@ -9,6 +9,7 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
+#include "protocol/app_types.h"
 
 namespace ostrix::cli {
 
@@ -38,9 +39,10 @@ int RunInfo(Context& context, const std::string& addressText) {
   table.Add({"TCP port", port(box.tcpPort)});
   table.Add({"TCP mirror port", port(box.tcpMirrorPort)});
   table.Add({"UDP port", port(box.udpPort)});
-  if (box.appType == 20 || box.appType == 23) {
+  const AppTypeRow& type = AppTypeOf(box.appType);
+  if (type.appInfo == AppInfoTail::NameAndPorts) {
     table.Add({"Device name", DeviceName(box)});
-    table.Add({box.appType == 20 ? "MIDI ports" : "Endpoints", std::to_string(box.portCount)});
+    table.Add({type.ports.countTitle, std::to_string(box.portCount)});
   }
   for (int i = 0; i < ModuleSlotCount(box.appType); ++i) {
     char code[8];

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli/box_json.h"
+#include "protocol/app_types.h"
 #include "protocol/parameter_rules.h"
 
 namespace ostrix::cli {
@@ -79,7 +80,9 @@ Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
               {"controlPort", s.midi->controlPort},
               {"midiIn", {s.midi->midiIn[0], s.midi->midiIn[1]}},
               {"midiOut", {s.midi->midiOut[0], s.midi->midiOut[1]}}};
-    if (box.appType == 4) m["fullMtc"] = s.midi->fullMtc;
+    if (AppTypeOf(box.appType).cpuSettings == CpuSettings::Timecode) {
+      m["fullMtc"] = s.midi->fullMtc;
+    }
     m["nodeName"] = s.midi->nodeName;
     j["midi"] = m;
   }

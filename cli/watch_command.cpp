@@ -13,6 +13,8 @@
 #include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
+#include "protocol/app_types.h"
+#include "protocol/codes.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/transport.h"
 
@@ -89,7 +91,7 @@ const char* const kNotMonitorable = "Monitoring function not available for this 
 int RunWatchDmx(Context& context, const WatchOptions& options) {
   BoxRecord box;
   if (const int code = FindBox(context, options.address, box)) return code;
-  if (box.appType != 1) {
+  if (AppTypeOf(box.appType).live != LiveReads::DmxLevels) {
     return Fail(context, kExitUsage, options.address + " (" + AppTypeName(box.appType) +
                                          "): " + kNotMonitorable);
   }
@@ -137,7 +139,7 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
   BoxRecord box;
   if (const int code = FindBox(context, options.address, box)) return code;
   const int type = box.appType;
-  if (type != 5 && type != 6 && type != 21 && type != 22) {
+  if (AppTypeOf(type).live != LiveReads::SlotValues) {
     return Fail(context, kExitUsage,
                 options.address + " (" + AppTypeName(type) + "): " + kNotMonitorable);
   }
@@ -148,8 +150,8 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
   }
   const int slot = options.slot - 1;
   const uint8_t module = box.modules[slot][0];
-  const bool digital = module >= 0x80 && module <= 0x9F;
-  const bool analog = module >= 0xA0 && module <= 0xBF;
+  const bool digital = IsDigitalModule(module);
+  const bool analog = IsAnalogModule(module);
   const std::string where =
       options.address + " slot " + std::to_string(options.slot) + " (" + ModuleTypeName(module) + ")";
   if (!digital && !analog) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/codes.h"
 #include "protocol/transport.h"
 
 namespace ostrix {
@@ -16,14 +17,6 @@ constexpr uint32_t kBootLoaderAddress = 0xC0A800FD;  // 192.168.0.253
 // Count given to every reply wait, and the TCP connect time in ms.
 constexpr int kBootReplyCount = 1000;
 constexpr unsigned kBootConnectTime = 1000;
-
-constexpr uint8_t kBootDiscoverCode = 0x04;
-constexpr uint8_t kBootInfoCode = 0x05;
-constexpr uint8_t kBootLengthCode = 0x20;
-constexpr uint8_t kBootLengthAck = 0x21;
-constexpr uint8_t kBootBlockCode = 0x22;
-constexpr uint8_t kBootBlockAck = 0x23;
-constexpr uint8_t kBootStartCode = 0x08;
 
 constexpr size_t kBootRecordSize = 14;    // full record, reply code included
 constexpr size_t kBootReplyBuffer = 256;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -39,12 +40,11 @@ int ChooseRecord(uint32_t address) {
   return index;
 }
 
-constexpr uint8_t kIdentify = kIdentifyRequest, kAppInfo = kAppInfoRequest;
-constexpr uint8_t kMasterP = kMasterRequestP, kMasterQ = kMasterRequestQ;
-constexpr uint8_t kMasterReply = kMasterInfoReply;
 constexpr size_t kReplyBuffer = kIdentifyReplyBuffer;
 constexpr size_t kIdentityPayload = 24;
 constexpr size_t kMasterInfoOffset = 5;
+// The module pairs a type with AppInfoTail::ClearedModules reads as 0.
+constexpr int kClearedModulePairs = 4;
 
 // Copies `want` bytes of the reply from `offset` into `out`; bytes that were
 // not received read as 0.
@@ -188,26 +188,22 @@ void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord
   record.fwMajor = p[1];
   record.fwMinor = p[2];
   record.appInfoExtra = p[3];
-  switch (record.appType) {
-    case 5: case 6: case 7: case 8: case 9: case 10: case 21: case 22:
+  const AppTypeRow& type = AppTypeOf(record.appType);
+  switch (type.appInfo) {
+    case AppInfoTail::Modules:
       for (int i = 0; i < kMaxElements; ++i) {
         record.modules[i][0] = p[4 + 2 * i];
         record.modules[i][1] = p[5 + 2 * i];
       }
       break;
-    case 17:
-      record.modules[0][0] = 0x9E;
+    case AppInfoTail::FixedModule:
+      record.modules[0][0] = type.fixedModule;
       record.modules[0][1] = 0;
       break;
-    case 18:
-      record.modules[0][0] = 0x9F;
-      record.modules[0][1] = 0;
+    case AppInfoTail::ClearedModules:
+      for (int i = 0; i < kClearedModulePairs; ++i) record.modules[i][0] = record.modules[i][1] = 0;
       break;
-    case 3:
-      for (int i = 0; i < 4; ++i) record.modules[i][0] = record.modules[i][1] = 0;
-      break;
-    case 20:
-    case 23: {
+    case AppInfoTail::NameAndPorts: {
       std::memset(record.deviceName, 0, sizeof record.deviceName);
       record.portCount = 0;
       if (length >= 11) {
@@ -219,12 +215,12 @@ void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord
         n = std::min({n, kDeviceNameSize - 1, received - 6});
         std::memcpy(record.deviceName, p + 6, n);
         record.deviceName[n] = '\0';
-      } else if (record.appType == 23) {
-        std::strcpy(record.deviceName, "UMP Node device");
+      } else if (type.shortReplyName) {
+        std::snprintf(record.deviceName, sizeof record.deviceName, "%s", type.shortReplyName);
       }
       break;
     }
-    default:
+    case AppInfoTail::None:
       break;
   }
 }
@@ -281,7 +277,7 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
   bool viaUdp = false;
 
   if (ConnectTcp(s, kCommandPort, address, replyTime, cancel)) {
-    SendCommand(s, false, address, kIdentify);
+    SendCommand(s, false, address, kIdentifyRequest);
     if (!WaitReply(false, s, kIdentifyReply, sizeof buffer, buffer, received, count, address,
                    cancel)) {
       CloseSocket(s);
@@ -291,7 +287,7 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
     if (Cancelled(cancel)) return;
     viaUdp = true;
     OpenUdp(s, kCommandPort, false);
-    SendCommand(s, true, address, kIdentify);
+    SendCommand(s, true, address, kIdentifyRequest);
     if (!WaitReply(true, s, kIdentifyReply, sizeof buffer, buffer, received, count, address,
                    cancel)) {
       CloseSocket(s);
@@ -300,27 +296,27 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
   }
   AcceptIdentityReply(buffer, received, viaUdp, address, record);
 
-  SendCommand(s, viaUdp, address, kAppInfo);
+  SendCommand(s, viaUdp, address, kAppInfoRequest);
   if (WaitReply(viaUdp, s, kAppInfoReply, sizeof buffer, buffer, received, count, address,
                 cancel)) {
     DecodeAppInfoReply(buffer, received, viaUdp, record);
   }
 
   if (NeedsMasterInfo(record)) {
-    SendFramed(s, viaUdp, address, kMasterP);
+    SendFramed(s, viaUdp, address, kMasterRequestP);
     if (!PauseMs(kMasterPauseMs, cancel)) {
       CloseSocket(s);
       return;
     }
-    SendFramed(s, viaUdp, address, kMasterQ);
+    SendFramed(s, viaUdp, address, kMasterRequestQ);
     // On TCP the framed reply starts with the header's first byte; it is
     // then checked whole like a datagram.
     bool ok = viaUdp
-                  ? WaitReply(true, s, kMasterReply, sizeof buffer, buffer, received, count,
+                  ? WaitReply(true, s, kMasterInfoReply, sizeof buffer, buffer, received, count,
                               address, cancel)
                   : WaitReply(false, s, kUdpHeader[0], sizeof buffer, buffer, received, count,
                               address, cancel) &&
-                        IsUdpReply(buffer, static_cast<size_t>(received), kMasterReply);
+                        IsUdpReply(buffer, static_cast<size_t>(received), kMasterInfoReply);
     if (ok) DecodeMasterInfoReply(buffer, received, record);
   }
   CloseSocket(s);

@@ -1,10 +1,14 @@
 // The table of boxes found on the network, their identification, and the
-// names shown for application and module type codes.
+// names shown for application and module type codes (the per-type facts are
+// the rows of app_types.h).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "protocol/app_types.h"
+#include "protocol/codes.h"
 
 namespace ostrix {
 
@@ -58,11 +62,8 @@ bool BoxTableSet(int index, const BoxRecord& record);
 void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuItem,
                           const TreeItemHandle (&elements)[kMaxElements]);
 
-// The identify exchange: request and reply codes, the reply buffer and the
+// The identify exchange (its codes are in codes.h): the reply buffer and the
 // pause before the type-13 'q' request.
-constexpr uint8_t kIdentifyRequest = 0x13, kIdentifyReply = 0x14;
-constexpr uint8_t kAppInfoRequest = 0x15, kAppInfoReply = 0x16;
-constexpr uint8_t kMasterRequestP = 0x70, kMasterRequestQ = 0x71, kMasterInfoReply = 0x74;
 constexpr size_t kIdentifyReplyBuffer = 255;
 constexpr unsigned kMasterPauseMs = 2000;
 
@@ -93,7 +94,9 @@ void AcceptIdentityReply(const uint8_t* reply, int length, bool viaUdp, uint32_t
                          BoxRecord& record);
 // True when a record of this application type goes on with the 'p'/'q'
 // exchange for its master block.
-inline bool NeedsMasterInfo(const BoxRecord& record) { return record.appType == 13; }
+inline bool NeedsMasterInfo(const BoxRecord& record) {
+  return AppTypeOf(record.appType).masterInfo;
+}
 
 const char* AppTypeName(int appType);
 const char* CpuSetupLabel(int appType);

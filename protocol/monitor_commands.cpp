@@ -4,19 +4,18 @@
 #include <chrono>
 #include <cstring>
 
+#include "protocol/codes.h"
 #include "protocol/transport.h"
 
 namespace ostrix {
 
 namespace {
 constexpr size_t kReplyBuffer = 256;
-constexpr uint8_t kDmxOut = 0x3C, kDmxOutReply = 0x3D, kDmxIn = 0x35, kDmxInReply = 0x36;
-constexpr uint8_t kSlotValues = 0x33, kSlotValuesReply = 0x34;
 constexpr int kSlotReplyLength = 10;
 }  // namespace
 
 bool ParseDMXMonitorReply(const uint8_t* reply, int length, bool output, uint8_t (&levels)[16]) {
-  if (length < 17 || reply[0] != (output ? kDmxOutReply : kDmxInReply)) return false;
+  if (length < 17 || reply[0] != (output ? kDMXOutReply : kDMXInReply)) return false;
   std::memcpy(levels, reply + 1, sizeof levels);
   return true;
 }
@@ -44,11 +43,13 @@ bool FindIOSlotValuesReply(const uint8_t* data, int length, int slot, uint8_t (&
 
 int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16], int count) {
   if (socket == -1) return -1;
-  const uint8_t request[2] = {output ? kDmxOut : kDmxIn, static_cast<uint8_t>(block)};
+  const uint8_t code = output ? kReadDMXOutCode : kReadDMXInCode;
+  const uint8_t replyCode = output ? kDMXOutReply : kDMXInReply;
+  const uint8_t request[2] = {code, static_cast<uint8_t>(block)};
   SendTcp(socket, request, sizeof request);
   uint8_t buffer[kReplyBuffer];
   int received = 0;
-  if (!WaitReply(false, socket, request[0] + 1, sizeof buffer, buffer, received, count, 0)) {
+  if (!WaitReply(false, socket, replyCode, sizeof buffer, buffer, received, count, 0)) {
     return -2;
   }
   return ParseDMXMonitorReply(buffer, received, output, levels) ? 0 : -2;
@@ -57,7 +58,7 @@ int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16
 int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, unsigned waitMs) {
   using Clock = std::chrono::steady_clock;
   if (socket == -1) return -1;
-  const uint8_t request[2] = {kSlotValues, static_cast<uint8_t>(slot)};
+  const uint8_t request[2] = {kReadSlotValuesCode, static_cast<uint8_t>(slot)};
   SendTcp(socket, request, sizeof request);
   uint8_t buffer[kReplyBuffer];
   for (int attempt = 0; attempt < attempts; ++attempt) {

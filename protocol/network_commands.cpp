@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "protocol/codes.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 
@@ -9,16 +10,14 @@ namespace ostrix {
 
 namespace {
 
-constexpr uint8_t kNetworkCode = 0x10;
-constexpr uint8_t kRestartCode = 0x84;
-constexpr uint8_t kAck = 0x11;
 constexpr size_t kReplyBuffer = 256;
 
 bool OpenChannel(int& s, bool viaUdp, uint32_t box, unsigned replyTime) {
   return viaUdp ? OpenUdp(s, kCommandPort, false) : ConnectTcp(s, kCommandPort, box, replyTime);
 }
 
-// Sends `code` and `payload` (bare on TCP, framed on UDP) and waits for 0x11.
+// Sends `code` and `payload` (bare on TCP, framed on UDP) and waits for the
+// acknowledgement.
 bool Exchange(int s, bool viaUdp, bool port5004, uint32_t box, unsigned replyTime,
               const uint8_t* request, size_t length) {
   if (viaUdp) {
@@ -30,8 +29,8 @@ bool Exchange(int s, bool viaUdp, bool port5004, uint32_t box, unsigned replyTim
   }
   uint8_t buffer[kReplyBuffer];
   int received = 0;
-  return WaitReply(viaUdp, s, kAck, sizeof buffer, buffer, received, static_cast<int>(replyTime),
-                   box) &&
+  return WaitReply(viaUdp, s, kAckCode, sizeof buffer, buffer, received,
+                   static_cast<int>(replyTime), box) &&
          received >= 1;
 }
 
@@ -53,7 +52,7 @@ void AddressOctets(uint32_t address, uint8_t (&out)[4]) { PutBE32(out, address);
 void PackNetworkParameters(uint8_t (&out)[kNetworkRequestSize], const uint8_t ipAddress[4],
                            const uint8_t subnetMask[4], const uint8_t gatewayAddress[4],
                            uint16_t tcpPort, uint16_t udpPort, uint16_t tcpMirrorPort) {
-  out[0] = kNetworkCode;
+  out[0] = kWriteNetworkCode;
   std::memcpy(out + 1, ipAddress, 4);
   std::memcpy(out + 5, subnetMask, 4);
   std::memcpy(out + 9, gatewayAddress, 4);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "protocol/app_types.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/wire.h"
 
@@ -9,20 +10,26 @@ namespace ostrix {
 
 SettingsLayout LayoutOfType(int appType, uint8_t portCount) {
   SettingsLayout layout;
-  const int elements = portCount >= 2 ? 2 : portCount;
-  switch (appType) {
-    case 1: layout.dmx = true; break;
-    case 2: layout.midi = true; layout.midiKind = MidiDeviceKind::Midi; break;
-    case 3: layout.serialDevice = true; layout.serialPorts = 4; break;
-    case 4: layout.midi = true; layout.midiKind = MidiDeviceKind::Timecode; break;
-    case 5: layout.ioCpu = true; layout.slots = 3; break;
-    case 6: layout.ioCpu = true; layout.slots = 8; break;
-    case 7: layout.artNet = true; layout.slots = 3; break;
-    case 8: layout.artNet = true; layout.slots = 8; break;
-    case 19: layout.serialDevice = true; layout.serialPorts = 2; break;
-    case 20: layout.rtpPorts = elements; break;
-    case 23: layout.umpEndpoints = elements; break;
-    default: break;
+  const AppTypeRow& type = AppTypeOf(appType);
+  switch (type.cpuSettings) {
+    case CpuSettings::Dmx: layout.dmx = true; break;
+    case CpuSettings::Midi: layout.midi = true; layout.midiKind = MidiDeviceKind::Midi; break;
+    case CpuSettings::Timecode:
+      layout.midi = true;
+      layout.midiKind = MidiDeviceKind::Timecode;
+      break;
+    case CpuSettings::SerialDevice: layout.serialDevice = true; break;
+    case CpuSettings::IoCpu: layout.ioCpu = true; break;
+    case CpuSettings::ArtNet: layout.artNet = true; break;
+    case CpuSettings::None: break;
+  }
+  const int ports = PortNodeCount(appType, portCount);
+  switch (type.elementSettings) {
+    case ElementSettings::Slots: layout.slots = type.slots; break;
+    case ElementSettings::SerialPorts: layout.serialPorts = ports; break;
+    case ElementSettings::RtpPorts: layout.rtpPorts = ports; break;
+    case ElementSettings::UmpEndpoints: layout.umpEndpoints = ports; break;
+    case ElementSettings::None: break;
   }
   return layout;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "protocol/codes.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 
@@ -36,7 +37,7 @@ bool Accept(const uint8_t* reply, int length, uint8_t code, int minimum) {
 // --- Pure packers and parsers --------------------------------------------
 
 size_t PackWriteDMX(uint8_t (&out)[4], int protocol, int universeIn, int universeOut) {
-  out[0] = 0x40;
+  out[0] = kWriteDMXCode;
   out[1] = static_cast<uint8_t>(protocol);
   out[2] = static_cast<uint8_t>(universeIn);
   out[3] = static_cast<uint8_t>(universeOut);
@@ -45,7 +46,7 @@ size_t PackWriteDMX(uint8_t (&out)[4], int protocol, int universeIn, int univers
 
 bool ParseDMXReply(const uint8_t* reply, int length, uint8_t& protocol, uint8_t& universeIn,
                    uint8_t& universeOut) {
-  if (!Accept(reply, length, 0x42, 4)) return false;
+  if (!Accept(reply, length, kDMXReply, 4)) return false;
   protocol = reply[1];
   universeIn = reply[2];
   universeOut = reply[3];
@@ -53,8 +54,8 @@ bool ParseDMXReply(const uint8_t* reply, int length, uint8_t& protocol, uint8_t&
 }
 
 size_t PackWriteIOArtNet(uint8_t (&out)[6], int baseChannel, int universeIn, int universeOut) {
-  out[0] = 0x40;
-  out[1] = 0x01;
+  out[0] = kWriteDMXCode;
+  out[1] = kWriteIOArtNetMark;
   out[2] = static_cast<uint8_t>(universeIn);
   out[3] = static_cast<uint8_t>(universeOut);
   PutBE16(out + 4, static_cast<uint16_t>(baseChannel));
@@ -63,7 +64,7 @@ size_t PackWriteIOArtNet(uint8_t (&out)[6], int baseChannel, int universeIn, int
 
 bool ParseIOArtNetReply(const uint8_t* reply, int length, int& baseChannel, int& universeIn,
                         int& universeOut) {
-  if (!Accept(reply, length, 0x42, 6)) return false;
+  if (!Accept(reply, length, kDMXReply, 6)) return false;
   universeIn = reply[2];
   universeOut = reply[3];
   baseChannel = GetBE16(reply + 4);
@@ -72,7 +73,7 @@ bool ParseIOArtNetReply(const uint8_t* reply, int length, int& baseChannel, int&
 
 size_t PackWriteIOCPU(uint8_t (&out)[8], bool udpReadback, uint32_t destinationAddress,
                       uint16_t destinationPort) {
-  out[0] = 0x20;
+  out[0] = kWriteIOCPUCode;
   out[1] = udpReadback ? 1 : 0;
   PutBE32(out + 2, destinationAddress);
   PutBE16(out + 6, destinationPort);
@@ -81,7 +82,7 @@ size_t PackWriteIOCPU(uint8_t (&out)[8], bool udpReadback, uint32_t destinationA
 
 bool ParseIOCPUReply(const uint8_t* reply, int length, bool& udpReadback,
                      uint32_t& destinationAddress, uint16_t& destinationPort) {
-  if (!Accept(reply, length, 0x22, 8)) return false;
+  if (!Accept(reply, length, kIOCPUReply, 8)) return false;
   udpReadback = reply[1] != 0;
   destinationAddress = GetBE32(reply + 2);
   destinationPort = GetBE16(reply + 6);
@@ -89,20 +90,20 @@ bool ParseIOCPUReply(const uint8_t* reply, int length, bool& udpReadback,
 }
 
 size_t PackWriteIOSlot(uint8_t (&out)[4], int slot, unsigned timeoutMs) {
-  out[0] = 0x30;
+  out[0] = kWriteIOSlotCode;
   out[1] = static_cast<uint8_t>(slot);
   PutBE16(out + 2, static_cast<uint16_t>(timeoutMs / 10));
   return sizeof out;
 }
 
 bool ParseIOSlotReply(const uint8_t* reply, int length, int& timeoutMs) {
-  if (!Accept(reply, length, 0x32, 4)) return false;
+  if (!Accept(reply, length, kIOSlotReply, 4)) return false;
   timeoutMs = GetBE16(reply + 2) * 10;
   return true;
 }
 
 size_t PackWriteSerialMaster(uint8_t (&out)[14], const SerialMasterParameters& p) {
-  out[0] = 0xA4;
+  out[0] = kWriteSerialMasterCode;
   out[1] = p.profile;
   std::memcpy(out + 2, p.targetAddress, 4);
   PutBE16(out + 6, p.targetPort);
@@ -113,7 +114,7 @@ size_t PackWriteSerialMaster(uint8_t (&out)[14], const SerialMasterParameters& p
 }
 
 bool ParseSerialMasterReply(const uint8_t* reply, int length, SerialMasterParameters& p) {
-  if (!Accept(reply, length, 0xA1, 10)) return false;
+  if (!Accept(reply, length, kSerialMasterReply, 10)) return false;
   p.profile = reply[1];
   std::memcpy(p.targetAddress, reply + 2, 4);
   p.targetPort = GetBE16(reply + 6);
@@ -128,7 +129,7 @@ bool ParseSerialMasterReply(const uint8_t* reply, int length, SerialMasterParame
 }
 
 size_t PackWriteSerialPort(uint8_t (&out)[10], int port, const SerialPortParameters& p) {
-  out[0] = 0xA5;
+  out[0] = kWriteSerialPortCode;
   out[1] = static_cast<uint8_t>(port);
   out[2] = p.physicalLayer;
   PutBE16(out + 3, p.baudDivisor);
@@ -140,7 +141,7 @@ size_t PackWriteSerialPort(uint8_t (&out)[10], int port, const SerialPortParamet
 }
 
 bool ParseSerialPortReply(const uint8_t* reply, int length, SerialPortParameters& p) {
-  if (!Accept(reply, length, 0xA3, 10)) return false;
+  if (!Accept(reply, length, kSerialPortReply, 10)) return false;
   p.physicalLayer = reply[2];
   p.baudDivisor = GetBE16(reply + 3);
   p.dataBits = reply[5];
@@ -155,9 +156,9 @@ bool ParseSerialPortReply(const uint8_t* reply, int length, SerialPortParameters
 int ReadDMXParameters(int socket, uint8_t& protocol, uint8_t& universeIn, uint8_t& universeOut,
                       int timeout) {
   if (socket == -1) return -1;
-  const uint8_t request[] = {0x41};
+  const uint8_t request[] = {kReadDMXCode};
   uint8_t buffer[kReplyBuffer];
-  int n = Query(socket, request, sizeof request, 0x42, timeout, buffer);
+  int n = Query(socket, request, sizeof request, kDMXReply, timeout, buffer);
   return ParseDMXReply(buffer, n, protocol, universeIn, universeOut) ? 0 : -2;
 }
 
@@ -169,9 +170,9 @@ int WriteDMXParameters(int socket, int protocol, int universeIn, int universeOut
 int ReadIOArtNetParameters(int socket, int& baseChannel, int& universeIn, int& universeOut,
                            int timeout) {
   if (socket == -1) return -1;
-  const uint8_t request[] = {0x41};
+  const uint8_t request[] = {kReadDMXCode};
   uint8_t buffer[kReplyBuffer];
-  int n = Query(socket, request, sizeof request, 0x42, timeout, buffer);
+  int n = Query(socket, request, sizeof request, kDMXReply, timeout, buffer);
   return ParseIOArtNetReply(buffer, n, baseChannel, universeIn, universeOut) ? 0 : -2;
 }
 
@@ -184,9 +185,9 @@ int WriteIOArtNetParameters(int socket, int baseChannel, int universeIn, int uni
 int ReadIOCPUParameters(int socket, bool& udpReadback, uint32_t& destinationAddress,
                         uint16_t& destinationPort, int timeout) {
   if (socket == -1) return -1;
-  const uint8_t request[] = {0x21};
+  const uint8_t request[] = {kReadIOCPUCode};
   uint8_t buffer[kReplyBuffer];
-  int n = Query(socket, request, sizeof request, 0x22, timeout, buffer);
+  int n = Query(socket, request, sizeof request, kIOCPUReply, timeout, buffer);
   return ParseIOCPUReply(buffer, n, udpReadback, destinationAddress, destinationPort) ? 0 : -2;
 }
 
@@ -199,9 +200,9 @@ int WriteIOCPUParameters(int socket, bool udpReadback, uint32_t destinationAddre
 
 int ReadIOSlotParameters(int socket, int slot, int& timeoutMs, int timeout) {
   if (socket == -1) return -1;
-  const uint8_t request[] = {0x31, static_cast<uint8_t>(slot)};
+  const uint8_t request[] = {kReadIOSlotCode, static_cast<uint8_t>(slot)};
   uint8_t buffer[kReplyBuffer];
-  int n = Query(socket, request, sizeof request, 0x32, timeout, buffer);
+  int n = Query(socket, request, sizeof request, kIOSlotReply, timeout, buffer);
   return ParseIOSlotReply(buffer, n, timeoutMs) ? 0 : -2;
 }
 
@@ -212,9 +213,9 @@ int WriteIOSlotParameters(int socket, int slot, unsigned timeoutMs) {
 
 int ReadSerialMasterParameters(int socket, SerialMasterParameters& parameters, int timeout) {
   if (socket == -1) return -1;
-  const uint8_t request[] = {0xA0};
+  const uint8_t request[] = {kReadSerialMasterCode};
   uint8_t buffer[kReplyBuffer];
-  int n = Query(socket, request, sizeof request, 0xA1, timeout, buffer);
+  int n = Query(socket, request, sizeof request, kSerialMasterReply, timeout, buffer);
   return ParseSerialMasterReply(buffer, n, parameters) ? 0 : -2;
 }
 
@@ -225,9 +226,9 @@ int WriteSerialMasterParameters(int socket, const SerialMasterParameters& parame
 
 int ReadSerialPortParameters(int socket, int port, SerialPortParameters& parameters, int timeout) {
   if (socket == -1) return -1;
-  const uint8_t request[] = {0xA2, static_cast<uint8_t>(port)};
+  const uint8_t request[] = {kReadSerialPortCode, static_cast<uint8_t>(port)};
   uint8_t buffer[kReplyBuffer];
-  int n = Query(socket, request, sizeof request, 0xA3, timeout, buffer);
+  int n = Query(socket, request, sizeof request, kSerialPortReply, timeout, buffer);
   return ParseSerialPortReply(buffer, n, parameters) ? 0 : -2;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protocol/codes.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 
@@ -10,10 +11,6 @@ namespace ostrix {
 
 namespace {
 
-constexpr uint8_t kReadConfig = '1', kConfigReply = '2', kWriteConfig = '0';
-constexpr uint8_t kReadName = 'I', kNameReply = 'J', kWriteName = 'H';
-constexpr uint8_t kReadPort = 'V', kPortReply = 'W', kWritePort = 'U';
-constexpr uint8_t kAck = 0x11;
 constexpr size_t kReplyBuffer = 256;
 constexpr size_t kNameMax = 16;
 
@@ -49,11 +46,11 @@ int ReadConfiguration(MidiDeviceKind kind, int socket, UDPMIDIParameters& parame
   const uint16_t port = DeviceUdpPort(box, port5004);
   uint8_t request[5];
   uint8_t buffer[kReplyBuffer];
-  PackShort(request, kReadConfig);
-  int n = Exchange(socket, box, port, request, sizeof request, kConfigReply, replyTime, buffer);
+  PackShort(request, kUdpReadConfig);
+  int n = Exchange(socket, box, port, request, sizeof request, kUdpConfigReply, replyTime, buffer);
   if (!ParseConfigReply(kind, buffer, n, parameters)) return -2;
-  PackShort(request, kReadName);
-  n = Exchange(socket, box, port, request, sizeof request, kNameReply, replyTime, buffer);
+  PackShort(request, kUdpReadName);
+  n = Exchange(socket, box, port, request, sizeof request, kUdpNameReply, replyTime, buffer);
   if (!ParseNameReply(buffer, n, parameters.name)) return -3;
   return 0;
 }
@@ -65,11 +62,11 @@ int WriteConfiguration(MidiDeviceKind kind, int socket, const UDPMIDIParameters&
   uint8_t config[kConfigRequestSize];
   uint8_t buffer[kReplyBuffer];
   PackConfigRequest(kind, parameters, config);
-  int n = Exchange(socket, box, port, config, sizeof config, kAck, replyTime, buffer);
+  int n = Exchange(socket, box, port, config, sizeof config, kAckCode, replyTime, buffer);
   if (n < 5) return -2;
   uint8_t name[kNameRequestSize];
   if (!PackNameRequest(parameters.name, name)) return -1;  // configuration already written
-  n = Exchange(socket, box, port, name, sizeof name, kAck, replyTime, buffer);
+  n = Exchange(socket, box, port, name, sizeof name, kAckCode, replyTime, buffer);
   return n < 5 ? -3 : 0;
 }
 
@@ -78,7 +75,7 @@ int WriteConfiguration(MidiDeviceKind kind, int socket, const UDPMIDIParameters&
 bool ParseConfigReply(MidiDeviceKind kind, const uint8_t* reply, int length,
                       UDPMIDIParameters& p) {
   if (length != 24 && length != 28) return false;
-  if (!IsUdpReply(reply, static_cast<size_t>(length), kConfigReply)) return false;
+  if (!IsUdpReply(reply, static_cast<size_t>(length), kUdpConfigReply)) return false;
   if (length == 28) {
     std::memcpy(p.redundantAddress, reply + 24, 4);
   } else {
@@ -98,7 +95,7 @@ bool ParseConfigReply(MidiDeviceKind kind, const uint8_t* reply, int length,
 void PackConfigRequest(MidiDeviceKind kind, const UDPMIDIParameters& p,
                        uint8_t (&out)[kConfigRequestSize]) {
   std::memset(out, 0, sizeof out);
-  PackUdpFrame(out, sizeof out, kWriteConfig, nullptr, 0);
+  PackUdpFrame(out, sizeof out, kUdpWriteConfig, nullptr, 0);
   out[5] = p.profile;
   std::memcpy(out + 6, p.targetAddress, 4);
   PutBE16(out + 10, p.controlPort);
@@ -111,7 +108,7 @@ void PackConfigRequest(MidiDeviceKind kind, const UDPMIDIParameters& p,
 }
 
 bool ParseNameReply(const uint8_t* reply, int length, char (&name)[32]) {
-  if (length < 22 || !IsUdpReply(reply, static_cast<size_t>(length), kNameReply)) return false;
+  if (length < 22 || !IsUdpReply(reply, static_cast<size_t>(length), kUdpNameReply)) return false;
   // Copied up to its terminator, the end of the datagram or 31 characters,
   // whichever comes first.
   size_t available = std::min(static_cast<size_t>(length) - 5, sizeof name - 1);
@@ -126,13 +123,13 @@ bool PackNameRequest(const char* name, uint8_t (&out)[kNameRequestSize]) {
   size_t n = strnlen(name, 32);
   if (n > kNameMax) return false;
   std::memset(out, 0, sizeof out);
-  PackUdpFrame(out, sizeof out, kWriteName, nullptr, 0);
+  PackUdpFrame(out, sizeof out, kUdpWriteName, nullptr, 0);
   std::memcpy(out + 5, name, n);
   return true;
 }
 
 bool ParseRTPReply(const uint8_t* reply, int length, RTPMIDIParameters& p) {
-  if (length < 14 || !IsUdpReply(reply, static_cast<size_t>(length), kPortReply)) return false;
+  if (length < 14 || !IsUdpReply(reply, static_cast<size_t>(length), kUdpPortReply)) return false;
   p.remoteAddress = GetBE32(reply + 6);
   p.remotePort = GetBE16(reply + 10);
   // The name is cut to 24 characters and to the bytes actually received.
@@ -144,7 +141,7 @@ bool ParseRTPReply(const uint8_t* reply, int length, RTPMIDIParameters& p) {
 
 size_t PackRTPRequest(int port, const RTPMIDIParameters& p, uint8_t (&out)[kRTPRequestMax]) {
   size_t n = std::min<size_t>(strnlen(p.sessionName, sizeof p.sessionName), 23);
-  PackUdpFrame(out, sizeof out, kWritePort, nullptr, 0);
+  PackUdpFrame(out, sizeof out, kUdpWritePort, nullptr, 0);
   out[5] = static_cast<uint8_t>(port);
   PutBE32(out + 6, p.remoteAddress);
   PutBE16(out + 10, p.remotePort);
@@ -155,7 +152,7 @@ size_t PackRTPRequest(int port, const RTPMIDIParameters& p, uint8_t (&out)[kRTPR
 }
 
 bool ParseUMPReply(const uint8_t* reply, int length, UMPParameters& p) {
-  if (length < 41 || !IsUdpReply(reply, static_cast<size_t>(length), kPortReply)) return false;
+  if (length < 41 || !IsUdpReply(reply, static_cast<size_t>(length), kUdpPortReply)) return false;
   p.option = reply[6];
   p.reserved = 0;
   size_t n = std::min<size_t>(reply[8], kEndpointNameMax);
@@ -166,7 +163,7 @@ bool ParseUMPReply(const uint8_t* reply, int length, UMPParameters& p) {
 
 void PackUMPRequest(int endpoint, const UMPParameters& p, uint8_t (&out)[kUMPRequestSize]) {
   std::memset(out, 0, sizeof out);
-  PackUdpFrame(out, sizeof out, kWritePort, nullptr, 0);
+  PackUdpFrame(out, sizeof out, kUdpWritePort, nullptr, 0);
   size_t n = strnlen(p.endpointName, kEndpointNameMax);
   out[5] = static_cast<uint8_t>(endpoint);
   out[6] = p.option;
@@ -203,10 +200,12 @@ int ReadRTPMIDIParameters(int socket, int port, RTPMIDIParameters& parameters,
                           uint32_t boxAddress, unsigned replyTime) {
   parameters = RTPMIDIParameters{};
   if (socket == -1) return -1;
-  const uint8_t request[6] = {0xFF, 0xFF, 0x45, 0x44, kReadPort, static_cast<uint8_t>(port)};
+  const uint8_t which = static_cast<uint8_t>(port);
+  uint8_t request[6];
+  PackUdpFrame(request, sizeof request, kUdpReadPort, &which, 1);
   uint8_t buffer[kReplyBuffer];
   int n = Exchange(socket, boxAddress, DeviceUdpPort(boxAddress, true), request, sizeof request,
-                   kPortReply, replyTime, buffer);
+                   kUdpPortReply, replyTime, buffer);
   return ParseRTPReply(buffer, n, parameters) ? 0 : -2;
 }
 
@@ -216,7 +215,7 @@ int WriteRTPMIDIParameters(int socket, int port, const RTPMIDIParameters& parame
   uint8_t request[kRTPRequestMax];
   size_t length = PackRTPRequest(port, parameters, request);
   uint8_t buffer[kReplyBuffer];
-  int n = Exchange(socket, boxAddress, DeviceUdpPort(boxAddress, true), request, length, kAck,
+  int n = Exchange(socket, boxAddress, DeviceUdpPort(boxAddress, true), request, length, kAckCode,
                    replyTime, buffer);
   return n < 5 ? -2 : 0;
 }
@@ -224,9 +223,11 @@ int WriteRTPMIDIParameters(int socket, int port, const RTPMIDIParameters& parame
 int ReadUMPParameters(int socket, int endpoint, UMPParameters& parameters, uint32_t boxAddress,
                       unsigned replyTime) {
   if (socket == -1) return -1;
-  const uint8_t request[6] = {0xFF, 0xFF, 0x45, 0x44, kReadPort, static_cast<uint8_t>(endpoint)};
+  const uint8_t which = static_cast<uint8_t>(endpoint);
+  uint8_t request[6];
+  PackUdpFrame(request, sizeof request, kUdpReadPort, &which, 1);
   uint8_t buffer[kReplyBuffer];
-  int n = Exchange(socket, boxAddress, kUdpPort5004, request, sizeof request, kPortReply,
+  int n = Exchange(socket, boxAddress, kUdpPort5004, request, sizeof request, kUdpPortReply,
                    replyTime, buffer);
   return ParseUMPReply(buffer, n, parameters) ? 0 : -2;
 }
@@ -237,7 +238,7 @@ int WriteUMPParameters(int socket, int endpoint, const UMPParameters& parameters
   uint8_t request[kUMPRequestSize];
   PackUMPRequest(endpoint, parameters, request);
   uint8_t buffer[kReplyBuffer];
-  int n = Exchange(socket, boxAddress, kUdpPort5004, request, sizeof request, kAck, replyTime,
+  int n = Exchange(socket, boxAddress, kUdpPort5004, request, sizeof request, kAckCode, replyTime,
                    buffer);
   return n < 5 ? -2 : 0;
 }
