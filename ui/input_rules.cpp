@@ -1,37 +1,16 @@
 #include "ui/input_rules.h"
 
-#include <cctype>
-#include <climits>
-
-#include "protocol/transport.h"
+#include "protocol/parameter_rules.h"
 
 namespace ostrix {
 
-int ReadNumber(const std::string& text) {
-  if (text.size() > 255) return kNumberTooLong;
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return static_cast<int>(value);
-}
+int ReadNumber(const std::string& text) { return ReadDecimalNumber(text); }
 
 bool ReadAddress(const std::string& text, uint32_t& address) {
-  return InetAddr(text.c_str(), address);
+  return ParseDottedAddress(text, address);
 }
 
-std::string AddressText(uint32_t address) {
-  char text[16];
-  return FormatAddress(address, text);
-}
+std::string AddressText(uint32_t address) { return DottedAddress(address); }
 
 bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address) {
   int value[4];

@@ -1,9 +1,12 @@
 // How the program reads what the user typed: numbers by the C library's
-// atoi rules and dotted addresses by inet_addr rules.  No GUI dependency.
+// atoi rules and dotted addresses by inet_addr rules, the same rules the
+// command line applies (protocol/parameter_rules.h).  No GUI dependency.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "protocol/parameter_rules.h"
 
 namespace ostrix {
 
@@ -12,7 +15,6 @@ namespace ostrix {
 // large for an int is clamped, and a text longer than 255 characters (more
 // than a number box's read buffer holds) reads as kNumberTooLong, so that
 // every range check refuses both.
-constexpr int kNumberTooLong = -2147483647 - 1;
 int ReadNumber(const std::string& text);
 
 // Dotted address in host order (first octet most significant).  False for
