@@ -28,19 +28,19 @@ uint16_t LegacyUdpPort(uint32_t address) {
 }
 
 // The sockets a box serves on, TCP first.
-std::vector<EndpointSpec> BoxEndpoints(const BoxState& b) {
-  std::vector<EndpointSpec> specs;
-  if (b.tcp) specs.push_back({false, true, b.address, kCommandPort});
-  if (b.udp5004) specs.push_back({false, false, b.address, kUdpPort});
-  if (b.udpLegacy) specs.push_back({false, false, b.address, LegacyUdpPort(b.address)});
-  return specs;
+std::vector<EndpointSetup> BoxEndpoints(const BoxState& b) {
+  std::vector<EndpointSetup> setups;
+  if (b.tcp) setups.push_back({false, true, b.address, kCommandPort});
+  if (b.udp5004) setups.push_back({false, false, b.address, kUdpPort});
+  if (b.udpLegacy) setups.push_back({false, false, b.address, LegacyUdpPort(b.address)});
+  return setups;
 }
 
-std::vector<EndpointSpec> BootEndpoints(const BootLoaderConfig& c) {
-  std::vector<EndpointSpec> specs;
-  if (c.udp) specs.push_back({true, false, c.address, c.port});
-  if (c.tcp) specs.push_back({true, true, c.address, c.port});
-  return specs;
+std::vector<EndpointSetup> BootEndpoints(const BootLoaderConfig& c) {
+  std::vector<EndpointSetup> setups;
+  if (c.udp) setups.push_back({true, false, c.address, c.port});
+  if (c.tcp) setups.push_back({true, true, c.address, c.port});
+  return setups;
 }
 
 Request Recorded(const Origin& o, const uint8_t* data, size_t n) {

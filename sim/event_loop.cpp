@@ -67,15 +67,15 @@ void EventLoop::Wake() {
 
 // --- endpoints ----------------------------------------------------------------
 
-bool EventLoop::Open(const std::vector<EndpointSpec>& specs) {
+bool EventLoop::Open(const std::vector<EndpointSetup>& setups) {
   std::vector<Endpoint> made;
-  for (const EndpointSpec& spec : specs) {
-    int fd = BindSocket(spec.tcp, spec.address, spec.port);
+  for (const EndpointSetup& setup : setups) {
+    int fd = BindSocket(setup.tcp, setup.address, setup.port);
     if (fd < 0) {
       for (auto& e : made) close(e.fd);
       return false;
     }
-    made.push_back(Endpoint{spec, fd});
+    made.push_back(Endpoint{setup, fd});
   }
   endpoints_.insert(endpoints_.end(), made.begin(), made.end());
   return true;
@@ -83,7 +83,7 @@ bool EventLoop::Open(const std::vector<EndpointSpec>& specs) {
 
 void EventLoop::DropBootEndpoints(std::unique_lock<std::mutex>& lock) {
   for (auto it = endpoints_.begin(); it != endpoints_.end();) {
-    if (!it->spec.boot) {
+    if (!it->setup.boot) {
       ++it;
     } else if (running_) {
       it->retired = true;  // the loop closes it
@@ -130,7 +130,7 @@ bool EventLoop::Start() {
   bool ok = true;
   for (auto& e : endpoints_) {
     if (e.fd >= 0) continue;
-    e.fd = BindSocket(e.spec.tcp, e.spec.address, e.spec.port);
+    e.fd = BindSocket(e.setup.tcp, e.setup.address, e.setup.port);
     if (e.fd < 0) ok = false;
   }
   stopping_ = false;
@@ -257,7 +257,7 @@ void EventLoop::OnUdp(const Endpoint& e) {
     ssize_t n = recvfrom(e.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
     if (n < 0) return;
     std::lock_guard<std::mutex> lock(mu_);
-    Origin o{Transport::Udp, e.spec.boot, e.spec.address, e.spec.port, ntohl(from.sin_addr.s_addr),
+    Origin o{Transport::Udp, e.setup.boot, e.setup.address, e.setup.port, ntohl(from.sin_addr.s_addr),
              ntohs(from.sin_port)};
     Target t;
     t.udpFd = e.fd;
@@ -276,7 +276,7 @@ void EventLoop::OnAccept(const Endpoint& e) {
     Conn c;
     c.fd = fd;
     c.id = nextConnId_++;
-    c.origin = Origin{Transport::Tcp, e.spec.boot, e.spec.address, e.spec.port, ntohl(from.sin_addr.s_addr),
+    c.origin = Origin{Transport::Tcp, e.setup.boot, e.setup.address, e.setup.port, ntohl(from.sin_addr.s_addr),
                       ntohs(from.sin_port)};
     conns_.push_back(std::move(c));
   }
@@ -343,7 +343,7 @@ void EventLoop::OnReadable(const Slot& s, int fd) {
       if (s.index >= endpoints_.size() || endpoints_[s.index].fd != fd || endpoints_[s.index].retired) return;
       e = endpoints_[s.index];
     }
-    if (e.spec.tcp)
+    if (e.setup.tcp)
       OnAccept(e);
     else
       OnUdp(e);

@@ -28,7 +28,7 @@ namespace ostrix::sim {
 using Clock = std::chrono::steady_clock;
 
 // A socket to listen on: a box's or the boot loader's, TCP or UDP.
-struct EndpointSpec {
+struct EndpointSetup {
   bool boot = false;
   bool tcp = false;
   uint32_t address = 0;
@@ -74,8 +74,8 @@ class EventLoop {
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
-  // Binds every socket of `specs` at once, or none: false when one fails.
-  bool Open(const std::vector<EndpointSpec>& specs);
+  // Binds every socket of `setups` at once, or none: false when one fails.
+  bool Open(const std::vector<EndpointSetup>& setups);
   // Closes the boot loader's sockets so that new ones may take the port.
   // While the loop runs it closes them itself, and this waits for that with
   // the lock released.
@@ -93,7 +93,7 @@ class EventLoop {
 
  private:
   struct Endpoint {
-    EndpointSpec spec;
+    EndpointSetup setup;
     int fd = -1;
     bool retired = false;  // to be closed and dropped by the loop thread
   };
