@@ -97,12 +97,7 @@ std::vector<uint32_t> StoreFastScan(const FastScanOutcome& outcome) {
       record.answered = 0;
       record.appType = 0;
     } else {
-      BoxRecord fresh = *box->second;
-      fresh.boxItem = record.boxItem;
-      fresh.cpuItem = record.cpuItem;
-      std::copy(std::begin(record.elementItems), std::end(record.elementItems),
-                std::begin(fresh.elementItems));
-      record = fresh;
+      record = *box->second;
       stored.push_back(address);
     }
     BoxTableSet(index, record);

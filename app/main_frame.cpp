@@ -16,6 +16,7 @@
 #include <wx/versioninfo.h>
 
 #include "app/dispatch.h"
+#include "app/tree_items.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/wx_text.h"

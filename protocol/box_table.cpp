@@ -75,44 +75,6 @@ void BoxTableDestroy() {
   for (auto& record : g_records) record.reset();
 }
 
-void BoxTableClearTreeItems() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  for (auto& record : g_records) {
-    if (!record) continue;
-    record->boxItem = nullptr;
-    record->cpuItem = nullptr;
-    std::fill(std::begin(record->elementItems), std::end(record->elementItems), nullptr);
-  }
-}
-
-void BoxTableFindTreeItem(TreeItemHandle item, int& index, int& element, bool& cpuNode) {
-  index = -1;
-  element = -1;
-  cpuNode = false;
-  if (item == nullptr) return;
-  std::lock_guard<std::mutex> guard(g_lock);
-  for (int i = 0; i < kBoxTableSize; ++i) {
-    const BoxRecord* record = g_records[i].get();
-    if (!record) continue;
-    if (record->boxItem == item) {
-      index = i;
-      return;
-    }
-    if (record->cpuItem == item) {
-      index = i;
-      cpuNode = true;
-      return;
-    }
-    for (int j = 0; j < kMaxElements; ++j) {
-      if (record->elementItems[j] == item) {
-        index = i;
-        element = j;
-        return;
-      }
-    }
-  }
-}
-
 bool BoxTableGet(int index, BoxRecord& out) {
   if (index < 0 || index >= kBoxTableSize) return false;
   std::lock_guard<std::mutex> guard(g_lock);
@@ -129,17 +91,6 @@ bool BoxTableSet(int index, const BoxRecord& record) {
   return true;
 }
 
-void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuItem,
-                          const TreeItemHandle (&elements)[kMaxElements]) {
-  if (index < 0 || index >= kBoxTableSize) return;
-  std::lock_guard<std::mutex> guard(g_lock);
-  BoxRecord* record = g_records[index].get();
-  if (!record) return;
-  record->boxItem = boxItem;
-  record->cpuItem = cpuItem;
-  std::copy(std::begin(elements), std::end(elements), std::begin(record->elementItems));
-}
-
 int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* cancel) {
   int index = -1;
   BoxRecord work;
@@ -152,19 +103,13 @@ int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* canc
     work = *g_records[index];
   }
   // Identify into a private copy so the window never sees a half-written
-  // record, then publish it whole (the tree handles stay the window's).
+  // record, then publish it whole.
   IdentifyBox(work, address, replyTime, cancel);
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_reservations[index] > 0) --g_reservations[index];
   BoxRecord* record = g_records[index].get();
   if (!record || Cancelled(cancel)) return 0;
-  TreeItemHandle boxItem = record->boxItem, cpuItem = record->cpuItem;
-  TreeItemHandle elements[kMaxElements];
-  std::copy(std::begin(record->elementItems), std::end(record->elementItems), elements);
   *record = work;
-  record->boxItem = boxItem;
-  record->cpuItem = cpuItem;
-  std::copy(std::begin(elements), std::end(elements), record->elementItems);
   return record->answered == 1 ? 1 : 0;
 }
 

@@ -12,9 +12,6 @@
 
 namespace ostrix {
 
-// Opaque handle of a node in the device tree (the GUI's item id); 0 = none.
-using TreeItemHandle = void*;
-
 constexpr int kBoxTableSize = 256;
 constexpr int kMaxElements = 8;
 constexpr size_t kDeviceNameSize = 24;
@@ -38,9 +35,6 @@ struct BoxRecord {
   uint16_t tcpPort = 0;
   uint16_t tcpMirrorPort = 0;
   uint16_t udpPort = 0;
-  TreeItemHandle boxItem = nullptr;
-  TreeItemHandle cpuItem = nullptr;
-  TreeItemHandle elementItems[kMaxElements] = {};
   uint8_t modules[kMaxElements][2] = {};
   uint8_t masterInfo[kMasterInfoSize] = {};
   char deviceName[kDeviceNameSize] = {};
@@ -48,19 +42,15 @@ struct BoxRecord {
 };
 
 // The table is one process-wide array of 256 records guarded by a lock: the
-// scan thread publishes whole records, the window reads copies.
+// scan thread publishes whole records, the window reads copies.  The window
+// keeps its tree nodes of each record apart (app/tree_items.h).
 bool BoxTableCreate();  // true when a record could not be created
 void BoxTableDestroy();
-void BoxTableClearTreeItems();
-void BoxTableFindTreeItem(TreeItemHandle item, int& index, int& element, bool& cpuNode);
 
 // Copy of record `index`; false when the index is out of range or no table.
 bool BoxTableGet(int index, BoxRecord& out);
 // Replaces record `index`; false when the index is out of range or no table.
 bool BoxTableSet(int index, const BoxRecord& record);
-// Stores the tree handles of record `index`.
-void BoxTableSetTreeItems(int index, TreeItemHandle boxItem, TreeItemHandle cpuItem,
-                          const TreeItemHandle (&elements)[kMaxElements]);
 
 // The identify exchange (its codes are in codes.h): the reply buffer and the
 // pause before the type-13 'q' request.

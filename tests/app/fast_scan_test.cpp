@@ -30,7 +30,7 @@ void Restore(const Table& t) {
 
 void ExpectSameTable(const Table& a, const Table& b) {
   for (int i = 0; i < kBoxTableSize; ++i) {
-    EXPECT_TRUE(SameRecord(a.records[i], b.records[i], false)) << "record " << i;
+    EXPECT_TRUE(SameRecord(a.records[i], b.records[i])) << "record " << i;
   }
 }
 

@@ -11,9 +11,7 @@
 
 namespace ostrix::test {
 
-// `withTreeHandles` false ignores the tree handles, which only the window sets.
-inline ::testing::AssertionResult SameRecord(const BoxRecord& a, const BoxRecord& b,
-                                             bool withTreeHandles = true) {
+inline ::testing::AssertionResult SameRecord(const BoxRecord& a, const BoxRecord& b) {
   std::ostringstream diff;
   auto field = [&diff](const char* name, auto x, auto y) {
     if (x != y) diff << " " << name << ": " << +x << " != " << +y << ";";
@@ -40,11 +38,6 @@ inline ::testing::AssertionResult SameRecord(const BoxRecord& a, const BoxRecord
   bytes("masterInfo", a.masterInfo, b.masterInfo, sizeof a.masterInfo);
   bytes("deviceName", a.deviceName, b.deviceName, sizeof a.deviceName);
   field("portCount", a.portCount, b.portCount);
-  if (withTreeHandles) {
-    field("boxItem", a.boxItem, b.boxItem);
-    field("cpuItem", a.cpuItem, b.cpuItem);
-    bytes("elementItems", a.elementItems, b.elementItems, sizeof a.elementItems);
-  }
   if (diff.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "records of " << std::hex << a.probedAddress << "/"
                                        << b.probedAddress << " differ:" << diff.str();
