@@ -17,17 +17,17 @@
 #include "protocol/transport.h"
 #include "protocol/udp_commands.h"
 #include "sim/box_emulator.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;
 using ostrix::test::Hex;
+using ostrix::test::Loopback;
 using ostrix::test::SameBytes;
 using sim::FaultKind;
 
 namespace {
 
-constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
 constexpr unsigned kReplyTime = 250;
 
 class Commands : public ::testing::Test {

@@ -12,15 +12,15 @@
 
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;
 using ostrix::test::Hex;
+using ostrix::test::Loopback;
 
 namespace {
 
-constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
 
 // A plain UDP socket on a loopback address, playing a box or a stranger.
 struct UdpPeer {
