@@ -6,13 +6,14 @@
 #include "protocol/transport.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/protocol/same_record.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using namespace ostrix::test;
 
 namespace {
 
-constexpr uint32_t At(unsigned n) { return 0x7F000C00u | n; }  // 127.0.12.n
+constexpr uint32_t At(unsigned n) { return ostrix::test::Loopback(0, 12, static_cast<uint8_t>(n)); }
 
 struct Table {
   BoxRecord records[kBoxTableSize];

@@ -15,14 +15,14 @@
 #include "app/main_frame.h"
 #include "protocol/box_table.h"
 #include "sim/box_emulator.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 namespace ostrix::test {
 
-constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
 // 127.0.10.n: the addresses of the tests that scan and probe through the
 // window's own address boxes (`subnet` 10).
-constexpr uint32_t Loopback10(int n) { return 0x7F000A00u | static_cast<uint32_t>(n); }
+constexpr uint32_t Loopback10(uint8_t n) { return Loopback(0, 10, n); }
 
 struct Node {
   std::string label;

@@ -11,7 +11,7 @@
 #include "monitors/dmx_monitor.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/firmware/test_files.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using namespace ostrix::test;

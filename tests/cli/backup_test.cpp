@@ -11,13 +11,14 @@
 
 #include "protocol/wire.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/bytes.h"
 
 namespace ostrix::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr uint32_t Demo(unsigned n) { return 0x7F000F00u | n; }  // 127.0.15.n
+constexpr uint32_t Demo(unsigned n) { return ostrix::test::Loopback(0, 15, static_cast<uint8_t>(n)); }
 const char* const kRange = "127.0.15.100-127.0.15.140";
 
 // A directory of its own, removed afterwards.

@@ -9,15 +9,7 @@ std::string Dotted(uint32_t a) {
          std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  char byte[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", bytes[i]);
-    text += byte;
-  }
-  return text;
-}
+std::string Hex(const std::vector<uint8_t>& bytes) { return Dump(bytes); }
 
 std::vector<std::string> Written(const std::vector<sim::Request>& requests) {
   std::vector<std::string> out;

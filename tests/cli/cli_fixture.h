@@ -11,10 +11,11 @@
 
 #include "sim/box_emulator.h"
 #include "tests/cli/run_ostrixctl.h"
+#include "tests/support/bytes.h"
 
 namespace ostrix::test {
 
-constexpr uint32_t At(unsigned n) { return 0x7F000E00u | n; }  // 127.0.14.n
+constexpr uint32_t At(unsigned n) { return ostrix::test::Loopback(0, 14, static_cast<uint8_t>(n)); }
 std::string Dotted(uint32_t address);
 
 // The shortest reply time the program offers: tests run on loopback.

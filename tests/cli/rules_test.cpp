@@ -9,21 +9,14 @@
 #include "cli/settings_json.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
+#include "tests/support/bytes.h"
 
 namespace ostrix {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  char byte[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(byte, sizeof byte, i ? " %02X" : "%02X", bytes[i]);
-    text += byte;
-  }
-  return text;
-}
+std::string Hex(const std::vector<uint8_t>& bytes) { return test::Dump(bytes); }
 
 TEST(AddressRange, FormsAndLimits) {
   struct Case {

@@ -10,18 +10,15 @@
 #include <wx/checkbox.h>
 
 #include "sim/box_emulator.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 namespace ostrix::test {
 
-using Bytes = std::vector<uint8_t>;
-
 // Reply time of every test.
 constexpr unsigned kReply = 250;
 // Address where no box listens: connections are refused.
-constexpr uint32_t kNoBox = 0x7F00003B;  // 127.0.0.59
-
-constexpr uint32_t Loopback(uint8_t n) { return 0x7F000000u | n; }
+constexpr uint32_t kNoBox = Loopback(59);
 
 // The emulator shared by every test, started on first use.
 sim::Emulator& Emulator();

@@ -22,25 +22,17 @@
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 namespace ostrix::test {
 
-using Bytes = std::vector<uint8_t>;
-
 constexpr unsigned kReplyTime = 250;
-constexpr uint32_t kLtcBox = 0x7F00003C;     // 127.0.0.60
-constexpr uint32_t kMidiBox = 0x7F00003D;    // 127.0.0.61
-constexpr uint32_t kRtpBox = 0x7F00003E;     // 127.0.0.62
-constexpr uint32_t kUmpBox = 0x7F00003F;     // 127.0.0.63
-constexpr uint32_t kSilentBox = 0x7F000040;  // 127.0.0.64: no box there
-
-// FF FF 45 44, the code, then the payload.
-inline Bytes Frame(uint8_t code, const Bytes& payload = {}) {
-  Bytes b = {0xFF, 0xFF, 0x45, 0x44, code};
-  b.insert(b.end(), payload.begin(), payload.end());
-  return b;
-}
+constexpr uint32_t kLtcBox = Loopback(60);
+constexpr uint32_t kMidiBox = Loopback(61);
+constexpr uint32_t kRtpBox = Loopback(62);
+constexpr uint32_t kUmpBox = Loopback(63);
+constexpr uint32_t kSilentBox = Loopback(64);  // no box there
 
 inline void Append16(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));

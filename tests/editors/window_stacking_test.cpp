@@ -28,18 +28,20 @@
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/editors/x_desktop.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 extern char** environ;
 
 using namespace ostrix;
 using ostrix::test::Desktop;
+using ostrix::test::Loopback;
 using ostrix::test::XWindowId;
 
 namespace {
 
-constexpr uint32_t kTimecodeBox = 0x7F000B3C;  // 127.0.11.60
-constexpr uint32_t kNoBox = 0x7F000B3D;        // 127.0.11.61: nothing answers there
+constexpr uint32_t kTimecodeBox = Loopback(0, 11, 60);
+constexpr uint32_t kNoBox = Loopback(0, 11, 61);  // nothing answers there
 constexpr unsigned kReplyTime = 250;
 
 // Where two windows stand in the stacking order when the message box showed.

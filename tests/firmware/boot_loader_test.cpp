@@ -10,13 +10,15 @@
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/test_files.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
-using Bytes = std::vector<uint8_t>;
+using ostrix::test::Bytes;
+using ostrix::test::Loopback;
 
 namespace {
 
-constexpr uint32_t kBootAddress = 0x7F0000E7;  // 127.0.0.231
+constexpr uint32_t kBootAddress = Loopback(231);
 constexpr uint16_t kBootPort = 61170;
 
 Bytes Built(size_t n, const uint8_t (&out)[kBootMaxRequest]) { return Bytes(out, out + n); }

@@ -20,13 +20,15 @@
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/test_files.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
-using Bytes = std::vector<uint8_t>;
+using ostrix::test::Bytes;
+using ostrix::test::Loopback;
 
 namespace {
 
-constexpr uint32_t kBootAddress = 0x7F001001;  // 127.0.16.1
+constexpr uint32_t kBootAddress = Loopback(0, 16, 1);
 constexpr const char* kBootHost = "127.0.16.1";
 constexpr uint16_t kTcpPort = 61166;
 constexpr uint16_t kUdpPort = 61173;  // the program itself binds UDP 61166

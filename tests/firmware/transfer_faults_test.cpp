@@ -23,16 +23,18 @@
 #include "firmware/wizard_pages.h"
 #include "protocol/transport.h"
 #include "tests/firmware/test_files.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;
 using ostrix::test::ExpectMessage;
-using Bytes = std::vector<uint8_t>;
+using ostrix::test::Bytes;
+using ostrix::test::Loopback;
 
 namespace {
 
-constexpr uint32_t kBootAddress = 0x7F000B08;  // 127.0.11.8
-constexpr uint32_t kOtherHost = 0x7F000B09;    // 127.0.11.9
+constexpr uint32_t kBootAddress = Loopback(0, 11, 8);
+constexpr uint32_t kOtherHost = Loopback(0, 11, 9);
 constexpr uint16_t kBootPort = 61170;
 
 enum class Misdeed { WrongAck, OtherSender, Close, Reset };

@@ -12,16 +12,18 @@
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/test_files.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;
 using ostrix::test::Click;
 using ostrix::test::ExpectMessage;
-using Bytes = std::vector<uint8_t>;
+using ostrix::test::Bytes;
+using ostrix::test::Loopback;
 
 namespace {
 
-constexpr uint32_t kBootAddress = 0x7F0000E8;  // 127.0.0.232
+constexpr uint32_t kBootAddress = Loopback(232);
 constexpr uint16_t kBootPort = 61170;
 
 const char* const kWelcome =

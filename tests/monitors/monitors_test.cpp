@@ -32,17 +32,17 @@
 #include "resources/lamp_off.xpm"
 #include "resources/lamp_on.xpm"
 #include "sim/box_emulator.h"
+#include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;
 using ostrix::sim::BoxState;
 using ostrix::sim::Emulator;
 using ostrix::sim::FaultKind;
-using Bytes = std::vector<uint8_t>;
+using ostrix::test::Bytes;
+using ostrix::test::Loopback;
 
 namespace {
-
-constexpr uint32_t Loopback(uint32_t n) { return 0x7F000000u | n; }
 
 std::string Text(const wxStaticText* label) { return std::string(label->GetLabel().utf8_str()); }
 
@@ -377,7 +377,7 @@ TEST_F(SlotValuesTest, FailsWithoutTouchingTheValues) {
 // of the connection.
 class RawBox {
  public:
-  static constexpr uint32_t kAddress = 0x7F000B54;  // 127.0.11.84
+  static constexpr uint32_t kAddress = Loopback(0, 11, 84);
 
   RawBox() {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);

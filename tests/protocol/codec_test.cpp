@@ -9,7 +9,7 @@
 #include "protocol/network_commands.h"
 #include "protocol/tcp_commands.h"
 #include "protocol/udp_commands.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;

@@ -17,17 +17,17 @@
 #include "protocol/transport.h"
 #include "protocol/udp_commands.h"
 #include "sim/box_emulator.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;
 using ostrix::test::Hex;
+using ostrix::test::Loopback;
 using ostrix::test::SameBytes;
 using sim::FaultKind;
 
 namespace {
 
-constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
 constexpr unsigned kReplyTime = 250;
 
 class Commands : public ::testing::Test {
@@ -334,13 +334,12 @@ TEST(SlotValues, RepliesForAnotherSlotOrTooShortAreDropped) {
   std::thread answer([box] {
     uint8_t request[2];
     recv(box, request, sizeof request, 0);
-    const Bytes other = Hex("34 03 01 01 01 01 01 01 01 01");
-    const Bytes shortOne = Hex("34 02 01");
-    const Bytes right = Hex("34 02 01 00 00 00 00 00 00 FF");
-    for (const Bytes* b : {&other, &shortOne, &right}) {
-      send(box, b->data(), b->size(), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
+    // A reply for slot 3, a short one for slot 2, then the right one, in
+    // one piece of the stream: the reader finds the reply among them.
+    const Bytes stream = Hex("34 03 01 01 01 01 01 01 01 01"
+                             "34 02 01"
+                             "34 02 01 00 00 00 00 00 00 FF");
+    send(box, stream.data(), stream.size(), 0);
   });
   uint8_t values[8] = {};
   EXPECT_EQ(ReadIOSlotValues(s, 2, values, 51, 5), 0);

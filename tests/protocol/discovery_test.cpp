@@ -20,6 +20,7 @@
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
 #include "tests/protocol/same_record.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using sim::Fault;
@@ -28,7 +29,7 @@ using ostrix::test::SameRecord;
 
 namespace {
 
-constexpr uint32_t At(unsigned n) { return 0x7F000C00u | n; }  // 127.0.12.n
+constexpr uint32_t At(unsigned n) { return ostrix::test::Loopback(0, 12, static_cast<uint8_t>(n)); }
 constexpr unsigned kReplyTime = 100;
 // Hang guard of one discovery: the type-13 pause and many reply times.
 constexpr auto kGuard = std::chrono::milliseconds(kMasterPauseMs + 30 * kReplyTime);

@@ -24,6 +24,7 @@
 #include "protocol/udp_commands.h"
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using sim::FaultKind;
@@ -44,7 +45,7 @@ constexpr int kBootConnectMs = static_cast<int>(kBootConnectTime / 10);
 constexpr int kSlotAttempts = 6;
 constexpr unsigned kSlotPauseMs = 50;
 
-constexpr uint32_t Box(int n) { return 0x7F001100u | static_cast<uint32_t>(n); }  // 127.0.17.n
+constexpr uint32_t Box(int n) { return ostrix::test::Loopback(0, 17, static_cast<uint8_t>(n)); }
 const uint32_t kDmx = Box(10), kDmxUdpOnly = Box(11), kArtNetRack = Box(12), kRack = Box(13),
                kSerial = Box(14), kTimecode = Box(15), kMidi = Box(16), kIzor = Box(17),
                kUmp = Box(18), kBoot = Box(253);

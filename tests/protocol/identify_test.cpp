@@ -10,17 +10,16 @@
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using ostrix::test::Hex;
+using ostrix::test::Loopback;
 using ostrix::test::SameBytes;
 using sim::FaultKind;
 
 namespace {
 
-constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
-constexpr uint32_t Loopback10(int n) { return 0x7F000A00u | static_cast<uint32_t>(n); }
 constexpr unsigned kReplyTime = 250;
 
 class Identify : public ::testing::Test {
@@ -192,16 +191,16 @@ TEST_F(Identify, RecordsAreReusedAndFreed) {
 // A scan's probe and "Add Box" at once, say: each keeps the record it chose.
 TEST_F(Identify, ProbesAtOnceNeverShareAFreeRecord) {
   for (int n : {50, 51}) {
-    boxes_.push_back(sim::MakeBox(Loopback10(n), 1));
+    boxes_.push_back(sim::MakeBox(Loopback(0, 10, n), 1));
     boxes_.back().faults[0x13] = {FaultKind::Delay, 150};  // both choose before either publishes
   }
   Start();
   int other = 0;
-  std::thread thread([&] { other = ProbeBox(Loopback10(51), kReplyTime); });
-  EXPECT_EQ(ProbeBox(Loopback10(50), kReplyTime), 1);
+  std::thread thread([&] { other = ProbeBox(Loopback(0, 10, 51), kReplyTime); });
+  EXPECT_EQ(ProbeBox(Loopback(0, 10, 50), kReplyTime), 1);
   thread.join();
   EXPECT_EQ(other, 1);
-  const int a = IndexOf(Loopback10(50)), b = IndexOf(Loopback10(51));
+  const int a = IndexOf(Loopback(0, 10, 50)), b = IndexOf(Loopback(0, 10, 51));
   EXPECT_NE(a, -1);
   EXPECT_NE(b, -1);
   EXPECT_NE(a, b);
@@ -210,12 +209,12 @@ TEST_F(Identify, ProbesAtOnceNeverShareAFreeRecord) {
 // A cancel ends whichever wait the probe is in, long before the reply time,
 // and the table keeps no half-identified box.
 TEST_F(Identify, CancelEndsEveryWaitAndPublishesNothing) {
-  boxes_.push_back(sim::SilentBox(Loopback10(52)));    // connects, never answers
-  boxes_.push_back(sim::MakeBox(Loopback10(53), 13));  // answers, then the 2 s pause
+  boxes_.push_back(sim::SilentBox(Loopback(0, 10, 52)));    // connects, never answers
+  boxes_.push_back(sim::MakeBox(Loopback(0, 10, 53), 13));  // answers, then the 2 s pause
   Start();
   struct { uint32_t address; const char* wait; } cases[] = {
-      {Loopback10(52), "TCP reply"}, {Loopback10(53), "type-13 pause"},
-      {Loopback10(54), "UDP reply (nothing there)"},
+      {Loopback(0, 10, 52), "TCP reply"}, {Loopback(0, 10, 53), "type-13 pause"},
+      {Loopback(0, 10, 54), "UDP reply (nothing there)"},
   };
   for (const auto& c : cases) {
     std::atomic<bool> cancel{false};
@@ -230,7 +229,7 @@ TEST_F(Identify, CancelEndsEveryWaitAndPublishesNothing) {
     EXPECT_LT(took, std::chrono::milliseconds(2000)) << c.wait;
     EXPECT_EQ(IndexOf(c.address), -1) << c.wait;
   }
-  EXPECT_FALSE(emulator_.RequestsTo(Loopback10(53)).empty());
+  EXPECT_FALSE(emulator_.RequestsTo(Loopback(0, 10, 53)).empty());
 }
 
 TEST_F(Identify, FullTableRefusesANewBox) {

@@ -2,6 +2,7 @@
 // sockets.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,15 +13,15 @@
 
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
-#include "tests/protocol/hex.h"
+#include "tests/support/bytes.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;
 using ostrix::test::Hex;
+using ostrix::test::Loopback;
 
 namespace {
 
-constexpr uint32_t Loopback(int n) { return 0x7F000000u | static_cast<uint32_t>(n); }
 
 // A plain UDP socket on a loopback address, playing a box or a stranger.
 struct UdpPeer {
@@ -180,7 +181,8 @@ TEST(Transport, SendToAResetConnectionDoesNotRaiseSigpipe) {
   linger reset{1, 0};
   setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   close(peer);  // sends a reset
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pollfd arrived{s, POLLIN, 0};
+  ASSERT_EQ(poll(&arrived, 1, 2000), 1) << "the reset never arrived";
   const uint8_t data[4] = {1, 2, 3, 4};
   long first = SendTcp(s, data, sizeof data);
   long second = SendTcp(s, data, sizeof data);

@@ -286,11 +286,15 @@ TEST(BoxEmulator, MonitorReadsReportStateAndMoveWhenAnimated) {
 
   // Animated, both the levels and the analog slot values move.
   f.emu.WithBox(kA, [](BoxState& b) { b.animate = true; });
-  Bytes dmx1 = c.Ask({0x3C, 0}), slot1 = c.Ask({0x33, 2});
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  Bytes dmx2 = c.Ask({0x3C, 0}), slot2 = c.Ask({0x33, 2});
-  EXPECT_NE(dmx1, dmx2);
-  EXPECT_NE(slot1, slot2);  // slot 2 of the 8-slot rack holds an analog input
+  const Bytes dmx1 = c.Ask({0x3C, 0}), slot1 = c.Ask({0x33, 2});
+  bool dmxMoved = false, slotMoved = false;  // slot 2 of the 8-slot rack holds an analog input
+  for (int i = 0; i < 200 && !(dmxMoved && slotMoved); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dmxMoved = dmxMoved || c.Ask({0x3C, 0}) != dmx1;
+    slotMoved = slotMoved || c.Ask({0x33, 2}) != slot1;
+  }
+  EXPECT_TRUE(dmxMoved);
+  EXPECT_TRUE(slotMoved);
 }
 
 struct FaultCase {

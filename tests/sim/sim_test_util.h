@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+
 namespace simtest {
 
-using Bytes = std::vector<uint8_t>;
+using ostrix::test::Bytes;
+using ostrix::test::Framed;
 
 inline sockaddr_in Addr(uint32_t a, uint16_t port) {
   sockaddr_in sa{};
@@ -27,11 +30,6 @@ inline sockaddr_in Addr(uint32_t a, uint16_t port) {
 inline bool Readable(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, ms) == 1;
-}
-
-inline Bytes Framed(Bytes body) {
-  body.insert(body.begin(), {0xFF, 0xFF, 0x45, 0x44});
-  return body;
 }
 
 class Tcp {
@@ -76,7 +74,7 @@ class Udp {
  public:
   Udp() {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa = Addr(0x7F000001, 0);  // an ephemeral port of 127.0.0.1
+    sockaddr_in sa = Addr(ostrix::test::Loopback(1), 0);  // an ephemeral port of 127.0.0.1
     (void)!bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   }
   ~Udp() { close(fd_); }

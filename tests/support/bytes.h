@@ -1,6 +1,10 @@
-// Byte strings in tests: written as hex, compared whole, shown as hex.
+// Byte strings in tests: written as hex, compared whole, shown as hex; the
+// frames the tests send by hand; loopback addresses.  Header only, with no
+// part of the program's own protocol code, so that every test folder (the
+// emulator's tests included) can use it.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -24,6 +28,7 @@ inline Bytes Hex(const std::string& text) {
   return out;
 }
 
+// Bytes as "FF FF 45"; the byte at `mark` is shown in brackets.
 inline std::string Dump(const Bytes& bytes, size_t mark = SIZE_MAX) {
   std::ostringstream out;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -34,13 +39,35 @@ inline std::string Dump(const Bytes& bytes, size_t mark = SIZE_MAX) {
   return out.str();
 }
 
-// Whole-frame comparison with the first differing byte marked.
+// Whole-frame comparison with the first differing byte marked:
+// EXPECT_TRUE(SameBytes(expected, actual)).
 inline ::testing::AssertionResult SameBytes(const Bytes& expected, const Bytes& actual) {
   if (expected == actual) return ::testing::AssertionSuccess();
   size_t i = 0;
   while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
   return ::testing::AssertionFailure() << "first difference at byte " << i << "\n  expected: "
                                        << Dump(expected, i) << "\n  actual:   " << Dump(actual, i);
+}
+
+// `body` behind the frame mark FF FF 45 44.
+inline Bytes Framed(Bytes body) {
+  body.insert(body.begin(), {0xFF, 0xFF, 0x45, 0x44});
+  return body;
+}
+
+// FF FF 45 44, the code, then the payload.
+inline Bytes Frame(uint8_t code, const Bytes& payload = {}) {
+  Bytes b = {0xFF, 0xFF, 0x45, 0x44, code};
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+// 127.0.0.n (n may also carry the third byte: Loopback(10 << 8 | n) is
+// 127.0.10.n).
+constexpr uint32_t Loopback(uint32_t n) { return 0x7F000000u | n; }
+// 127.b.c.d
+constexpr uint32_t Loopback(uint8_t b, uint8_t c, uint8_t d) {
+  return 0x7F000000u | static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(c) << 8 | d;
 }
 
 }  // namespace ostrix::test
