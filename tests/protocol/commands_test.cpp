@@ -187,7 +187,8 @@ TEST_F(Commands, TcpReadFailures) {
       {"3 of 4 bytes", FaultKind::Truncated, 3},
       {"connection closed", FaultKind::CloseConnection, 0},
       {"stray bytes first", FaultKind::StrayFirst, 0},
-      {"answer after the reply time", FaultKind::Delay, 400},
+      // Well after the reply time, with room for its 1 ms steps to stretch on a busy machine.
+      {"answer after the reply time", FaultKind::Delay, 4 * static_cast<int>(kReplyTime) + 200},
   };
   int n = 54;
   for (const auto& c : cases) Add(n++, 1).faults[0x41] = {c.fault, c.value};
