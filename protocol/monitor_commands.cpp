@@ -31,9 +31,8 @@ bool ParseIOSlotValuesReply(const uint8_t* reply, int length, int slot, uint8_t 
   return true;
 }
 
-// Each receive is judged whole, as a box sends a reply in one piece: a reply
-// is never pieced together from two receives, so a short reply followed by
-// a full one is not mistaken for one reply.
+// The stream is searched from its end for the last full reply of this slot,
+// so that a short or foreign reply before it is passed over.
 bool FindIOSlotValuesReply(const uint8_t* data, int length, int slot, uint8_t (&values)[8]) {
   for (int at = length - kSlotReplyLength; at >= 0; --at) {
     if (ParseIOSlotValuesReply(data + at, length - at, slot, values)) return true;
@@ -60,7 +59,10 @@ int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, u
   if (socket == -1) return -1;
   const uint8_t request[2] = {kReadSlotValuesCode, static_cast<uint8_t>(slot)};
   SendTcp(socket, request, sizeof request);
-  uint8_t buffer[kReplyBuffer];
+  // TCP keeps no message boundaries: a reply may come in pieces, so what
+  // arrives is kept across receives (the last kReplyBuffer bytes of it).
+  uint8_t buffer[2 * kReplyBuffer];
+  size_t held = 0;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     // Data that is not the reply does not end the attempt: it lasts its
     // whole wait, so that the attempts keep their total.
@@ -68,13 +70,18 @@ int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, u
     do {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
       if (!WaitReadable(socket, left.count() > 0 ? static_cast<int>(left.count()) : 0)) break;
-      const long n = Receive(socket, buffer, sizeof buffer);
+      if (held > kReplyBuffer) {
+        std::memmove(buffer, buffer + held - kReplyBuffer, kReplyBuffer);
+        held = kReplyBuffer;
+      }
+      const long n = Receive(socket, buffer + held, sizeof buffer - held);
       if (n == 0) return -2;  // the box closed the connection: nothing more can come
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
         return -2;  // reset or another error on the connection
       }
-      if (FindIOSlotValuesReply(buffer, static_cast<int>(n), slot, values)) return 0;
+      held += static_cast<size_t>(n);
+      if (FindIOSlotValuesReply(buffer, static_cast<int>(held), slot, values)) return 0;
     } while (Clock::now() < end);
   }
   return -2;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <deque>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,20 @@ TEST(SlotValues, RepliesForAnotherSlotOrTooShortAreDropped) {
   EXPECT_EQ(values[7], 0xFF);
   answer.join();
   EXPECT_EQ(ReadIOSlotValues(s, 2, values, 3, 5), -2);  // nothing more comes
+
+  // A reply that comes in two pieces of the stream is one reply.
+  std::thread split([box] {
+    uint8_t request[2];
+    recv(box, request, sizeof request, 0);
+    const Bytes first = Hex("34 02 07 07"), second = Hex("07 07 07 07 07 07");
+    send(box, first.data(), first.size(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // two receives, as a rule
+    send(box, second.data(), second.size(), 0);
+  });
+  EXPECT_EQ(ReadIOSlotValues(s, 2, values, 51, 5), 0);
+  EXPECT_EQ(values[0], 7);
+  EXPECT_EQ(values[7], 7);
+  split.join();
   CloseSocket(s);
   close(box);
   close(listener);
