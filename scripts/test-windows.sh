@@ -128,6 +128,20 @@ check_same() {  # ostrixctl.exe succeeds and says, without CR, what the Linux os
 check_same scan scan --reply-time 250 127.0.0.100-130
 check_same get get --reply-time 250 127.0.0.103
 
+# A firmware image to the demo set's boot loader: every block acknowledged,
+# and the summary's SHA-256 is the file's.
+image="$work/firmware.ox5"
+seq 1 20000 >"$image" && truncate -s 70001 "$image"
+sum=$(sha256sum "$image" | cut -d' ' -f1)
+if wine "$win/cli/ostrixctl.exe" flash --yes --bootloader 127.0.0.253:61170 "$(winepath -w "$image")" \
+     >"$work/flash.log" 2>&1 && grep -q "SHA-256: $sum" "$work/flash.log"; then
+  echo "passed  ostrixctl flash of $(stat -c %s "$image") bytes to the boot loader"
+else
+  echo "FAILED  ostrixctl flash"
+  cat "$work/flash.log"
+  failed=1
+fi
+
 echo "== ostrix-editor.exe: a scan of the demo set"
 # The program as a user starts it; drive_main_window types the range and
 # presses "Scan network" through window messages, then says where the
@@ -159,4 +173,5 @@ else
   editor_pid=""
 fi
 stop_sim
+if [ $failed = 0 ]; then echo "Windows tests: all passed"; else echo "Windows tests: FAILED"; fi
 exit $failed
