@@ -59,9 +59,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.ostrix-ready" ]; then
   echo "== wine prefix $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
+  # The look of Windows on a bare X server: wine draws the window frames
+  # itself, and has its own fonts (Tahoma; Marlett for the caption buttons),
+  # which Debian's wine package keeps out of the prefix.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  touch "$WINEPREFIX/.ostrix-ready"
 fi
 
 # Starts ostrix-sim with the given arguments and waits until it serves.
@@ -102,20 +109,38 @@ done < <(find "$win/tests" -name '*_test.exe' | sort)
 
 echo "== ostrixctl.exe against the demo set"
 start_sim
-check_same() {  # what ostrixctl.exe says, without CR, against the Linux ostrixctl
+check_same() {  # ostrixctl.exe succeeds and says, without CR, what the Linux ostrixctl says
   local what=$1; shift
-  wine "$win/cli/ostrixctl.exe" "$@" 2>&1 | tr -d '\r' >"$work/$what.windows" || true
-  "$linux/cli/ostrixctl" "$@" >"$work/$what.linux" 2>&1 || true
-  if [ -s "$work/$what.linux" ] && cmp -s "$work/$what.windows" "$work/$what.linux"; then
+  local windows_rc=0 linux_rc=0
+  wine "$win/cli/ostrixctl.exe" "$@" >"$work/$what.windows" 2>&1 || windows_rc=$?
+  tr -d '\r' <"$work/$what.windows" >"$work/$what.windows.lf"
+  "$linux/cli/ostrixctl" "$@" >"$work/$what.linux" 2>&1 || linux_rc=$?
+  if [ $windows_rc = 0 ] && [ $linux_rc = 0 ] && [ -s "$work/$what.linux" ] &&
+     cmp -s "$work/$what.windows.lf" "$work/$what.linux"; then
     echo "passed  ostrixctl $* ($(wc -l <"$work/$what.linux") lines as on Linux)"
   else
     echo "FAILED  ostrixctl $*"
-    diff "$work/$what.linux" "$work/$what.windows" | head -n 40 || true
+    echo "exit codes: Windows $windows_rc, Linux $linux_rc"
+    diff "$work/$what.linux" "$work/$what.windows.lf" | head -n 40 || true
     failed=1
   fi
 }
-check_same scan --reply-time 250 scan 127.0.0.100-130
-check_same get --reply-time 250 get 127.0.0.103
+check_same scan scan --reply-time 250 127.0.0.100-130
+check_same get get --reply-time 250 127.0.0.103
+
+# A firmware image to the demo set's boot loader: every block acknowledged,
+# and the summary's SHA-256 is the file's.
+image="$work/firmware.ox5"
+seq 1 20000 >"$image" && truncate -s 70001 "$image"
+sum=$(sha256sum "$image" | cut -d' ' -f1)
+if wine "$win/cli/ostrixctl.exe" flash --yes --bootloader 127.0.0.253:61170 "$(winepath -w "$image")" \
+     >"$work/flash.log" 2>&1 && grep -q "SHA-256: $sum" "$work/flash.log"; then
+  echo "passed  ostrixctl flash of $(stat -c %s "$image") bytes to the boot loader"
+else
+  echo "FAILED  ostrixctl flash"
+  cat "$work/flash.log"
+  failed=1
+fi
 
 echo "== ostrix-editor.exe: a scan of the demo set"
 # The program as a user starts it; drive_main_window types the range and
@@ -148,4 +173,5 @@ else
   editor_pid=""
 fi
 stop_sim
+if [ $failed = 0 ]; then echo "Windows tests: all passed"; else echo "Windows tests: FAILED"; fi
 exit $failed

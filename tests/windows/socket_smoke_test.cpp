@@ -132,8 +132,8 @@ TEST(SocketSmoke, UdpCommandsReadBackWhatWasWritten) {
 }
 
 // A datagram to a port where nobody listens comes back as "port
-// unreachable"; Windows reports that on the next receive of the socket.  The
-// reply of the box asked afterwards is still taken.
+// unreachable"; Windows reports that on the next receive of the socket (wine
+// and POSIX do not).  The reply of the box asked afterwards is still taken.
 TEST(SocketSmoke, UnreachableReportIsNoReply) {
   int s = -1;
   ASSERT_TRUE(OpenUdp(s, kCommandPort, false));
