@@ -39,6 +39,13 @@ std::string OverUdp(const std::function<int(int socket)>& command, const char* f
   return result == 0 ? "" : failed;
 }
 
+// The RUD-AZER Izor editor's check before a port is read: the box's firmware
+// must speak the port exchange.
+std::string CheckRtpFirmware(uint32_t address, unsigned replyTime) {
+  return OverUdp([&](int socket) { return ProbeRtpFirmware(socket, address, replyTime) ? 0 : -1; },
+                 kObsoleteRtpFirmwareText);
+}
+
 }  // namespace
 
 bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
@@ -122,6 +129,10 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
     }
     s.midi = MidiDeviceSettingsOfRecord(layout.midiKind, p);
   }
+  if (layout.rtpPorts > 0) {
+    error = CheckRtpFirmware(address, replyTime);
+    if (!error.empty()) return fail(RtpPortWhere(0), error);
+  }
   for (int port = 0; port < layout.rtpPorts; ++port) {
     RTPMIDIParameters p;
     error = OverUdp([&](int socket) {
@@ -166,7 +177,16 @@ std::string UploadOverTcp(const BoxRecord& box, unsigned replyTime,
 
 bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSettings& s,
                       std::vector<std::string>& written, std::string& failure,
-                      const std::function<void(int, int)>& step) {
+                      const std::function<void(int, int)>& step, bool* readFailed) {
+  if (readFailed) *readFailed = false;
+  if (!s.rtpPorts.empty()) {
+    const std::string error = CheckRtpFirmware(box.probedAddress, replyTime);
+    if (!error.empty()) {
+      failure = RtpPortWhere(s.rtpPorts.front().port) + ": " + error;
+      if (readFailed) *readFailed = true;
+      return false;
+    }
+  }
   const SettingsLayout layout = LayoutOfType(box.appType, box.portCount);
   const uint32_t address = box.probedAddress;
   const int total = (s.dmx ? 1 : 0) + (s.ioCpu ? 1 : 0) + (s.artNet ? 1 : 0) +

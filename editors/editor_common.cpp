@@ -27,6 +27,20 @@ bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption)
   return false;
 }
 
+std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
+                               const UdpExchangeTexts& texts) {
+  int socket = -1;
+  if (!OpenCommandSocket(owner, socket, texts.socketCaption)) return std::nullopt;
+  const int result = exchange(socket);
+  CloseSocket(socket);
+  if (result < 0) {
+    ShowMessage(texts.failure, "Communication error", MessageIcon::Error, owner);
+  } else if (result == 0 && texts.done) {
+    ShowMessage(texts.done, "Parameters upload", MessageIcon::Information, owner);
+  }
+  return result;
+}
+
 bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {
   value = ReadNumberBox(box);
   return value >= low && value <= high;
