@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "protocol/parameter_rules.h"
+#include "protocol/results.h"
 #include "protocol/tcp_commands.h"
 #include "protocol/transport.h"
 #include "protocol/udp_commands.h"
@@ -23,26 +24,28 @@ const char* const kNoUdpSocket = "Can not create communication socket with the O
 // `command` returns the command's result; 0 is success.
 std::string OverTcp(const BoxRecord& box, unsigned replyTime,
                     const std::function<int(int socket)>& command, const char* failed) {
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
-  const int result = command(socket);
-  CloseSocket(socket);
-  return result == 0 ? "" : failed;
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
+  Socket socket(handle);
+  const int result = command(socket.get());
+  socket.close();
+  return result == kOk ? "" : failed;
 }
 
 std::string OverUdp(const std::function<int(int socket)>& command, const char* failed) {
   std::lock_guard<std::mutex> lock(UdpPortLock());
-  int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) return kNoUdpSocket;
-  const int result = command(socket);
-  CloseSocket(socket);
-  return result == 0 ? "" : failed;
+  int handle = -1;
+  if (!OpenUdp(handle, kCommandPort, false)) return kNoUdpSocket;
+  Socket socket(handle);
+  const int result = command(socket.get());
+  socket.close();  // before the lock goes
+  return result == kOk ? "" : failed;
 }
 
 // The RUD-AZER Izor editor's check before a port is read: the box's firmware
 // must speak the port exchange.
 std::string CheckRtpFirmware(uint32_t address, unsigned replyTime) {
-  return OverUdp([&](int socket) { return ProbeRtpFirmware(socket, address, replyTime) ? 0 : -1; },
+  return OverUdp([&](int socket) { return ProbeRtpFirmware(socket, address, replyTime) ? kOk : kNoAnswer; },
                  kObsoleteRtpFirmwareText);
 }
 
@@ -160,17 +163,15 @@ namespace {
 std::string UploadOverTcp(const BoxRecord& box, unsigned replyTime,
                           const std::function<int(int socket)>& write, const char* failed,
                           bool pauseOnFailure = true) {
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
-  const int result = write(socket);
-  if (result != 0 && !pauseOnFailure) {
-    CloseSocket(socket);
-    return failed;
-  }
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
+  Socket socket(handle);
+  const int result = write(socket.get());
+  if (result != kOk && !pauseOnFailure) return failed;
   SleepMs(replyTime);
-  CloseSocket(socket);
+  socket.close();
   SleepMs(replyTime);
-  return result == 0 ? "" : failed;
+  return result == kOk ? "" : failed;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <wx/string.h>
 
+#include "protocol/transport.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
 
@@ -55,7 +56,8 @@ struct BoxLink {
 // Opens the UDP socket on the command port for one exchange of a
 // MIDI-family editor; when that fails, says so above `owner` with this
 // caption.
-bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption = "System error");
+bool OpenCommandSocket(wxWindow* owner, Socket& socket,
+                       const char* failureCaption = "System error");
 
 // The messages of one UDP exchange of a MIDI-family editor.
 struct UdpExchangeTexts {
@@ -113,7 +115,7 @@ int UploadExchange(wxWindow* owner, const BoxLink& link,
 
 // Pause for the reply time, close, pause again: the box needs the time to
 // take the new values before another connection comes.
-void PauseCloseAndPause(int& socket, unsigned replyTime);
+void PauseCloseAndPause(Socket& socket, unsigned replyTime);
 
 // After UploadExchange of an editor whose outcome is one of two messages:
 // nothing when not connected, else `done` on success, `failed` otherwise,

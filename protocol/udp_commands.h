@@ -1,7 +1,7 @@
 // Parameter reads and writes of the MIDI-family boxes, over UDP datagrams.
 // The caller opens the UDP socket on the command port and closes it.
-// Results: 0 ok, -1 no socket (or, for the configuration writes, a name over
-// 16 characters), -2 first exchange failed, -3 the name exchange failed.
+// Results (protocol/results.h): kOk, kNoSocket (or, for the configuration
+// writes, kNameTooLong), kFirstExchangeFailed, kNameExchangeFailed.
 #pragma once
 
 #include <cstddef>
