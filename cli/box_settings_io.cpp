@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "protocol/parameter_rules.h"
+#include "protocol/results.h"
 #include "protocol/tcp_commands.h"
 #include "protocol/transport.h"
 #include "protocol/udp_commands.h"
@@ -23,20 +24,29 @@ const char* const kNoUdpSocket = "Can not create communication socket with the O
 // `command` returns the command's result; 0 is success.
 std::string OverTcp(const BoxRecord& box, unsigned replyTime,
                     const std::function<int(int socket)>& command, const char* failed) {
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
-  const int result = command(socket);
-  CloseSocket(socket);
-  return result == 0 ? "" : failed;
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
+  Socket socket(handle);
+  const int result = command(socket.get());
+  socket.close();
+  return result == kOk ? "" : failed;
 }
 
 std::string OverUdp(const std::function<int(int socket)>& command, const char* failed) {
   std::lock_guard<std::mutex> lock(UdpPortLock());
-  int socket = -1;
-  if (!OpenUdp(socket, kCommandPort, false)) return kNoUdpSocket;
-  const int result = command(socket);
-  CloseSocket(socket);
-  return result == 0 ? "" : failed;
+  int handle = -1;
+  if (!OpenUdp(handle, kCommandPort, false)) return kNoUdpSocket;
+  Socket socket(handle);
+  const int result = command(socket.get());
+  socket.close();  // before the lock goes
+  return result == kOk ? "" : failed;
+}
+
+// The RUD-AZER Izor editor's check before a port is read: the box's firmware
+// must speak the port exchange.
+std::string CheckRtpFirmware(uint32_t address, unsigned replyTime) {
+  return OverUdp([&](int socket) { return ProbeRtpFirmware(socket, address, replyTime) ? kOk : kNoAnswer; },
+                 kObsoleteRtpFirmwareText);
 }
 
 }  // namespace
@@ -122,6 +132,10 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
     }
     s.midi = MidiDeviceSettingsOfRecord(layout.midiKind, p);
   }
+  if (layout.rtpPorts > 0) {
+    error = CheckRtpFirmware(address, replyTime);
+    if (!error.empty()) return fail(RtpPortWhere(0), error);
+  }
   for (int port = 0; port < layout.rtpPorts; ++port) {
     RTPMIDIParameters p;
     error = OverUdp([&](int socket) {
@@ -149,24 +163,31 @@ namespace {
 std::string UploadOverTcp(const BoxRecord& box, unsigned replyTime,
                           const std::function<int(int socket)>& write, const char* failed,
                           bool pauseOnFailure = true) {
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
-  const int result = write(socket);
-  if (result != 0 && !pauseOnFailure) {
-    CloseSocket(socket);
-    return failed;
-  }
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, box.probedAddress, replyTime)) return kConnectFailed;
+  Socket socket(handle);
+  const int result = write(socket.get());
+  if (result != kOk && !pauseOnFailure) return failed;
   SleepMs(replyTime);
-  CloseSocket(socket);
+  socket.close();
   SleepMs(replyTime);
-  return result == 0 ? "" : failed;
+  return result == kOk ? "" : failed;
 }
 
 }  // namespace
 
 bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSettings& s,
                       std::vector<std::string>& written, std::string& failure,
-                      const std::function<void(int, int)>& step) {
+                      const std::function<void(int, int)>& step, bool* readFailed) {
+  if (readFailed) *readFailed = false;
+  if (!s.rtpPorts.empty()) {
+    const std::string error = CheckRtpFirmware(box.probedAddress, replyTime);
+    if (!error.empty()) {
+      failure = RtpPortWhere(s.rtpPorts.front().port) + ": " + error;
+      if (readFailed) *readFailed = true;
+      return false;
+    }
+  }
   const SettingsLayout layout = LayoutOfType(box.appType, box.portCount);
   const uint32_t address = box.probedAddress;
   const int total = (s.dmx ? 1 : 0) + (s.ioCpu ? 1 : 0) + (s.artNet ? 1 : 0) +

@@ -28,9 +28,13 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& sett
 // reply time), a UDP group awaiting its acknowledgement.  Stops at the first
 // group that fails, with `failure` set.  `written` receives each group
 // written; `step` is told before each group (done, total).  Boxes may be
-// written from several threads at once, one box per thread.
+// written from several threads at once, one box per thread.  RUD-AZER Izor
+// ports are written only after the box's firmware passed the editor's check
+// (as ReadBoxSettings does): otherwise nothing is written, and `readFailed`,
+// when given, is set.
 bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSettings& settings,
                       std::vector<std::string>& written, std::string& failure,
-                      const std::function<void(int, int)>& step = {});
+                      const std::function<void(int, int)>& step = {},
+                      bool* readFailed = nullptr);
 
 }  // namespace ostrix::cli

@@ -126,15 +126,17 @@ int RunSet(Context& context, const std::string& addressText, const std::string& 
   std::vector<std::string> written;
   std::string failure;
   bool ok = false;
+  bool readFailed = false;
   {
     Progress progress(context, "writing " + addressText);
     ok = WriteBoxSettings(box, context.replyTime, settings, written, failure,
-                          [&progress](int done, int total) { progress.Update(done, total); });
+                          [&progress](int done, int total) { progress.Update(done, total); },
+                          &readFailed);
   }
   std::string list;
   for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
   if (!ok) {
-    return Fail(context, kExitWriteFailed,
+    return Fail(context, readFailed ? kExitNoAnswer : kExitWriteFailed,
                 addressText + " " + OneLine(failure) +
                     (written.empty() ? "; nothing was written" : "; written before: " + list));
   }

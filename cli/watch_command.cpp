@@ -16,6 +16,7 @@
 #include "protocol/app_types.h"
 #include "protocol/codes.h"
 #include "protocol/monitor_commands.h"
+#include "protocol/results.h"
 #include "protocol/transport.h"
 
 namespace ostrix::cli {
@@ -37,11 +38,6 @@ struct WatchOptions {
   unsigned interval = 100;
 };
 
-// The connection a monitor polls on; closed when it goes.
-struct Connection {
-  int socket = -1;
-  ~Connection() { CloseSocket(socket); }
-};
 
 // Polls `poll` until the count is reached or Ctrl-C; shows each result with
 // `show` (text frame) or `json` (one line).  The exit code.
@@ -79,10 +75,13 @@ int PollLoop(Context& context, const WatchOptions& options, Poll poll, Show show
   return code;
 }
 
-int Connect(Context& context, const BoxRecord& box, const std::string& address, int& socket) {
-  if (!ConnectTcp(socket, kCommandPort, box.probedAddress, context.replyTime)) {
+// The connection a monitor polls on, in `socket` (closed when it goes).
+int Connect(Context& context, const BoxRecord& box, const std::string& address, Socket& socket) {
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, box.probedAddress, context.replyTime)) {
     return Fail(context, kExitNoAnswer, address + ": Can not connect to the Ostrix for monitoring");
   }
+  socket = Socket(handle);
   return kExitDone;
 }
 
@@ -95,14 +94,14 @@ int RunWatchDmx(Context& context, const WatchOptions& options) {
     return Fail(context, kExitUsage, options.address + " (" + AppTypeName(box.appType) +
                                          "): " + kNotMonitorable);
   }
-  Connection connection;
-  if (const int code = Connect(context, box, options.address, connection.socket)) return code;
+  Socket connection;
+  if (const int code = Connect(context, box, options.address, connection)) return code;
   uint8_t levels[512] = {};
   auto poll = [&] {
     for (int block = 0; block < kDmxBlocks; ++block) {
       uint8_t sixteen[16];
-      if (ReadDMXMonitorBlock(connection.socket, !options.input, block, sixteen, kDmxReadSteps) !=
-          0) {
+      if (ReadDMXMonitorBlock(connection.get(), !options.input, block, sixteen, kDmxReadSteps) !=
+          kOk) {
         return false;
       }
       std::copy(sixteen, sixteen + 16, levels + 16 * block);
@@ -158,10 +157,10 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
     return Fail(context, kExitUsage,
                 where + ": Monitoring is not possible on this type of I/O module");
   }
-  Connection connection;
-  if (const int code = Connect(context, box, options.address, connection.socket)) return code;
+  Socket connection;
+  if (const int code = Connect(context, box, options.address, connection)) return code;
   uint8_t values[8] = {};
-  auto poll = [&] { return ReadIOSlotValues(connection.socket, slot, values) == 0; };
+  auto poll = [&] { return ReadIOSlotValues(connection.get(), slot, values) == kOk; };
   auto show = [&](std::ostream& out, int n) {
     out << where << "   poll " << n << "\n";
     char text[64];

@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 
 #include "ui/wx_text.h"
+#include "protocol/results.h"
 #include "protocol/transport.h"
 
 namespace ostrix::editors {
@@ -20,11 +21,31 @@ Message ConnectFailed(MessageIcon icon) {
   return {kConnectFailedText, kConnectFailedCaption, icon};
 }
 
-bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption) {
-  if (OpenUdp(socket, kCommandPort, false)) return true;
+bool OpenCommandSocket(wxWindow* owner, Socket& socket, const char* failureCaption) {
+  int handle = -1;
+  if (OpenUdp(handle, kCommandPort, false)) {
+    socket = Socket(handle);
+    return true;
+  }
   ShowMessage("Can not create communication socket with the Ostrix", failureCaption,
               MessageIcon::Error, owner);
   return false;
+}
+
+std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
+                               const UdpExchangeTexts& texts) {
+  int result = kOk;
+  {
+    Socket socket;
+    if (!OpenCommandSocket(owner, socket, texts.socketCaption)) return std::nullopt;
+    result = exchange(socket.get());
+  }
+  if (result < 0) {
+    ShowMessage(texts.failure, "Communication error", MessageIcon::Error, owner);
+  } else if (result == kOk && texts.done) {
+    ShowMessage(texts.done, "Parameters upload", MessageIcon::Information, owner);
+  }
+  return result;
 }
 
 bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {
@@ -45,39 +66,38 @@ void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressSt
 bool ReadExchange(wxWindow* owner, const BoxLink& link,
                   const std::function<int(int socket, int timeout)>& read,
                   const Message& readFailed, MessageIcon connectIcon) {
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, link.address, link.replyTime)) {
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, link.address, link.replyTime)) {
     ShowEditorMessage(owner, ConnectFailed(connectIcon));
     return false;
   }
-  const int result = read(socket, static_cast<int>(link.replyTime));
-  CloseSocket(socket);
-  if (result != 0) {
+  Socket socket(handle);
+  const int result = read(socket.get(), static_cast<int>(link.replyTime));
+  socket.close();
+  if (result != kOk) {
     ShowEditorMessage(owner, readFailed);
     return false;
   }
   return true;
 }
 
-void PauseCloseAndPause(int& socket, unsigned replyTime) {
+void PauseCloseAndPause(Socket& socket, unsigned replyTime) {
   SleepMs(replyTime);
-  CloseSocket(socket);
+  socket.close();
   SleepMs(replyTime);
 }
 
 int UploadExchange(wxWindow* owner, const BoxLink& link,
                    const std::function<int(int socket)>& write,
                    PauseAfterWrite pauses, MessageIcon connectIcon) {
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, link.address, link.replyTime)) {
+  int handle = -1;
+  if (!ConnectTcp(handle, kCommandPort, link.address, link.replyTime)) {
     ShowEditorMessage(owner, ConnectFailed(connectIcon));
     return kNotConnected;
   }
-  const int result = write(socket);
-  if (result != 0 && pauses == PauseAfterWrite::OnlyOnSuccess) {
-    CloseSocket(socket);
-    return result;
-  }
+  Socket socket(handle);
+  const int result = write(socket.get());
+  if (result != kOk && pauses == PauseAfterWrite::OnlyOnSuccess) return result;
   PauseCloseAndPause(socket, link.replyTime);
   return result;
 }

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <wx/string.h>
 
+#include "protocol/transport.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
 
@@ -54,7 +56,22 @@ struct BoxLink {
 // Opens the UDP socket on the command port for one exchange of a
 // MIDI-family editor; when that fails, says so above `owner` with this
 // caption.
-bool OpenCommandSocket(wxWindow* owner, int& socket, const char* failureCaption = "System error");
+bool OpenCommandSocket(wxWindow* owner, Socket& socket,
+                       const char* failureCaption = "System error");
+
+// The messages of one UDP exchange of a MIDI-family editor.
+struct UdpExchangeTexts {
+  const char* failure;                         // "Communication error", on a negative result
+  const char* done = nullptr;                  // "Parameters upload", on 0 (none when null)
+  const char* socketCaption = "System error";  // caption when the socket cannot be opened
+};
+
+// Opens the command socket (as OpenCommandSocket), runs `exchange` on it,
+// closes it and then shows the message for the result.  A positive result
+// is the caller's own refusal: no message.  Empty when no socket could be
+// opened; otherwise the exchange's result.
+std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
+                               const UdpExchangeTexts& texts);
 
 // Number box by atoi rules.  `value` receives the number; true when it lies
 // in [low, high].  A text longer than 255 characters reads as a value that
@@ -98,7 +115,7 @@ int UploadExchange(wxWindow* owner, const BoxLink& link,
 
 // Pause for the reply time, close, pause again: the box needs the time to
 // take the new values before another connection comes.
-void PauseCloseAndPause(int& socket, unsigned replyTime);
+void PauseCloseAndPause(Socket& socket, unsigned replyTime);
 
 // After UploadExchange of an editor whose outcome is one of two messages:
 // nothing when not connected, else `done` on success, `failed` otherwise,

@@ -26,35 +26,11 @@ const char* const kRtpHelpText =
 
 namespace {
 
-constexpr uint8_t kAppInfoRequest = 0x15;
-constexpr uint8_t kAppInfoReply = 0x16;
-constexpr size_t kProbeBuffer = 255;
-constexpr int kProbeMinLength = 11;
-constexpr int kPortCountOffset = 9;
 constexpr int kDefaultRemotePort = 5004;
 constexpr size_t kSessionNameLimit = 24;  // names of this many bytes or more are refused
 constexpr unsigned long kFieldChars = 24;
 
 }  // namespace
-
-bool IsRtpCapableFirmware(const uint8_t* reply, int length) {
-  return length >= kProbeMinLength && reply[kPortCountOffset] != 0;
-}
-
-bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime) {
-  uint8_t request[5];
-  PackUdpFrame(request, sizeof request, kAppInfoRequest, nullptr, 0);
-  if (SendUdp(socket, address, DeviceUdpPort(address, true), request, sizeof request) < 0) {
-    return false;
-  }
-  uint8_t reply[kProbeBuffer] = {};
-  int received = 0;
-  if (!WaitReply(true, socket, kAppInfoReply, sizeof reply, reply, received,
-                 static_cast<int>(replyTime), address)) {
-    return false;
-  }
-  return IsRtpCapableFirmware(reply, received);
-}
 
 wxString HostPortText(const RTPMIDIParameters& p) {
   if (p.remoteAddress == 0) return wxString();
@@ -133,24 +109,22 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   replyTime_ = replyTime;
   RTPMIDIParameters record;
 
-  int socket = -1;
-  if (!editors::OpenCommandSocket(this, socket)) return;
-  if (!ProbeRtpFirmware(socket, address_, replyTime_)) {
-    CloseSocket(socket);
+  constexpr int kObsoleteFirmware = 1;  // refused before the read: no port count
+  const std::optional<int> result = editors::UdpExchange(
+      this,
+      [&](int socket) {
+        if (!ProbeRtpFirmware(socket, address_, replyTime_)) return kObsoleteFirmware;
+        return ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+      },
+      {"An error occured while retrieving RUD-AZER Izor parameters."});
+  if (result == kObsoleteFirmware) {
     ShowMessage(
         "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor "
         "firmware being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or "
         "contact Ostrix to upgrade the CPU",
         "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error, this);
-    return;
   }
-  const int result = ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
-  CloseSocket(socket);
-  if (result != 0) {
-    ShowMessage("An error occured while retrieving RUD-AZER Izor parameters.",
-                "Communication error", MessageIcon::Error, this);
-    return;
-  }
+  if (result != 0) return;
   m_hostPort->ChangeValue(HostPortText(record));
   const wxString session = NameFromUtf8(record.sessionName);
   m_sessionName->ChangeValue(session);
@@ -168,18 +142,14 @@ void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  int socket = -1;
-  if (!editors::OpenCommandSocket(this, socket)) return;
-  const int result = WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
-  CloseSocket(socket);
-  if (result != 0) {
-    ShowMessage("An error occured while uploading RUD-AZER Izor parameters.",
-                "Communication error", MessageIcon::Error, this);
-  } else {
-    ShowMessage("RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into "
-                "acount after reset",
-                "Parameters upload", MessageIcon::Information, this);
-  }
+  editors::UdpExchange(
+      this,
+      [&](int socket) {
+        return WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+      },
+      {"An error occured while uploading RUD-AZER Izor parameters.",
+       "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after "
+       "reset"});
 }
 
 }  // namespace ostrix

@@ -18,13 +18,6 @@ namespace ostrix {
 // The help text above the two fields.
 extern const char* const kRtpHelpText;
 
-// The application-information reply of a firmware that speaks the port
-// exchange: at least 11 bytes and a port count (byte 9) other than 0.
-bool IsRtpCapableFirmware(const uint8_t* reply, int length);
-// Asks the box for its application information on `socket` and checks the
-// reply as above.
-bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime);
-
 // "address:port", or empty when no remote device is set.
 wxString HostPortText(const RTPMIDIParameters& p);
 // Checks the two texts and builds the record to send; the message of the

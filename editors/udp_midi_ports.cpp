@@ -332,14 +332,10 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
   replyTime_ = replyTime;
   loaded_ = true;
 
-  int socket = -1;
-  if (!editors::OpenCommandSocket(&window_, socket, kind.loadSocketTitle)) return;
-  const int result = kind.read(socket, record, address_, replyTime_, true);
-  CloseSocket(socket);
-  if (result != 0) {
-    ShowMessage(kind.readFailure, "Communication error", MessageIcon::Error, &window_);
-    if (!kind.fillAfterReadFailure) return;
-  }
+  const std::optional<int> result = editors::UdpExchange(
+      &window_, [&](int socket) { return kind.read(socket, record, address_, replyTime_, true); },
+      {kind.readFailure, nullptr, kind.loadSocketTitle});
+  if (!result || (*result != 0 && !kind.fillAfterReadFailure)) return;
   if (kind.checkProfilePorts && CorrectProfilePorts(kind, address_, record)) {
     ShowMessage(
         "The MIDI Data ports returned by the Ostrix are not valid for the current configuration "
@@ -373,15 +369,9 @@ void MidiPortsEditor::Upload() {
     ShowMessage(refused, "Error", MessageIcon::Error, &window_);
     return;
   }
-  int socket = -1;
-  if (!editors::OpenCommandSocket(&window_, socket)) return;
-  const int result = kind.write(socket, record, address_, replyTime_, true);
-  CloseSocket(socket);
-  if (result != 0) {
-    ShowMessage(kind.uploadFailure, "Communication error", MessageIcon::Error, &window_);
-  } else {
-    ShowMessage(kind.uploadDone, "Parameters upload", MessageIcon::Information, &window_);
-  }
+  editors::UdpExchange(
+      &window_, [&](int socket) { return kind.write(socket, record, address_, replyTime_, true); },
+      {kind.uploadFailure, kind.uploadDone});
 }
 
 }  // namespace ostrix

@@ -60,15 +60,13 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   replyTime_ = replyTime;
   UMPParameters record;
 
-  int socket = -1;
-  if (!editors::OpenCommandSocket(this, socket)) return;
-  const int result = ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
-  CloseSocket(socket);
-  if (result != 0) {
-    ShowMessage("An error occured while retrieving LX60 parameters.", "Communication error",
-                MessageIcon::Error, this);
-    return;
-  }
+  const std::optional<int> result = editors::UdpExchange(
+      this,
+      [&](int socket) {
+        return ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
+      },
+      {"An error occured while retrieving LX60 parameters."});
+  if (result != 0) return;
   const wxString name = NameFromNarrow(record.endpointName);
   m_name->ChangeValue(name);
   nameRead_ = NameAsRead(record.endpointName, name);
@@ -84,18 +82,13 @@ void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  int socket = -1;
-  if (!editors::OpenCommandSocket(this, socket)) return;
-  const int result = WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
-  CloseSocket(socket);
-  if (result != 0) {
-    ShowMessage("An error occured while uploading UMP parameters.", "Communication error",
-                MessageIcon::Error, this);
-  } else {
-    ShowMessage("LX60 parameters have been uploaded.\nNew values will be taken into acount after "
-                "reset",
-                "Parameters upload", MessageIcon::Information, this);
-  }
+  editors::UdpExchange(
+      this,
+      [&](int socket) {
+        return WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
+      },
+      {"An error occured while uploading UMP parameters.",
+       "LX60 parameters have been uploaded.\nNew values will be taken into acount after reset"});
 }
 
 }  // namespace ostrix

@@ -7,7 +7,7 @@
 namespace ostrix {
 
 // 16 levels of block `block` (0..31) of the DMX output (0x3C) or input (0x35).
-// 0 ok, -1 no socket, -2 no acceptable reply within count+1 steps.
+// kOk, kNoSocket, kNoAnswer (no acceptable reply within count+1 steps).
 int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16], int count);
 
 // The eight value bytes of one I/O slot (0x33).  Up to `attempts` waits of

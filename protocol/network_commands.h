@@ -8,7 +8,7 @@ namespace ostrix {
 
 constexpr size_t kNetworkRequestSize = 20;
 
-// 0 ok, -1 parameters not acknowledged, -2 restart not acknowledged.
+// kOk, kParametersNotAcknowledged or kRestartNotAcknowledged (protocol/results.h).
 int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32_t boxAddress,
                            unsigned replyTime, const uint8_t ipAddress[4],
                            const uint8_t subnetMask[4], const uint8_t gatewayAddress[4],

@@ -1,7 +1,7 @@
 // Parameter reads and writes of the boxes configured over the TCP command
 // channel.  The caller connects and closes; each function issues one command.
-// Results: 0 ok, -1 invalid socket (nothing sent), -2 no acceptable answer or
-// a write not taken whole.
+// Results (protocol/results.h): kOk, kNoSocket (nothing sent), kNoAnswer (no
+// acceptable answer or a write not taken whole).
 #pragma once
 
 #include <cstddef>

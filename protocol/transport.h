@@ -22,6 +22,38 @@ void StopSocketLayer();
 // Shuts the socket down both ways, closes it and sets the handle to -1.
 void CloseSocket(int& handle);
 
+// Owns one socket handle (-1 for none) and closes it with CloseSocket when
+// it goes.  Protocol functions take the handle: pass get().
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int handle) : handle_(handle) {}
+  Socket(Socket&& other) noexcept : handle_(other.release()) {}
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      CloseSocket(handle_);
+      handle_ = other.release();
+    }
+    return *this;
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { CloseSocket(handle_); }
+
+  int get() const { return handle_; }
+  // Gives the handle up without closing it.
+  int release() {
+    const int handle = handle_;
+    handle_ = -1;
+    return handle;
+  }
+  // Closes the handle now (as the destructor would).
+  void close() { CloseSocket(handle_); }
+
+ private:
+  int handle_ = -1;
+};
+
 // Connects within replyTime/10 polling steps of 1 ms; leaves a connected,
 // non-blocking socket in `handle`, or -1.  `cancel`, when given, is looked at
 // on every step: once it reads true the attempt fails at once.

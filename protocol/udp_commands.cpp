@@ -13,6 +13,11 @@ namespace {
 
 constexpr size_t kReplyBuffer = 256;
 constexpr size_t kNameMax = 16;
+// The framed application-information reply: header (4), code, type, version
+// (2), extra, port count, name length, name.
+constexpr size_t kAppInfoBuffer = 255;
+constexpr int kAppInfoMinLength = 11;
+constexpr int kPortCountOffset = 9;
 
 // Byte offsets of the four port groups of the configuration datagram; the
 // flag byte of a group follows its two port bytes.
@@ -241,6 +246,25 @@ int WriteUMPParameters(int socket, int endpoint, const UMPParameters& parameters
   int n = Exchange(socket, boxAddress, kUdpPort5004, request, sizeof request, kAckCode, replyTime,
                    buffer);
   return n < 5 ? -2 : 0;
+}
+
+bool IsRtpCapableFirmware(const uint8_t* reply, int length) {
+  return length >= kAppInfoMinLength && reply[kPortCountOffset] != 0;
+}
+
+bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime) {
+  uint8_t request[5];
+  PackShort(request, kAppInfoRequest);
+  if (SendUdp(socket, address, DeviceUdpPort(address, true), request, sizeof request) < 0) {
+    return false;
+  }
+  uint8_t reply[kAppInfoBuffer] = {};
+  int received = 0;
+  if (!WaitReply(true, socket, kAppInfoReply, sizeof reply, reply, received,
+                 static_cast<int>(replyTime), address)) {
+    return false;
+  }
+  return IsRtpCapableFirmware(reply, received);
 }
 
 }  // namespace ostrix

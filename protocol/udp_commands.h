@@ -1,7 +1,7 @@
 // Parameter reads and writes of the MIDI-family boxes, over UDP datagrams.
 // The caller opens the UDP socket on the command port and closes it.
-// Results: 0 ok, -1 no socket (or, for the configuration writes, a name over
-// 16 characters), -2 first exchange failed, -3 the name exchange failed.
+// Results (protocol/results.h): kOk, kNoSocket (or, for the configuration
+// writes, kNameTooLong), kFirstExchangeFailed, kNameExchangeFailed.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +56,13 @@ int ReadUMPParameters(int socket, int endpoint, UMPParameters& parameters, uint3
                       unsigned replyTime);
 int WriteUMPParameters(int socket, int endpoint, const UMPParameters& parameters,
                        uint32_t boxAddress, unsigned replyTime);
+
+// The application-information reply of a firmware that speaks the port
+// exchange: at least 11 bytes and a port count (byte 9) other than 0.
+bool IsRtpCapableFirmware(const uint8_t* reply, int length);
+// Asks the box for its application information on `socket` (UDP, command
+// port 5004 side) and checks the reply as above; false when none came.
+bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime);
 
 // Pure packers and parsers of the datagrams (header included).
 constexpr size_t kConfigRequestSize = 28;

@@ -313,6 +313,45 @@ TEST_F(CliTest, FailedReadsAndWritesSayWhatAndWhere) {
       << set.err;
 }
 
+// As the editor does, RUD-AZER Izor ports are neither read nor written when
+// the box's firmware does not answer the application-information request on
+// UDP 5004 with a port count.  (The box must still answer it over TCP, where
+// ostrixctl learns the box's type; a box that reports no port there has no
+// port to read or write.)
+TEST_F(CliTest, ObsoleteRtpFirmwareIsRefusedBeforeAnyPortExchange) {
+  struct Case {
+    const char* name;
+    unsigned host;
+    void (*change)(sim::BoxState&);
+  };
+  const Case cases[] = {
+      {"no answer over UDP", 64,
+       [](sim::BoxState& b) { b.faults[0x15] = {sim::FaultKind::OtherSender, 0}; }},
+  };
+  for (const Case& c : cases) {
+    sim::BoxState box = sim::MakeBox(At(c.host), 20);
+    c.change(box);
+    Serve(box);
+  }
+  Start();
+  const std::string says =
+      "RUD-AZER Izor port 1: This version of Ostrix Editor is not compatible with the version of "
+      "RUD-AZER Izor firmware being run in this MIDI Ostrix. - Please use a legacy version of the "
+      "Ostrix or contact Ostrix to upgrade the CPU";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome get = Run({"get", Dotted(At(c.host))});
+    EXPECT_EQ(get.exitCode, 2) << Describe(get);
+    EXPECT_NE(get.err.find(says), std::string::npos) << get.err;
+    const Outcome set = Run({"set", Dotted(At(c.host)), "-"},
+                            R"({"format": 1, "parameters": {"rtpPorts": [{"port": 1,
+                                "remote": "", "sessionName": "S"}]}})");
+    EXPECT_EQ(set.exitCode, 2) << Describe(set);
+    EXPECT_NE(set.err.find(says + "; nothing was written"), std::string::npos) << set.err;
+    EXPECT_TRUE(WrittenTo(At(c.host)).empty());  // no port read or write, only the probes
+  }
+}
+
 TEST_F(CliTest, NetworkSettingsGoOverTheBoxsTransport) {
   Serve(sim::MakeBox(At(64), 2));  // configured over UDP
   Serve(sim::MakeBox(At(65), 1));

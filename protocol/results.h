@@ -1,0 +1,25 @@
+// Results of the protocol functions that return an int: kOk, or a negative
+// code saying what went wrong.  Where one value means different things for
+// different functions, each meaning has its own name; the values stay.
+#pragma once
+
+namespace ostrix {
+
+constexpr int kOk = 0;
+
+// Parameter reads and writes (TCP and UDP) and the monitor reads.
+constexpr int kNoSocket = -1;  // the socket is -1: nothing was sent
+// The TCP commands and the monitor reads: no acceptable answer in time, the
+// box closed the connection, or a write was not taken whole.
+constexpr int kNoAnswer = -2;
+
+// The UDP parameter exchanges of the MIDI-family boxes.
+constexpr int kNameTooLong = -1;          // configuration writes: a name over 16 characters
+constexpr int kFirstExchangeFailed = -2;  // the first (or only) exchange got no reply
+constexpr int kNameExchangeFailed = -3;   // the name exchange got no reply
+
+// Writing a box's network parameters.
+constexpr int kParametersNotAcknowledged = -1;
+constexpr int kRestartNotAcknowledged = -2;
+
+}  // namespace ostrix
