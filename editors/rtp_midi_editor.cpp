@@ -14,6 +14,7 @@
 #include "editors/editor_common.h"
 #include "ui/wx_text.h"
 #include "editors/udp_midi_ports.h"
+#include "protocol/parameter_rules.h"
 #include "protocol/transport.h"
 
 namespace ostrix {
@@ -118,11 +119,8 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
       },
       {"An error occured while retrieving RUD-AZER Izor parameters."});
   if (result == kObsoleteFirmware) {
-    ShowMessage(
-        "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor "
-        "firmware being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or "
-        "contact Ostrix to upgrade the CPU",
-        "Obsolete RUD-AZER Izor firmware in device", MessageIcon::Error, this);
+    ShowMessage(kObsoleteRtpFirmwareText, "Obsolete RUD-AZER Izor firmware in device",
+                MessageIcon::Error, this);
   }
   if (result != 0) return;
   m_hostPort->ChangeValue(HostPortText(record));
