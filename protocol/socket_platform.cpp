@@ -21,6 +21,15 @@ int OpenTcpNonBlocking() {
   return handle;
 }
 
+long ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
+                 SockLen* fromLength) {
+  const int size = static_cast<int>(std::min<size_t>(capacity, 0x7FFFFFFF));
+  const int n = recvfrom(static_cast<SOCKET>(handle), reinterpret_cast<char*>(buffer), size, 0,
+                         reinterpret_cast<sockaddr*>(from), fromLength);
+  if (n != SOCKET_ERROR) return n;
+  return WSAGetLastError() == WSAEMSGSIZE ? size : -1;  // the buffer holds its first bytes
+}
+
 long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
                 SockLen* fromLength) {
   // No MSG_DONTWAIT: a socket left blocking is asked first whether a
@@ -35,11 +44,9 @@ long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
     WSASetLastError(WSAEWOULDBLOCK);
     return -1;
   }
-  char* data = reinterpret_cast<char*>(buffer);
+  if (from) return ReceiveFrom(handle, buffer, capacity, from, fromLength);
   const int size = static_cast<int>(std::min<size_t>(capacity, 0x7FFFFFFF));
-  const int n = from ? recvfrom(static_cast<SOCKET>(handle), data, size, 0,
-                                reinterpret_cast<sockaddr*>(from), fromLength)
-                     : recv(static_cast<SOCKET>(handle), data, size, 0);
+  const int n = recv(static_cast<SOCKET>(handle), reinterpret_cast<char*>(buffer), size, 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
 
@@ -82,6 +89,11 @@ int Poll(PollEntry* entries, size_t count, int milliseconds) {
 
 int OpenTcpNonBlocking() {
   return socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+}
+
+long ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
+                 SockLen* fromLength) {
+  return recvfrom(handle, buffer, capacity, 0, reinterpret_cast<sockaddr*>(from), fromLength);
 }
 
 long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,

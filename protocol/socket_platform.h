@@ -108,9 +108,15 @@ inline size_t SocketBudget() {
 // A non-blocking TCP socket (not inherited by child processes), or -1.
 int OpenTcpNonBlocking();
 
-// One receive that never waits, whatever the socket's mode; `from` may be
-// null (then `fromLength` is ignored).  The byte count, 0 on a closed peer,
-// -1 with LastError() set.
+// One recvfrom() of a datagram.  One longer than `capacity` gives its first
+// `capacity` bytes on every system (Windows would call it an error).  The
+// byte count, or -1 with LastError() set.
+long ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
+                 SockLen* fromLength);
+
+// One receive that never waits, whatever the socket's mode; `from` null for
+// a stream (then `fromLength` is ignored), else as ReceiveFrom.  The byte
+// count, 0 on a closed peer, -1 with LastError() set.
 long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
                 SockLen* fromLength);
 

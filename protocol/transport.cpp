@@ -160,8 +160,7 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
       if (viaUdp) {
         sockaddr_in from{};
         platform::SockLen fromLen = sizeof from;
-        long n = recvfrom(handle, reinterpret_cast<char*>(buffer), capacity, 0,
-                          reinterpret_cast<sockaddr*>(&from), &fromLen);
+        long n = platform::ReceiveFrom(handle, buffer, capacity, &from, &fromLen);
         // A datagram from anyone but the box the request went to is not a
         // reply: drop it and keep waiting.  So is a report that an earlier
         // datagram found no listener (Windows only).

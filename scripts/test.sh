@@ -40,7 +40,7 @@ for f in "$here"/build-fuzz/fuzz/fuzz_*; do
 done
 
 echo "== ThreadSanitizer: scan tests"
-build tsan --target scan_test
+build tsan --target scan_test fast_scan_test
 ctest --preset tsan
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

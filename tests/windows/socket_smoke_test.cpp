@@ -149,6 +149,21 @@ TEST(SocketSmoke, UnreachableReportIsNoReply) {
   CloseSocket(s);
 }
 
+// A reply longer than the buffer: its first bytes, as POSIX gives them
+// (Winsock reports the rest as lost with an error).
+TEST(SocketSmoke, LongDatagramGivesItsFirstBytes) {
+  int s = -1;
+  ASSERT_TRUE(OpenUdp(s, kCommandPort, false));
+  const uint8_t probe[] = {0xFF, 0xFF, 0x45, 0x44, kIdentifyRequest};
+  ASSERT_EQ(SendUdp(s, kUdpBox, kUdpPort5004, probe, sizeof probe), 5);
+  uint8_t reply[8];
+  int received = 0;
+  EXPECT_TRUE(WaitReply(true, s, kIdentifyReply, sizeof reply, reply, received,
+                        static_cast<int>(kReplyTime), kUdpBox));
+  EXPECT_EQ(received, 8);
+  CloseSocket(s);
+}
+
 TEST(SocketSmoke, FirmwareGoesToTheBootLoader) {
   BootLoaderLink link(Box(253), kBootPort);
   link.SetTiming(kReplyTime, 0);
