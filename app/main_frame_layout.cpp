@@ -1,5 +1,8 @@
 #include "app/main_frame_layout.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -8,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "protocol/app_types.h"
 #include "ui/window_layout.h"
 
 namespace {
@@ -24,6 +28,31 @@ wxTextCtrl* OctetBox(wxWindow* parent, const wxString& value) {
   auto* box = new wxTextCtrl(parent, wxID_ANY, value);
   FitOctetBox(box);
   return box;
+}
+
+// A value label is made empty and filled when a box is selected, so the sizer
+// would size it for nothing: keep room for the widest text it can show in its
+// own font (a MAC address is wider than the address boxes with some fonts).
+void ReserveWidth(wxStaticText* text, const std::vector<wxString>& samples) {
+  int width = 0;
+  for (const wxString& sample : samples) width = std::max(width, text->GetTextExtent(sample).x);
+  text->SetMinSize(wxSize(width, -1));
+}
+
+std::vector<wxString> AppTypeNameSamples() {
+  std::vector<wxString> names;
+  for (const ostrix::AppTypeRow& row : ostrix::AllAppTypes()) names.emplace_back(row.name);
+  return names;
+}
+
+// Every hex digit in every place would be 16 samples; the widest digit repeated is enough.
+std::vector<wxString> MacSamples() {
+  std::vector<wxString> samples;
+  for (const char* digit : {"0", "8", "A", "B", "C", "D", "E", "F"}) {
+    wxString pair = wxString(digit) + digit;
+    samples.push_back(pair + "." + pair + "." + pair + "." + pair + "." + pair + "." + pair);
+  }
+  return samples;
 }
 
 }  // namespace
@@ -131,8 +160,9 @@ void COXEditorBaseEditFrame::BuildControls() {
   auto label = [&](const char* text) {
     grid->Add(new wxStaticText(propsParent, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
   };
-  auto valueText = [&](wxStaticText*& target) {
+  auto valueText = [&](wxStaticText*& target, const std::vector<wxString>& samples) {
     target = new wxStaticText(propsParent, wxID_ANY, "");
+    ReserveWidth(target, samples);
     grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
   };
   auto valueBox = [&](wxTextCtrl*& target, int minWidth, long maxLength) {
@@ -142,11 +172,11 @@ void COXEditorBaseEditFrame::BuildControls() {
     grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
   };
   label("Application Type :");
-  valueText(m_appTypeValue);
+  valueText(m_appTypeValue, AppTypeNameSamples());
   label("Firmware version :");
-  valueText(m_firmwareValue);
+  valueText(m_firmwareValue, {"255.255"});
   label("MAC Address :");
-  valueText(m_macValue);
+  valueText(m_macValue, MacSamples());
   label("Ostrix Address");
   valueBox(m_address, 150, 16);
   label("Network Mask");
