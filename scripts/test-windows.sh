@@ -34,14 +34,18 @@ if [ -z "${OSTRIX_WINDOWS_NETNS:-}" ]; then
   [ -x "$linux/sim/ostrix-sim" ] && [ -x "$linux/cli/ostrixctl" ] ||
     "$here/scripts/build.sh" "$linux" -- ostrix-sim ostrixctl
   export OSTRIX_WINDOWS_NETNS=1
-  if [ "$(id -u)" -eq 0 ]; then
-    exec unshare -n "$0" "$@"
+  if [ "$(id -u)" -eq 0 ]; then netns=(unshare -n); else netns=(unshare -r -n); fi
+  if "${netns[@]}" true 2>/dev/null; then
+    exec "${netns[@]}" "$0" "$@"
   fi
-  exec unshare -r -n "$0" "$@"
+  # A container may forbid namespaces: then the tests share the machine's
+  # loopback, and nothing else may use UDP port 61166 meanwhile.
+  echo "(no network namespace allowed here: the tests use the machine's loopback)"
+  export OSTRIX_WINDOWS_SHARED_NET=1
 fi
 
 if [ -z "${OSTRIX_WINDOWS_XVFB:-}" ]; then
-  ip link set lo up
+  [ -n "${OSTRIX_WINDOWS_SHARED_NET:-}" ] || ip link set lo up
   export OSTRIX_WINDOWS_XVFB=1
   exec env -u DISPLAY xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
 fi
