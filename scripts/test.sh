@@ -3,7 +3,11 @@
 #  1. the fuzz targets (clang, ASan/UBSan), each for a bounded time;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
-#  4. the whole suite in a normal build (its ctest summary is the last line).
+#  4. the whole suite in a normal build;
+#  5. the Windows programs, cross-compiled, and their tests under wine against
+#     the emulator (scripts/build-windows.sh, scripts/test-windows.sh).  The
+#     first run builds wxWidgets and GoogleTest for Windows into a cache
+#     folder, which takes a while; OSTRIX_WINDOWS=0 leaves this part out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -50,3 +54,12 @@ ctest --preset asan
 echo "== normal build"
 build default
 ctest --preset default
+echo "== Linux part done after $SECONDS s"
+
+if [ "${OSTRIX_WINDOWS:-1}" != 0 ]; then
+  echo "== Windows build"
+  "$here/scripts/build-windows.sh"
+  echo "== Windows tests under wine"
+  "$here/scripts/test-windows.sh"
+  echo "== Windows part done after $SECONDS s"
+fi
