@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "protocol/monitor_codec.h"
+
 namespace ostrix {
 
 // 16 levels of block `block` (0..31) of the DMX output (0x3C) or input (0x35).
@@ -18,12 +20,5 @@ int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16
 // the connection.
 int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts = 51,
                      unsigned waitMs = 100);
-
-bool ParseDMXMonitorReply(const uint8_t* reply, int length, bool output, uint8_t (&levels)[16]);
-// A reply that starts the data: 0x34, the slot, eight values.
-bool ParseIOSlotValuesReply(const uint8_t* reply, int length, int slot, uint8_t (&values)[8]);
-// The reply for `slot` anywhere in what one receive delivered (stray bytes
-// may come first); of several, the last complete one, the freshest.
-bool FindIOSlotValuesReply(const uint8_t* data, int length, int slot, uint8_t (&values)[8]);
 
 }  // namespace ostrix

@@ -3,8 +3,6 @@
 #include "protocol/socket_platform.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <thread>
 #include <chrono>
 
@@ -140,17 +138,6 @@ bool WaitReadable(int handle, int milliseconds) {
   return select(handle + 1, &readable, nullptr, nullptr, &tv) > 0;
 }
 
-bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code) {
-  return length >= kUdpHeaderSize + 1 && std::memcmp(data, kUdpHeader, kUdpHeaderSize) == 0 &&
-         data[kUdpHeaderSize] == code;
-}
-
-bool ReplyMatches(bool viaUdp, const uint8_t* buffer, long received, uint8_t expectedCode) {
-  if (received <= 0) return false;
-  if (viaUdp) return IsUdpReply(buffer, static_cast<size_t>(received), expectedCode);
-  return buffer[0] == expectedCode;
-}
-
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
                int& received, int count, uint32_t peer, const std::atomic<bool>* cancel) {
   received = 0;
@@ -183,11 +170,6 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
   }
 }
 
-uint16_t DeviceUdpPort(uint32_t address, bool port5004) {
-  if (port5004) return kUdpPort5004;
-  return static_cast<uint16_t>(3991 + 4 * (address & 0xFF));
-}
-
 long SendTcp(int handle, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
   return send(handle, reinterpret_cast<const char*>(data), length,
@@ -204,29 +186,6 @@ long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, s
 long Receive(int handle, uint8_t* buffer, size_t capacity) {
   if (handle < 0) return -1;
   return recv(handle, reinterpret_cast<char*>(buffer), capacity, 0);
-}
-
-size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
-                    size_t payloadLength) {
-  const size_t total = kUdpHeaderSize + 1 + payloadLength;
-  if (capacity < total) return 0;
-  std::memcpy(out, kUdpHeader, kUdpHeaderSize);
-  out[kUdpHeaderSize] = code;
-  if (payloadLength) std::memcpy(out + kUdpHeaderSize + 1, payload, payloadLength);
-  return total;
-}
-
-bool InetAddr(const char* text, uint32_t& address) {
-  const auto parsed = inet_addr(text);
-  if (parsed == INADDR_NONE) return false;
-  address = ntohl(parsed);
-  return true;
-}
-
-const char* FormatAddress(uint32_t address, char (&out)[16]) {
-  std::snprintf(out, sizeof out, "%u.%u.%u.%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
-                (address >> 8) & 0xFF, address & 0xFF);
-  return out;
 }
 
 }  // namespace ostrix
