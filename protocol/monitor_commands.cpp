@@ -15,7 +15,7 @@ constexpr size_t kReplyBuffer = 256;
 }  // namespace
 
 int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16], int count) {
-  if (socket == -1) return -1;
+  if (socket == -1) return kNoSocket;
   const uint8_t code = output ? kReadDMXOutCode : kReadDMXInCode;
   const uint8_t replyCode = output ? kDMXOutReply : kDMXInReply;
   const uint8_t request[2] = {code, static_cast<uint8_t>(block)};
@@ -23,14 +23,14 @@ int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16
   uint8_t buffer[kReplyBuffer];
   int received = 0;
   if (!WaitReply(false, socket, replyCode, sizeof buffer, buffer, received, count, 0)) {
-    return -2;
+    return kNoAnswer;
   }
-  return ParseDMXMonitorReply(buffer, received, output, levels) ? 0 : -2;
+  return ParseDMXMonitorReply(buffer, received, output, levels) ? kOk : kNoAnswer;
 }
 
 int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, unsigned waitMs) {
   using Clock = std::chrono::steady_clock;
-  if (socket == -1) return -1;
+  if (socket == -1) return kNoSocket;
   const uint8_t request[2] = {kReadSlotValuesCode, static_cast<uint8_t>(slot)};
   SendTcp(socket, request, sizeof request);
   // TCP keeps no message boundaries: a reply may come in pieces, so what
@@ -49,16 +49,16 @@ int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, u
         held = kReplyBuffer;
       }
       const long n = Receive(socket, buffer + held, sizeof buffer - held);
-      if (n == 0) return -2;  // the box closed the connection: nothing more can come
+      if (n == 0) return kNoAnswer;  // the box closed the connection: nothing more can come
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-        return -2;  // reset or another error on the connection
+        return kNoAnswer;  // reset or another error on the connection
       }
       held += static_cast<size_t>(n);
-      if (FindIOSlotValuesReply(buffer, static_cast<int>(held), slot, values)) return 0;
+      if (FindIOSlotValuesReply(buffer, static_cast<int>(held), slot, values)) return kOk;
     } while (Clock::now() < end);
   }
-  return -2;
+  return kNoAnswer;
 }
 
 }  // namespace ostrix

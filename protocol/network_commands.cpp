@@ -53,12 +53,12 @@ int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32
   PackNetworkParameters(request, ipAddress, subnetMask, gatewayAddress, tcpPort, udpPort,
                         tcpMirrorPort);
   int s = -1;
-  if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return -1;
+  if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return kParametersNotAcknowledged;
   bool acknowledged = Exchange(s, viaUdp, port5004, boxAddress, replyTime, request, sizeof request);
   CloseSocket(s);
-  if (!acknowledged) return -1;
-  if (!restartAfter) return 0;
-  return Restart(viaUdp, port5004, boxAddress, replyTime) ? 0 : -2;
+  if (!acknowledged) return kParametersNotAcknowledged;
+  if (!restartAfter) return kOk;
+  return Restart(viaUdp, port5004, boxAddress, replyTime) ? kOk : kRestartNotAcknowledged;
 }
 
 bool RestartBox(bool viaUdp, bool port5004, uint32_t boxAddress, unsigned replyTime) {

@@ -35,8 +35,10 @@ bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel) {
   }
 }
 
+namespace {
+
 // A socket of the type whose handle select() can take, or -1.
-static int OpenSocket(int type, int protocol) {
+int OpenSocket(int type, int protocol) {
   const int handle = static_cast<int>(socket(AF_INET, type, protocol));
   if (handle == -1) return -1;
   if (!platform::Selectable(handle)) {
@@ -46,7 +48,7 @@ static int OpenSocket(int type, int protocol) {
   return handle;
 }
 
-static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
+sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(address);
@@ -57,7 +59,7 @@ static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
 // A zero-time check that the connection is established: writable, no
 // pending error, and a peer (a refusal that connect() reported at once
 // leaves no pending error behind).
-static bool ConnectionEstablished(int handle) {
+bool ConnectionEstablished(int handle) {
   fd_set writable;
   FD_ZERO(&writable);
   FD_SET(handle, &writable);
@@ -65,6 +67,8 @@ static bool ConnectionEstablished(int handle) {
   if (select(handle + 1, nullptr, &writable, nullptr, &tv) <= 0) return false;
   return ConnectedWithoutError(handle);
 }
+
+}  // namespace
 
 bool ConnectedWithoutError(int handle) {
   int error = 0;
