@@ -38,38 +38,40 @@ BootDiscoverResult BootLoaderLink::BootDiscover(BootLoaderInfo& info) {
 
   // UDP probe.  A socket that cannot be bound (the port is taken) makes the
   // probe unanswered.
-  int s = -1;
-  if (OpenUdp(s, kCommandPort, false)) {
-    const size_t n = BuildBootRequest(true, kBootDiscoverCode, nullptr, 0, request);
-    Send(s, request, n, true);
-    BootLoaderInfo answer;
-    if (Wait(s, true, kBootInfoCode, reply, received) &&
-        ParseBootLoaderInfo(reply, received, true, answer)) {
-      info = answer;
-      transport_ = BootTransport::Udp;
-      version_ = BootVersionFromRecord(answer, true);
+  {
+    int handle = -1;
+    const bool open = OpenUdp(handle, kCommandPort, false);
+    const Socket udp(handle);
+    if (open) {
+      const size_t n = BuildBootRequest(true, kBootDiscoverCode, nullptr, 0, request);
+      Send(udp.get(), request, n, true);
+      BootLoaderInfo answer;
+      if (Wait(udp.get(), true, kBootInfoCode, reply, received) &&
+          ParseBootLoaderInfo(reply, received, true, answer)) {
+        info = answer;
+        transport_ = BootTransport::Udp;
+        version_ = BootVersionFromRecord(answer, true);
+      }
     }
   }
-  CloseSocket(s);
 
   if (version_ == 0) {
     // The TCP probe decides the transport from here: a boot loader found
     // over TCP takes its transfer over TCP, even when a UDP answer came with
     // an unusable version.
     transport_ = BootTransport::Tcp;
-    if (ConnectTcp(s, port_, address_, kBootConnectTime)) {
+    int handle = -1;
+    const bool connected = ConnectTcp(handle, port_, address_, kBootConnectTime);
+    const Socket tcp(handle);
+    if (connected) {
       const size_t n = BuildBootRequest(false, kBootDiscoverCode, nullptr, 0, request);
-      if (!Send(s, request, n, false)) {
-        CloseSocket(s);
-        return BootDiscoverResult::Failed;
-      }
+      if (!Send(tcp.get(), request, n, false)) return BootDiscoverResult::Failed;
       BootLoaderInfo answer;
-      if (Wait(s, false, kBootInfoCode, reply, received) &&
+      if (Wait(tcp.get(), false, kBootInfoCode, reply, received) &&
           ParseBootLoaderInfo(reply, received, false, answer)) {
         info = answer;
         version_ = BootVersionFromRecord(answer, false);
       }
-      CloseSocket(s);
     }
   }
   return version_ >= 1 ? BootDiscoverResult::Found : BootDiscoverResult::NotFound;

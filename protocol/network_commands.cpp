@@ -10,8 +10,13 @@ namespace {
 
 constexpr size_t kReplyBuffer = 256;
 
-bool OpenChannel(int& s, bool viaUdp, uint32_t box, unsigned replyTime) {
-  return viaUdp ? OpenUdp(s, kCommandPort, false) : ConnectTcp(s, kCommandPort, box, replyTime);
+// The channel to the box in `s`; false when it could not be opened.
+bool OpenChannel(Socket& s, bool viaUdp, uint32_t box, unsigned replyTime) {
+  int handle = -1;
+  const bool open = viaUdp ? OpenUdp(handle, kCommandPort, false)
+                           : ConnectTcp(handle, kCommandPort, box, replyTime);
+  s = Socket(handle);
+  return open;
 }
 
 // Sends `code` and `payload` (bare on TCP, framed on UDP) and waits for the
@@ -35,12 +40,10 @@ bool Exchange(int s, bool viaUdp, bool port5004, uint32_t box, unsigned replyTim
 // A UDP socket that could not be opened is not looked at: the send and the
 // wait then fail on the closed handle.
 bool Restart(bool viaUdp, bool port5004, uint32_t box, unsigned replyTime) {
-  int s = -1;
+  Socket s;
   if (!OpenChannel(s, viaUdp, box, replyTime) && !viaUdp) return false;
   const uint8_t request = kRestartCode;
-  bool ok = Exchange(s, viaUdp, port5004, box, replyTime, &request, 1);
-  CloseSocket(s);
-  return ok;
+  return Exchange(s.get(), viaUdp, port5004, box, replyTime, &request, 1);
 }
 
 }  // namespace
@@ -52,11 +55,14 @@ int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32
   uint8_t request[kNetworkRequestSize];
   PackNetworkParameters(request, ipAddress, subnetMask, gatewayAddress, tcpPort, udpPort,
                         tcpMirrorPort);
-  int s = -1;
-  if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return kParametersNotAcknowledged;
-  bool acknowledged = Exchange(s, viaUdp, port5004, boxAddress, replyTime, request, sizeof request);
-  CloseSocket(s);
-  if (!acknowledged) return kParametersNotAcknowledged;
+  {
+    // Closed before the restart opens a channel of its own.
+    Socket s;
+    if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return kParametersNotAcknowledged;
+    if (!Exchange(s.get(), viaUdp, port5004, boxAddress, replyTime, request, sizeof request)) {
+      return kParametersNotAcknowledged;
+    }
+  }
   if (!restartAfter) return kOk;
   return Restart(viaUdp, port5004, boxAddress, replyTime) ? kOk : kRestartNotAcknowledged;
 }
