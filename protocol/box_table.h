@@ -36,7 +36,7 @@ constexpr unsigned kMasterPauseMs = 2000;
 // in use for the address, else the lowest free one) is reserved for the
 // probe until it is published, so probes running at once never share a free
 // record.  Every wait of the exchange ends early once `cancel` (when given)
-// reads true; a cancelled probe publishes nothing and returns 0.
+// reads true; a cancelled probe publishes nothing and returns kBoxNotFound.
 int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* cancel = nullptr);
 void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
                  const std::atomic<bool>* cancel = nullptr);
