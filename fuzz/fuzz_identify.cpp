@@ -2,7 +2,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "protocol/box_table.h"
+#include "protocol/identity_codec.h"
+#include "protocol/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int length = static_cast<int>(size);

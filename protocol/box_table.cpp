@@ -1,15 +1,12 @@
 #include "protocol/box_table.h"
 
-#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 
+#include "protocol/results.h"
 #include "protocol/transport.h"
-#include "protocol/wire.h"
 
 namespace ostrix {
 
@@ -41,22 +38,6 @@ int ChooseRecord(uint32_t address) {
 }
 
 constexpr size_t kReplyBuffer = kIdentifyReplyBuffer;
-constexpr size_t kIdentityPayload = 24;
-constexpr size_t kMasterInfoOffset = 5;
-// The module pairs a type with AppInfoTail::ClearedModules reads as 0.
-constexpr int kClearedModulePairs = 4;
-
-// Copies `want` bytes of the reply from `offset` into `out`; bytes that were
-// not received read as 0.
-void CopyReceived(const uint8_t* reply, int length, size_t offset, uint8_t* out, size_t want) {
-  std::memset(out, 0, want);
-  if (length <= 0 || static_cast<size_t>(length) <= offset) return;
-  size_t available = std::min(want, static_cast<size_t>(length) - offset);
-  std::memcpy(out, reply + offset, available);
-}
-
-size_t PayloadOffset(bool viaUdp) { return viaUdp ? kUdpHeaderSize + 1 : 1; }
-
 }  // namespace
 
 bool BoxTableCreate() {
@@ -97,7 +78,7 @@ int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* canc
   {
     std::lock_guard<std::mutex> guard(g_lock);
     index = ChooseRecord(address);
-    if (index < 0) return -1;
+    if (index < 0) return kBoxTableFull;
     ++g_reservations[index];
     g_reservedFor[index] = address;
     work = *g_records[index];
@@ -108,89 +89,15 @@ int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* canc
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_reservations[index] > 0) --g_reservations[index];
   BoxRecord* record = g_records[index].get();
-  if (!record || Cancelled(cancel)) return 0;
+  if (!record || Cancelled(cancel)) return kBoxNotFound;
   *record = work;
-  return record->answered == 1 ? 1 : 0;
+  return record->answered == 1 ? kBoxFound : kBoxNotFound;
 }
 
-void DecodeIdentityReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record) {
-  uint8_t p[kIdentityPayload];
-  CopyReceived(reply, length, PayloadOffset(viaUdp), p, sizeof p);
-  std::memcpy(record.mac, p, 6);
-  record.ipAddress = GetBE32(p + 6);
-  record.subnetMask = GetBE32(p + 10);
-  record.gatewayAddress = GetBE32(p + 14);
-  record.tcpPort = GetBE16(p + 18);
-  record.tcpMirrorPort = GetBE16(p + 20);
-  record.udpPort = GetBE16(p + 22);
-}
-
-void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord& record) {
-  const size_t offset = PayloadOffset(viaUdp);
-  uint8_t p[256];
-  CopyReceived(reply, length, offset, p, sizeof p);
-  record.appType = p[0];
-  record.fwMajor = p[1];
-  record.fwMinor = p[2];
-  record.appInfoExtra = p[3];
-  const AppTypeRow& type = AppTypeOf(record.appType);
-  switch (type.appInfo) {
-    case AppInfoTail::Modules:
-      for (int i = 0; i < kMaxElements; ++i) {
-        record.modules[i][0] = p[4 + 2 * i];
-        record.modules[i][1] = p[5 + 2 * i];
-      }
-      break;
-    case AppInfoTail::FixedModule:
-      record.modules[0][0] = type.fixedModule;
-      record.modules[0][1] = 0;
-      break;
-    case AppInfoTail::ClearedModules:
-      for (int i = 0; i < kClearedModulePairs; ++i) record.modules[i][0] = record.modules[i][1] = 0;
-      break;
-    case AppInfoTail::NameAndPorts: {
-      std::memset(record.deviceName, 0, sizeof record.deviceName);
-      record.portCount = 0;
-      if (length >= 11) {
-        record.portCount = p[4] > 16 ? 8 : p[4];
-        // The name is cut to what the field holds (23 characters) and to the
-        // bytes actually received.
-        size_t n = p[5];
-        size_t received = static_cast<size_t>(length) - offset;  // >= 6 here
-        n = std::min({n, kDeviceNameSize - 1, received - 6});
-        std::memcpy(record.deviceName, p + 6, n);
-        record.deviceName[n] = '\0';
-      } else if (type.shortReplyName) {
-        std::snprintf(record.deviceName, sizeof record.deviceName, "%s", type.shortReplyName);
-      }
-      break;
-    }
-    case AppInfoTail::None:
-      break;
-  }
-}
-
-void DecodeMasterInfoReply(const uint8_t* reply, int length, BoxRecord& record) {
-  CopyReceived(reply, length, kMasterInfoOffset, record.masterInfo, kMasterInfoSize);
-}
-
-size_t PackIdentifyRequest(bool viaUdp, uint8_t code, uint8_t (&out)[kUdpFrameMin]) {
-  if (viaUdp) return PackUdpFrame(out, sizeof out, code, nullptr, 0);
-  out[0] = code;
-  return 1;
-}
-
-void AcceptIdentityReply(const uint8_t* reply, int length, bool viaUdp, uint32_t address,
-                         BoxRecord& record) {
-  record.answered = 1;
-  record.viaUdp = viaUdp ? 1 : 0;
-  if (viaUdp) record.usePort5004 = 1;
-  DecodeIdentityReply(reply, length, viaUdp, record);
-  record.probedAddress = address;
-}
+namespace {
 
 // Sends one command on the identify channel: bare on TCP, framed on UDP.
-static void SendCommand(int s, bool viaUdp, uint32_t address, uint8_t code) {
+void SendCommand(int s, bool viaUdp, uint32_t address, uint8_t code) {
   uint8_t request[kUdpFrameMin];
   const size_t length = PackIdentifyRequest(viaUdp, code, request);
   if (viaUdp) {
@@ -201,8 +108,8 @@ static void SendCommand(int s, bool viaUdp, uint32_t address, uint8_t code) {
 }
 
 // The type-13 frames carry the UDP header on either channel.
-static void SendFramed(int s, bool viaUdp, uint32_t address, uint8_t code) {
-  uint8_t frame[5];
+void SendFramed(int s, bool viaUdp, uint32_t address, uint8_t code) {
+  uint8_t frame[kUdpFrameMin];
   PackUdpFrame(frame, sizeof frame, code, nullptr, 0);
   if (viaUdp) {
     SendUdp(s, address, DeviceUdpPort(address, true), frame, sizeof frame);
@@ -211,6 +118,8 @@ static void SendFramed(int s, bool viaUdp, uint32_t address, uint8_t code) {
   }
 }
 
+}  // namespace
+
 void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
                  const std::atomic<bool>* cancel) {
   record.answered = 0;
@@ -218,53 +127,40 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
   const int count = static_cast<int>(replyTime);
   uint8_t buffer[kReplyBuffer];
   int received = 0;
-  int s = -1;
-  bool viaUdp = false;
 
-  if (ConnectTcp(s, kCommandPort, address, replyTime, cancel)) {
-    SendCommand(s, false, address, kIdentifyRequest);
-    if (!WaitReply(false, s, kIdentifyReply, sizeof buffer, buffer, received, count, address,
-                   cancel)) {
-      CloseSocket(s);
-      return;
-    }
-  } else {
+  // TCP first; UDP when no connection could be made.
+  int handle = -1;
+  const bool viaUdp = !ConnectTcp(handle, kCommandPort, address, replyTime, cancel);
+  if (viaUdp) {
     if (Cancelled(cancel)) return;
-    viaUdp = true;
-    OpenUdp(s, kCommandPort, false);
-    SendCommand(s, true, address, kIdentifyRequest);
-    if (!WaitReply(true, s, kIdentifyReply, sizeof buffer, buffer, received, count, address,
-                   cancel)) {
-      CloseSocket(s);
-      return;
-    }
+    OpenUdp(handle, kCommandPort, false);
+  }
+  const Socket s(handle);
+  SendCommand(s.get(), viaUdp, address, kIdentifyRequest);
+  if (!WaitReply(viaUdp, s.get(), kIdentifyReply, sizeof buffer, buffer, received, count, address,
+                 cancel)) {
+    return;
   }
   AcceptIdentityReply(buffer, received, viaUdp, address, record);
 
-  SendCommand(s, viaUdp, address, kAppInfoRequest);
-  if (WaitReply(viaUdp, s, kAppInfoReply, sizeof buffer, buffer, received, count, address,
+  SendCommand(s.get(), viaUdp, address, kAppInfoRequest);
+  if (WaitReply(viaUdp, s.get(), kAppInfoReply, sizeof buffer, buffer, received, count, address,
                 cancel)) {
     DecodeAppInfoReply(buffer, received, viaUdp, record);
   }
 
-  if (NeedsMasterInfo(record)) {
-    SendFramed(s, viaUdp, address, kMasterRequestP);
-    if (!PauseMs(kMasterPauseMs, cancel)) {
-      CloseSocket(s);
-      return;
-    }
-    SendFramed(s, viaUdp, address, kMasterRequestQ);
-    // On TCP the framed reply starts with the header's first byte; it is
-    // then checked whole like a datagram.
-    bool ok = viaUdp
-                  ? WaitReply(true, s, kMasterInfoReply, sizeof buffer, buffer, received, count,
-                              address, cancel)
-                  : WaitReply(false, s, kUdpHeader[0], sizeof buffer, buffer, received, count,
-                              address, cancel) &&
-                        IsUdpReply(buffer, static_cast<size_t>(received), kMasterInfoReply);
-    if (ok) DecodeMasterInfoReply(buffer, received, record);
-  }
-  CloseSocket(s);
+  if (!NeedsMasterInfo(record)) return;
+  SendFramed(s.get(), viaUdp, address, kMasterRequestP);
+  if (!PauseMs(kMasterPauseMs, cancel)) return;
+  SendFramed(s.get(), viaUdp, address, kMasterRequestQ);
+  // On TCP the framed reply starts with the header's first byte; it is then
+  // checked whole like a datagram.
+  const bool ok = viaUdp ? WaitReply(true, s.get(), kMasterInfoReply, sizeof buffer, buffer,
+                                     received, count, address, cancel)
+                         : WaitReply(false, s.get(), kUdpHeader[0], sizeof buffer, buffer,
+                                     received, count, address, cancel) &&
+                               IsUdpReply(buffer, static_cast<size_t>(received), kMasterInfoReply);
+  if (ok) DecodeMasterInfoReply(buffer, received, record);
 }
 
 }  // namespace ostrix

@@ -31,7 +31,7 @@ enum class Phase { Connecting, Identity, AppInfo, MasterPause, MasterInfo, Done 
 
 struct Probe {
   uint32_t address = 0;
-  int fd = -1;  // the TCP connection; -1 on the UDP channel
+  Socket fd;  // the TCP connection; none on the UDP channel
   bool viaUdp = false;
   Phase phase = Phase::Connecting;
   Clock::time_point deadline;
@@ -60,14 +60,11 @@ class Discovery {
         // ConnectTcp never connects with fewer than two polling steps.
         tryTcp_(options.replyTime / 10 >= 2) {}
 
-  ~Discovery() {
-    for (auto& p : probes_) CloseSocket(p->fd);
-    CloseSocket(udp_);
-  }
-
   DiscoveryResult Run(uint32_t first, uint32_t last, const std::atomic<bool>* cancel) {
     DiscoveryResult result;
-    result.udpAvailable = OpenUdp(udp_, options_.localUdpPort, false);
+    int udp = -1;
+    result.udpAvailable = OpenUdp(udp, options_.localUdpPort, false);
+    udp_ = Socket(udp);
     const size_t limit = InFlightLimit(options_.maxInFlight);
     uint64_t next = first;
     std::vector<platform::PollEntry> pfds;
@@ -84,8 +81,8 @@ class Discovery {
 
       pfds.clear();
       owners.clear();
-      if (udp_ >= 0) {
-        pfds.push_back({udp_, platform::kPollIn, 0});
+      if (udp_.get() >= 0) {
+        pfds.push_back({udp_.get(), platform::kPollIn, 0});
         owners.push_back(nullptr);
       }
       Clock::time_point wake = Clock::now() + Millis(kCancelCheckMs);
@@ -94,8 +91,8 @@ class Discovery {
         short events = p->phase == Phase::Connecting ? platform::kPollOut
                        : p->phase == Phase::MasterPause ? 0
                                                           : platform::kPollIn;
-        if (p->fd < 0 || events == 0) continue;
-        pfds.push_back({p->fd, events, 0});
+        if (p->fd.get() < 0 || events == 0) continue;
+        pfds.push_back({p->fd.get(), events, 0});
         owners.push_back(p.get());
       }
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
@@ -120,10 +117,9 @@ class Discovery {
                                    }),
                     probes_.end());
     }
-    for (auto& p : probes_) CloseSocket(p->fd);
     probes_.clear();
     udpProbes_.clear();
-    CloseSocket(udp_);
+    udp_.close();
     std::sort(found_.begin(), found_.end(), [](const BoxRecord& a, const BoxRecord& b) {
       return a.probedAddress < b.probedAddress;
     });
@@ -142,13 +138,13 @@ class Discovery {
     p.record.answered = 0;
     p.record.appType = 0;
     if (tryTcp_) {
-      p.fd = platform::OpenTcpNonBlocking();
-      if (p.fd < 0 && platform::NoHandleLeft(platform::LastError()) && !probes_.empty()) {
+      p.fd = Socket(platform::OpenTcpNonBlocking());
+      if (p.fd.get() < 0 && platform::NoHandleLeft(platform::LastError()) && !probes_.empty()) {
         return false;
       }
     }
     probes_.push_back(std::move(probe));
-    if (p.fd < 0) {
+    if (p.fd.get() < 0) {
       StartUdp(p);
       return true;
     }
@@ -158,7 +154,7 @@ class Discovery {
     sa.sin_port = htons(kCommandPort);
     p.phase = Phase::Connecting;
     p.deadline = Clock::now() + connectBudget_;
-    if (connect(p.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+    if (connect(p.fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
       OnConnected(p);
     } else if (!platform::ConnectPending(platform::LastError())) {
       StartUdp(p);  // refused at once
@@ -172,9 +168,9 @@ class Discovery {
   }
 
   void StartUdp(Probe& p) {
-    CloseSocket(p.fd);
+    p.fd.close();
     p.viaUdp = true;
-    if (udp_ < 0) {  // the local port is taken: nothing can be asked
+    if (udp_.get() < 0) {  // the local port is taken: nothing can be asked
       Finish(p);
       return;
     }
@@ -203,9 +199,9 @@ class Discovery {
 
   void SendOnChannel(Probe& p, const uint8_t* data, size_t length) {
     if (p.viaUdp) {
-      SendUdp(udp_, p.address, DeviceUdpPort(p.address, true), data, length);
+      SendUdp(udp_.get(), p.address, DeviceUdpPort(p.address, true), data, length);
     } else {
-      SendTcp(p.fd, data, length);
+      SendTcp(p.fd.get(), data, length);
     }
   }
 
@@ -213,7 +209,7 @@ class Discovery {
     if (p.phase == Phase::Connecting) {
       // Seen established by this poll: connected, however late the loop
       // got to it (ConnectTcp counts polling steps, not wall time).
-      if (ConnectedWithoutError(p.fd)) {
+      if (ConnectedWithoutError(p.fd.get())) {
         OnConnected(p);
       } else if (revents & platform::kPollFailed) {
         StartUdp(p);  // refused or unreachable
@@ -222,7 +218,7 @@ class Discovery {
     }
     // One receive per readiness, as WaitReply takes a TCP reply.
     uint8_t buffer[kIdentifyReplyBuffer];
-    long n = platform::ReceiveNow(p.fd, buffer, sizeof buffer, nullptr, nullptr);
+    long n = platform::ReceiveNow(p.fd.get(), buffer, sizeof buffer, nullptr, nullptr);
     if (n < 0 && platform::WouldBlock(platform::LastError())) return;
     OnReply(p, buffer, n);
   }
@@ -232,7 +228,7 @@ class Discovery {
     for (int i = 0; i < kDatagramsPerTurn; ++i) {
       sockaddr_in from{};
       platform::SockLen fromLength = sizeof from;
-      long n = platform::ReceiveNow(udp_, buffer, sizeof buffer, &from, &fromLength);
+      long n = platform::ReceiveNow(udp_.get(), buffer, sizeof buffer, &from, &fromLength);
       if (n < 0) {
         const int error = platform::LastError();
         // Windows reports a datagram that found no listener on the next
@@ -323,7 +319,7 @@ class Discovery {
   }
 
   void Finish(Probe& p) {
-    CloseSocket(p.fd);
+    p.fd.close();
     if (p.viaUdp) udpProbes_.erase(p.address);
     p.phase = Phase::Done;
     if (p.record.answered != 1) return;
@@ -336,7 +332,7 @@ class Discovery {
   const Clock::duration replyWait_;
   const Clock::duration connectBudget_;
   const bool tryTcp_;
-  int udp_ = -1;
+  Socket udp_;
   std::vector<std::unique_ptr<Probe>> probes_;
   std::unordered_map<uint32_t, Probe*> udpProbes_;
   std::vector<BoxRecord> found_;

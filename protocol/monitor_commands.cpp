@@ -5,43 +5,17 @@
 #include <cstring>
 
 #include "protocol/codes.h"
+#include "protocol/results.h"
 #include "protocol/transport.h"
 
 namespace ostrix {
 
 namespace {
 constexpr size_t kReplyBuffer = 256;
-constexpr int kSlotReplyLength = 10;
 }  // namespace
 
-bool ParseDMXMonitorReply(const uint8_t* reply, int length, bool output, uint8_t (&levels)[16]) {
-  if (length < 17 || reply[0] != (output ? kDMXOutReply : kDMXInReply)) return false;
-  std::memcpy(levels, reply + 1, sizeof levels);
-  return true;
-}
-
-// A reply for this slot shorter than 10 bytes carries no full set of values:
-// it is dropped like a reply for another slot.
-bool ParseIOSlotValuesReply(const uint8_t* reply, int length, int slot, uint8_t (&values)[8]) {
-  if (length < kSlotReplyLength || reply[0] != kSlotValuesReply ||
-      reply[1] != static_cast<uint8_t>(slot)) {
-    return false;
-  }
-  std::memcpy(values, reply + 2, sizeof values);
-  return true;
-}
-
-// The stream is searched from its end for the last full reply of this slot,
-// so that a short or foreign reply before it is passed over.
-bool FindIOSlotValuesReply(const uint8_t* data, int length, int slot, uint8_t (&values)[8]) {
-  for (int at = length - kSlotReplyLength; at >= 0; --at) {
-    if (ParseIOSlotValuesReply(data + at, length - at, slot, values)) return true;
-  }
-  return false;
-}
-
 int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16], int count) {
-  if (socket == -1) return -1;
+  if (socket == -1) return kNoSocket;
   const uint8_t code = output ? kReadDMXOutCode : kReadDMXInCode;
   const uint8_t replyCode = output ? kDMXOutReply : kDMXInReply;
   const uint8_t request[2] = {code, static_cast<uint8_t>(block)};
@@ -49,14 +23,14 @@ int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16
   uint8_t buffer[kReplyBuffer];
   int received = 0;
   if (!WaitReply(false, socket, replyCode, sizeof buffer, buffer, received, count, 0)) {
-    return -2;
+    return kNoAnswer;
   }
-  return ParseDMXMonitorReply(buffer, received, output, levels) ? 0 : -2;
+  return ParseDMXMonitorReply(buffer, received, output, levels) ? kOk : kNoAnswer;
 }
 
 int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, unsigned waitMs) {
   using Clock = std::chrono::steady_clock;
-  if (socket == -1) return -1;
+  if (socket == -1) return kNoSocket;
   const uint8_t request[2] = {kReadSlotValuesCode, static_cast<uint8_t>(slot)};
   SendTcp(socket, request, sizeof request);
   // TCP keeps no message boundaries: a reply may come in pieces, so what
@@ -75,16 +49,16 @@ int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts, u
         held = kReplyBuffer;
       }
       const long n = Receive(socket, buffer + held, sizeof buffer - held);
-      if (n == 0) return -2;  // the box closed the connection: nothing more can come
+      if (n == 0) return kNoAnswer;  // the box closed the connection: nothing more can come
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-        return -2;  // reset or another error on the connection
+        return kNoAnswer;  // reset or another error on the connection
       }
       held += static_cast<size_t>(n);
-      if (FindIOSlotValuesReply(buffer, static_cast<int>(held), slot, values)) return 0;
+      if (FindIOSlotValuesReply(buffer, static_cast<int>(held), slot, values)) return kOk;
     } while (Clock::now() < end);
   }
-  return -2;
+  return kNoAnswer;
 }
 
 }  // namespace ostrix

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "protocol/monitor_codec.h"
+
 namespace ostrix {
 
 // 16 levels of block `block` (0..31) of the DMX output (0x3C) or input (0x35).
@@ -13,17 +15,10 @@ int ReadDMXMonitorBlock(int socket, bool output, int block, uint8_t (&levels)[16
 // The eight value bytes of one I/O slot (0x33).  Up to `attempts` waits of
 // `waitMs` each for the reply (51 x 100 ms: about 5.1 s at most); returns
 // as soon as the reply is there.  Data that holds no reply for this slot is
-// dropped and the wait goes on.  0 on success, -1 for socket -1 (nothing
-// sent), -2 when no reply came, or at once when the box closed or reset
-// the connection.
+// dropped and the wait goes on.  kOk; kNoSocket for socket -1 (nothing
+// sent); kNoAnswer when no reply came, or at once when the box closed or
+// reset the connection.
 int ReadIOSlotValues(int socket, int slot, uint8_t (&values)[8], int attempts = 51,
                      unsigned waitMs = 100);
-
-bool ParseDMXMonitorReply(const uint8_t* reply, int length, bool output, uint8_t (&levels)[16]);
-// A reply that starts the data: 0x34, the slot, eight values.
-bool ParseIOSlotValuesReply(const uint8_t* reply, int length, int slot, uint8_t (&values)[8]);
-// The reply for `slot` anywhere in what one receive delivered (stray bytes
-// may come first); of several, the last complete one, the freshest.
-bool FindIOSlotValuesReply(const uint8_t* data, int length, int slot, uint8_t (&values)[8]);
 
 }  // namespace ostrix

@@ -1,6 +1,7 @@
 // Display names of application and module type codes.
+#include "protocol/names.h"
+
 #include "protocol/app_types.h"
-#include "protocol/box_table.h"
 #include "protocol/codes.h"
 
 namespace ostrix {

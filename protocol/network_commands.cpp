@@ -1,10 +1,8 @@
 #include "protocol/network_commands.h"
 
-#include <cstring>
-
 #include "protocol/codes.h"
+#include "protocol/results.h"
 #include "protocol/transport.h"
-#include "protocol/wire.h"
 
 namespace ostrix {
 
@@ -12,8 +10,13 @@ namespace {
 
 constexpr size_t kReplyBuffer = 256;
 
-bool OpenChannel(int& s, bool viaUdp, uint32_t box, unsigned replyTime) {
-  return viaUdp ? OpenUdp(s, kCommandPort, false) : ConnectTcp(s, kCommandPort, box, replyTime);
+// The channel to the box in `s`; false when it could not be opened.
+bool OpenChannel(Socket& s, bool viaUdp, uint32_t box, unsigned replyTime) {
+  int handle = -1;
+  const bool open = viaUdp ? OpenUdp(handle, kCommandPort, false)
+                           : ConnectTcp(handle, kCommandPort, box, replyTime);
+  s = Socket(handle);
+  return open;
 }
 
 // Sends `code` and `payload` (bare on TCP, framed on UDP) and waits for the
@@ -37,30 +40,13 @@ bool Exchange(int s, bool viaUdp, bool port5004, uint32_t box, unsigned replyTim
 // A UDP socket that could not be opened is not looked at: the send and the
 // wait then fail on the closed handle.
 bool Restart(bool viaUdp, bool port5004, uint32_t box, unsigned replyTime) {
-  int s = -1;
+  Socket s;
   if (!OpenChannel(s, viaUdp, box, replyTime) && !viaUdp) return false;
   const uint8_t request = kRestartCode;
-  bool ok = Exchange(s, viaUdp, port5004, box, replyTime, &request, 1);
-  CloseSocket(s);
-  return ok;
+  return Exchange(s.get(), viaUdp, port5004, box, replyTime, &request, 1);
 }
 
 }  // namespace
-
-void AddressOctets(uint32_t address, uint8_t (&out)[4]) { PutBE32(out, address); }
-
-void PackNetworkParameters(uint8_t (&out)[kNetworkRequestSize], const uint8_t ipAddress[4],
-                           const uint8_t subnetMask[4], const uint8_t gatewayAddress[4],
-                           uint16_t tcpPort, uint16_t udpPort, uint16_t tcpMirrorPort) {
-  out[0] = kWriteNetworkCode;
-  std::memcpy(out + 1, ipAddress, 4);
-  std::memcpy(out + 5, subnetMask, 4);
-  std::memcpy(out + 9, gatewayAddress, 4);
-  PutBE16(out + 13, tcpPort);
-  PutBE16(out + 15, tcpMirrorPort);
-  PutBE16(out + 17, udpPort);
-  out[19] = ipAddress[3];
-}
 
 int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32_t boxAddress,
                            unsigned replyTime, const uint8_t ipAddress[4],
@@ -69,13 +55,16 @@ int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32
   uint8_t request[kNetworkRequestSize];
   PackNetworkParameters(request, ipAddress, subnetMask, gatewayAddress, tcpPort, udpPort,
                         tcpMirrorPort);
-  int s = -1;
-  if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return -1;
-  bool acknowledged = Exchange(s, viaUdp, port5004, boxAddress, replyTime, request, sizeof request);
-  CloseSocket(s);
-  if (!acknowledged) return -1;
-  if (!restartAfter) return 0;
-  return Restart(viaUdp, port5004, boxAddress, replyTime) ? 0 : -2;
+  {
+    // Closed before the restart opens a channel of its own.
+    Socket s;
+    if (!OpenChannel(s, viaUdp, boxAddress, replyTime)) return kParametersNotAcknowledged;
+    if (!Exchange(s.get(), viaUdp, port5004, boxAddress, replyTime, request, sizeof request)) {
+      return kParametersNotAcknowledged;
+    }
+  }
+  if (!restartAfter) return kOk;
+  return Restart(viaUdp, port5004, boxAddress, replyTime) ? kOk : kRestartNotAcknowledged;
 }
 
 bool RestartBox(bool viaUdp, bool port5004, uint32_t boxAddress, unsigned replyTime) {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ostrix {
+#include "protocol/network_codec.h"
 
-constexpr size_t kNetworkRequestSize = 20;
+namespace ostrix {
 
 // kOk, kParametersNotAcknowledged or kRestartNotAcknowledged (protocol/results.h).
 int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32_t boxAddress,
@@ -15,13 +15,5 @@ int WriteNetworkParameters(bool viaUdp, bool port5004, bool restartAfter, uint32
                            uint16_t tcpPort, uint16_t udpPort, uint16_t tcpMirrorPort);
 
 bool RestartBox(bool viaUdp, bool port5004, uint32_t boxAddress, unsigned replyTime);
-
-// The 20-byte 0x10 request.
-void PackNetworkParameters(uint8_t (&out)[kNetworkRequestSize], const uint8_t ipAddress[4],
-                           const uint8_t subnetMask[4], const uint8_t gatewayAddress[4],
-                           uint16_t tcpPort, uint16_t udpPort, uint16_t tcpMirrorPort);
-
-// Four octets, first dotted octet first, of a host-order address.
-void AddressOctets(uint32_t address, uint8_t (&out)[4]);
 
 }  // namespace ostrix

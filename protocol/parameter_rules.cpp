@@ -4,7 +4,7 @@
 #include <cctype>
 #include <climits>
 
-#include "protocol/transport.h"
+#include "protocol/address_text.h"
 
 namespace ostrix {
 

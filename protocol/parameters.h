@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/tcp_commands.h"
-#include "protocol/udp_commands.h"
+#include "protocol/tcp_codec.h"
+#include "protocol/udp_codec.h"
 
 namespace ostrix {
 

@@ -18,6 +18,11 @@ constexpr int kNameTooLong = -1;          // configuration writes: a name over 1
 constexpr int kFirstExchangeFailed = -2;  // the first (or only) exchange got no reply
 constexpr int kNameExchangeFailed = -3;   // the name exchange got no reply
 
+// ProbeBox.
+constexpr int kBoxFound = 1;
+constexpr int kBoxNotFound = 0;
+constexpr int kBoxTableFull = -1;
+
 // Writing a box's network parameters.
 constexpr int kParametersNotAcknowledged = -1;
 constexpr int kRestartNotAcknowledged = -2;

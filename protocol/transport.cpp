@@ -3,8 +3,6 @@
 #include "protocol/socket_platform.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <thread>
 #include <chrono>
 
@@ -37,8 +35,10 @@ bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel) {
   }
 }
 
+namespace {
+
 // A socket of the type whose handle select() can take, or -1.
-static int OpenSocket(int type, int protocol) {
+int OpenSocket(int type, int protocol) {
   const int handle = static_cast<int>(socket(AF_INET, type, protocol));
   if (handle == -1) return -1;
   if (!platform::Selectable(handle)) {
@@ -48,7 +48,7 @@ static int OpenSocket(int type, int protocol) {
   return handle;
 }
 
-static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
+sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(address);
@@ -59,7 +59,7 @@ static sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
 // A zero-time check that the connection is established: writable, no
 // pending error, and a peer (a refusal that connect() reported at once
 // leaves no pending error behind).
-static bool ConnectionEstablished(int handle) {
+bool ConnectionEstablished(int handle) {
   fd_set writable;
   FD_ZERO(&writable);
   FD_SET(handle, &writable);
@@ -67,6 +67,8 @@ static bool ConnectionEstablished(int handle) {
   if (select(handle + 1, nullptr, &writable, nullptr, &tv) <= 0) return false;
   return ConnectedWithoutError(handle);
 }
+
+}  // namespace
 
 bool ConnectedWithoutError(int handle) {
   int error = 0;
@@ -140,17 +142,6 @@ bool WaitReadable(int handle, int milliseconds) {
   return select(handle + 1, &readable, nullptr, nullptr, &tv) > 0;
 }
 
-bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code) {
-  return length >= kUdpHeaderSize + 1 && std::memcmp(data, kUdpHeader, kUdpHeaderSize) == 0 &&
-         data[kUdpHeaderSize] == code;
-}
-
-bool ReplyMatches(bool viaUdp, const uint8_t* buffer, long received, uint8_t expectedCode) {
-  if (received <= 0) return false;
-  if (viaUdp) return IsUdpReply(buffer, static_cast<size_t>(received), expectedCode);
-  return buffer[0] == expectedCode;
-}
-
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
                int& received, int count, uint32_t peer, const std::atomic<bool>* cancel) {
   received = 0;
@@ -183,11 +174,6 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
   }
 }
 
-uint16_t DeviceUdpPort(uint32_t address, bool port5004) {
-  if (port5004) return kUdpPort5004;
-  return static_cast<uint16_t>(3991 + 4 * (address & 0xFF));
-}
-
 long SendTcp(int handle, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
   return send(handle, reinterpret_cast<const char*>(data), length,
@@ -204,29 +190,6 @@ long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, s
 long Receive(int handle, uint8_t* buffer, size_t capacity) {
   if (handle < 0) return -1;
   return recv(handle, reinterpret_cast<char*>(buffer), capacity, 0);
-}
-
-size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
-                    size_t payloadLength) {
-  const size_t total = kUdpHeaderSize + 1 + payloadLength;
-  if (capacity < total) return 0;
-  std::memcpy(out, kUdpHeader, kUdpHeaderSize);
-  out[kUdpHeaderSize] = code;
-  if (payloadLength) std::memcpy(out + kUdpHeaderSize + 1, payload, payloadLength);
-  return total;
-}
-
-bool InetAddr(const char* text, uint32_t& address) {
-  const auto parsed = inet_addr(text);
-  if (parsed == INADDR_NONE) return false;
-  address = ntohl(parsed);
-  return true;
-}
-
-const char* FormatAddress(uint32_t address, char (&out)[16]) {
-  std::snprintf(out, sizeof out, "%u.%u.%u.%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
-                (address >> 8) & 0xFF, address & 0xFF);
-  return out;
 }
 
 }  // namespace ostrix

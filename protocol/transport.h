@@ -6,15 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ostrix {
+// The frame, the ports and the address text, for callers of the socket layer.
+#include "protocol/address_text.h"
+#include "protocol/frame_codec.h"
 
-// TCP command port of a box and the local UDP port the program binds.
-constexpr uint16_t kCommandPort = 61166;
-// Fixed UDP port of the boxes that listen on 5004.
-constexpr uint16_t kUdpPort5004 = 5004;
-// First four bytes of every UDP datagram in both directions.
-constexpr uint8_t kUdpHeader[4] = {0xFF, 0xFF, 0x45, 0x44};
-constexpr size_t kUdpHeaderSize = 4;
+namespace ostrix {
 
 bool StartSocketLayer();
 void StopSocketLayer();
@@ -73,17 +69,9 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity,
                uint8_t* buffer, int& received, int count, uint32_t peer,
                const std::atomic<bool>* cancel = nullptr);
 
-// WaitReply's test of what one receive delivered (`received` may be negative
-// for a failed receive): UDP wants the header and the code, TCP the code as
-// the first byte.
-bool ReplyMatches(bool viaUdp, const uint8_t* buffer, long received, uint8_t expectedCode);
-
 // True when a socket whose connect was started has a peer and no pending
 // error (ConnectTcp's test once the socket reads as writable).
 bool ConnectedWithoutError(int handle);
-
-// 5004, or 3991 + 4 * last octet of the address.
-uint16_t DeviceUdpPort(uint32_t address, bool port5004);
 
 // One send() that never raises SIGPIPE; returns the byte count or -1.
 long SendTcp(int handle, const uint8_t* data, size_t length);
@@ -93,13 +81,6 @@ long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, s
 // One recv() into `buffer`; the byte count, 0 on a closed peer, -1 on error.
 long Receive(int handle, uint8_t* buffer, size_t capacity);
 
-// Builds FF FF 45 44 <code> <payload...> into `out`; returns the bytes
-// written, or 0 when `capacity` is too small.
-size_t PackUdpFrame(uint8_t* out, size_t capacity, uint8_t code, const uint8_t* payload,
-                    size_t payloadLength);
-// True when a datagram of `length` bytes carries the header and `code`.
-bool IsUdpReply(const uint8_t* data, size_t length, uint8_t code);
-
 // Millisecond pause.
 void SleepMs(unsigned milliseconds);
 // The same pause, cut short once `cancel` (when given) reads true; false
@@ -107,12 +88,5 @@ void SleepMs(unsigned milliseconds);
 bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel);
 // True when `cancel` is given and set.
 inline bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
-
-// The system's inet_addr() of `text` as a host-order address; false for text
-// it rejects and for 255.255.255.255, which it cannot tell apart.
-bool InetAddr(const char* text, uint32_t& address);
-
-// Dotted text of a host-order address.
-const char* FormatAddress(uint32_t address, char (&out)[16]);
 
 }  // namespace ostrix

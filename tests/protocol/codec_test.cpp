@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/box_table.h"
-#include "protocol/monitor_commands.h"
-#include "protocol/network_commands.h"
-#include "protocol/tcp_commands.h"
-#include "protocol/udp_commands.h"
+#include "protocol/identity_codec.h"
+#include "protocol/monitor_codec.h"
+#include "protocol/names.h"
+#include "protocol/network_codec.h"
+#include "protocol/tcp_codec.h"
+#include "protocol/udp_codec.h"
 #include "tests/support/bytes.h"
 
 using namespace ostrix;
