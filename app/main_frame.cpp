@@ -540,6 +540,12 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
                 MessageIcon::Warning);
     return;
   }
+  ShowMonitor(choice, r, socket);
+  CloseSocket(socket);
+}
+
+// Shows the monitor that `choice` names, modal, on the connected `socket`.
+void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, int socket) {
   if (choice == MonitorChoice::DMX) {
     auto* dialog = new CDMXMonitorDlg(this, socket, "DMX", wxID_ANY, wxDefaultPosition);
     dmxMonitor = dialog;
@@ -574,5 +580,4 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
         break;
     }
   }
-  CloseSocket(socket);
 }

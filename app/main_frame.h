@@ -115,6 +115,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void AddSlotNodes(const wxTreeItemId& cpu, int appType, const uint8_t (&modules)[8][2],
                     wxTreeItemId (&elements)[8], int& count);
   void OpenEditor(ostrix::EditorChoice choice);
+  void ShowMonitor(ostrix::MonitorChoice choice, const ostrix::BoxRecord& r, int socket);
   void StopScanThread();
   bool ReadScanRange(uint32_t& first, uint32_t& end);
   void OnFastScan(wxCommandEvent& event);

@@ -80,6 +80,12 @@ class COXEditorBaseEditFrame : public wxFrame {
  private:
   void BuildMenu();
   void BuildControls();
+  // One builder a panel, each adding its controls to the column it is given.
+  void BuildTree(wxSizer* column);
+  void BuildScanBox(wxSizer* column);
+  void BuildManualBox(wxSizer* column);
+  void BuildProperties(wxSizer* column);
+  void BuildLogAndActions(wxSizer* column);
   void OnFirstShow(wxShowEvent& event);
   void ConnectHandlers();
 
