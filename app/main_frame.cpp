@@ -534,14 +534,16 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
                 "Nothing to monitor", MessageIcon::Information);
     return;
   }
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime))) {
+  int handle = -1;
+  const bool connected =
+      ConnectTcp(handle, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime));
+  Socket socket(handle);
+  if (!connected) {
     ShowMessage("Can not connect to the Ostrix for monitoring", "Communication error",
                 MessageIcon::Warning);
     return;
   }
-  ShowMonitor(choice, r, socket);
-  CloseSocket(socket);
+  ShowMonitor(choice, r, socket.get());
 }
 
 // Shows the monitor that `choice` names, modal, on the connected `socket`.
