@@ -10,7 +10,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+using namespace ostrix;
 
 COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id,
                                              const wxString& title, const wxPoint& pos,
@@ -54,7 +54,7 @@ COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id,
   m_upload->Bind(wxEVT_BUTTON, &COXEditorDMXEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
+namespace ostrix {
 
 const Message kDMXReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
                                 "Communication error", MessageIcon::Warning};
@@ -84,7 +84,7 @@ bool DMXUniversesValid(int universeIn, int universeOut) {
   return universeIn >= 0 && universeIn <= 255 && universeOut >= 0 && universeOut <= 255;
 }
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 CDMXEditorFrame::CDMXEditorFrame(wxWindow* parent) : COXEditorDMXEditFrame(parent) {}
 

@@ -21,7 +21,7 @@ class COXEditorDMXEditFrame : public wxFrame {
                                  const wxString& title = "LX10 Configuration",
                                  const wxPoint& pos = wxDefaultPosition,
                                  const wxSize& size = wxSize(338, 219),
-                                 long style = ostrix::editors::EditorFrameStyle());
+                                 long style = ostrix::EditorFrameStyle());
 
   wxRadioButton* m_protocolOstrix;
   wxRadioButton* m_protocolArtNet;
@@ -35,7 +35,7 @@ class COXEditorDMXEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
+namespace ostrix {
 
 // Radio button of a protocol code read from the box: 0 Ostrix, 1 Art-Net,
 // 2 Modbus.  Unknown codes show as Art-Net.
@@ -51,7 +51,7 @@ extern const Message kDMXInvalidParameter;
 extern const Message kDMXWriteFailed;
 extern const Message kDMXUploaded;
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 class CDMXEditorFrame : public COXEditorDMXEditFrame {
  public:
@@ -69,5 +69,5 @@ class CDMXEditorFrame : public COXEditorDMXEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };

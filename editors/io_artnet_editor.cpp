@@ -9,7 +9,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+using namespace ostrix;
 
 COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindowID id,
                                                        const wxString& title, const wxPoint& pos,
@@ -47,7 +47,7 @@ COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindo
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOArtnetEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
+namespace ostrix {
 
 const Message kIOArtNetReadFailed = {
     "An error occured while reading DMX parameters from the Ostrix", "Communication error",
@@ -67,7 +67,7 @@ bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut) {
          universeOut >= 0 && universeOut <= 255;
 }
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent)
     : COXEditorIOArtnetEditFrame(parent) {}

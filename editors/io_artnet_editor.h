@@ -17,7 +17,7 @@ class COXEditorIOArtnetEditFrame : public wxFrame {
                                       const wxString& title = "LX31/LX32 ArtNet Configuration",
                                       const wxPoint& pos = wxDefaultPosition,
                                       const wxSize& size = wxSize(327, 181),
-                                      long style = ostrix::editors::EditorFrameStyle());
+                                      long style = ostrix::EditorFrameStyle());
 
   wxTextCtrl* m_baseChannel;
   wxTextCtrl* m_universeIn;
@@ -29,7 +29,7 @@ class COXEditorIOArtnetEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
+namespace ostrix {
 
 // Base channel 1..512, universes 0..255.
 bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut);
@@ -39,7 +39,7 @@ extern const Message kIOArtNetInvalidParameter;
 extern const Message kIOArtNetWriteFailed;
 extern const Message kIOArtNetUploaded;
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
  public:
@@ -55,5 +55,5 @@ class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };

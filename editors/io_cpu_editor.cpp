@@ -10,7 +10,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+using namespace ostrix;
 
 COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id,
                                                  const wxString& title, const wxPoint& pos,
@@ -53,7 +53,7 @@ COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOCPUEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
+namespace ostrix {
 
 const Message kIOCPUReadFailed = {
     "An error occured while reading I/O CPU parameters from the Ostrix", "Communication error",
@@ -69,7 +69,7 @@ uint16_t IOCPUPortOfNumber(int number) {
   return static_cast<uint16_t>(static_cast<unsigned>(number) & 0xFFFFu);
 }
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 CIOCPUEditorFrame::CIOCPUEditorFrame(wxWindow* parent) : COXEditorIOCPUEditFrame(parent) {}
 

@@ -18,7 +18,7 @@ class COXEditorIOCPUEditFrame : public wxFrame {
                                    const wxString& title = "I/O CPU Configuration",
                                    const wxPoint& pos = wxDefaultPosition,
                                    const wxSize& size = wxSize(423, 185),
-                                   long style = ostrix::editors::EditorFrameStyle());
+                                   long style = ostrix::EditorFrameStyle());
 
   wxRadioButton* m_tcp;
   wxRadioButton* m_udp;
@@ -31,7 +31,7 @@ class COXEditorIOCPUEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
+namespace ostrix {
 
 // The port box is not range-checked: its number goes out as its low 16 bits.
 uint16_t IOCPUPortOfNumber(int number);
@@ -41,7 +41,7 @@ extern const Message kIOCPUInvalidAddress;
 extern const Message kIOCPUWriteFailed;
 extern const Message kIOCPUUploaded;
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
  public:
@@ -57,5 +57,5 @@ class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };

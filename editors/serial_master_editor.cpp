@@ -10,7 +10,7 @@
 #include "protocol/tcp_commands.h"
 #include "protocol/wire.h"
 
-using namespace ostrix::editors;
+using namespace ostrix;
 
 COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent, wxWindowID id,
                                                                const wxString& title,
@@ -64,7 +64,7 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialMasterEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
+namespace ostrix {
 
 const Message kSerialMasterReadFailed = {
     "An error occured while reading Serial CPU parameters from the Ostrix",
@@ -83,7 +83,7 @@ const Message kSerialMasterUploaded = {
 
 int SerialProfileButton(uint8_t code) { return code < kSerialProfileCount ? code : 0; }
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 namespace {
 

@@ -19,7 +19,7 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
                                           const wxString& title = "LX70 Main Configuration",
                                           const wxPoint& pos = wxDefaultPosition,
                                           const wxSize& size = wxSize(345, 323),
-                                          long style = ostrix::editors::EditorFrameStyle());
+                                          long style = ostrix::EditorFrameStyle());
 
   // Profiles by code: 0 Polled UDP, 1 Automatic UDP, 2 Polled TCP,
   // 3 Automatic TCP, 4 Peer to Peer.
@@ -34,7 +34,7 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
+namespace ostrix {
 
 constexpr int kSerialProfileCount = 5;
 // Button index of a profile code read from the box; unknown codes show as
@@ -48,7 +48,7 @@ extern const Message kSerialMasterInvalidPort;
 extern const Message kSerialMasterWriteFailed;
 extern const Message kSerialMasterUploaded;
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
  public:
@@ -64,5 +64,5 @@ class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };

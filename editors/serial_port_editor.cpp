@@ -11,7 +11,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+using namespace ostrix;
 
 COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxWindowID id,
                                                            const wxString& title,
@@ -78,7 +78,7 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
   m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialPortEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
+namespace ostrix {
 
 const Message kSerialPortReadFailed = {"No answer or corrupted answer received from Ostrix",
                                        "Error", MessageIcon::Error};
@@ -137,7 +137,7 @@ ChoiceOfValue ParityChoice(uint8_t parity) {
   return {0, true};
 }
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 CSerialPortEditorFrame::CSerialPortEditorFrame(wxWindow* parent)
     : COXEditorSerialPortEditFrame(parent) {}

@@ -21,7 +21,7 @@ class COXEditorSerialPortEditFrame : public wxFrame {
                                         const wxString& title = "LX70 Port Configuration",
                                         const wxPoint& pos = wxDefaultPosition,
                                         const wxSize& size = wxSize(392, 298),
-                                        long style = ostrix::editors::EditorFrameStyle());
+                                        long style = ostrix::EditorFrameStyle());
 
   wxRadioButton* m_rs232;
   wxRadioButton* m_rs422;
@@ -38,7 +38,7 @@ class COXEditorSerialPortEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
+namespace ostrix {
 
 // The box holds its speed as a divisor of 230400 bit/s.
 constexpr unsigned kSerialClock = 230400;
@@ -78,7 +78,7 @@ extern const Message kSerialPortInvalidInterCharacter;
 extern const Message kSerialPortWriteFailed;
 extern const Message kSerialPortUploaded;
 
-}  // namespace ostrix::editors
+}  // namespace ostrix
 
 class CSerialPortEditorFrame : public COXEditorSerialPortEditFrame {
  public:
@@ -96,6 +96,6 @@ class CSerialPortEditorFrame : public COXEditorSerialPortEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
   int port_ = -1;  // no port opened yet
 };

@@ -87,10 +87,12 @@ TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   EXPECT_EQ(r.viaUdp, 1);
 }
 
+namespace {
+
 // The boxes under the root with their children, one line each:
 // "label (image)", children indented, and the number of grandchildren
 // after a '+'.
-static std::string Outline(const Node& root) {
+std::string Outline(const Node& root) {
   std::string text;
   for (const Node& box : root.children) {
     text += box.label + " (" + std::to_string(box.image) + ")\n";
@@ -102,6 +104,8 @@ static std::string Outline(const Node& root) {
   }
   return text;
 }
+
+}  // namespace
 
 TEST_F(MainWindowTest, DemoSetTreeGivesEveryTypeItsNodes) {
   subnet = 10;
