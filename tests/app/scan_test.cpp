@@ -311,7 +311,10 @@ TEST_F(MainWindowTest, ClosingDuringAPassEndsTheThreadInTime) {
   frame->Close(true);  // no "can not stop" message may appear
   frame = nullptr;
   Pump(50);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // The thread ends after the probe under way: one reply time (500 ms by
+  // default), with as much again twice over for a slow machine.
+  constexpr int kReplyTimeMs = 500;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * kReplyTimeMs));
 }
 
 // At 2 s a probe's reply wait alone outlasts the 2 s that closing waits for
@@ -328,5 +331,7 @@ TEST_F(MainWindowTest, ClosingDuringAProbeAtTwoSecondsIsPrompt) {
   frame->Close(true);  // no "can not stop" message may appear
   frame = nullptr;
   Pump(50);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  // A probe that sat out its wait would take the whole reply time.
+  constexpr int kReplyTimeMs = 2000;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kReplyTimeMs));
 }

@@ -384,15 +384,17 @@ TEST(BoxEmulator, DelayedReplyDoesNotHoldBackOtherBoxes) {
   Emulator emu;
   ASSERT_TRUE(emu.AddBox(MakeBox(kA, 1)));
   ASSERT_TRUE(emu.AddBox(MakeBox(kB, 1)));
-  emu.SetFault(kA, 0x13, Fault{FaultKind::Delay, 250});
+  // Held back, the other box would answer after the delay: the delay is the bound.
+  constexpr int kDelayMs = 1000;
+  emu.SetFault(kA, 0x13, Fault{FaultKind::Delay, kDelayMs});
   ASSERT_TRUE(emu.Start());
   test::Tcp slow(kA, kCmd), fast(kB, kCmd);
   auto t0 = std::chrono::steady_clock::now();
   slow.Send({0x13});
-  EXPECT_EQ(fast.Ask({0x13}).size(), 25u);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
-  EXPECT_EQ(slow.Recv(1000).size(), 25u);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(240));
+  EXPECT_EQ(fast.Ask({0x13}, kDelayMs).size(), 25u);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kDelayMs));
+  EXPECT_EQ(slow.Recv(4 * kDelayMs).size(), 25u);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kDelayMs - 10));
 }
 
 TEST(BoxEmulator, LifecycleAndBinding) {
@@ -408,9 +410,11 @@ TEST(BoxEmulator, LifecycleAndBinding) {
   ASSERT_TRUE(emu.AddBox(MakeBox(kB, 1)));  // served at once while running
   EXPECT_EQ(test::Tcp(kB, kCmd).Ask({0x13}).size(), 25u);
 
+  // Stop wakes the loop: without the wake-up it would sit out the loop's
+  // idle wait of 1 s, which half of it still tells apart.
   auto t0 = std::chrono::steady_clock::now();
   emu.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
   emu.Stop();
   EXPECT_FALSE(test::Tcp(kA, kCmd).ok());
 
