@@ -7,19 +7,6 @@
 using namespace ostrix;
 using namespace ostrix::test;
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-}  // namespace
-
 TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   Add(150, 1);
   auto& rack = Add(151, 6);
