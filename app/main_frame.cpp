@@ -43,7 +43,7 @@
 #include "monitors/dio_monitor.h"
 #include "monitors/dmx_monitor.h"
 
-using namespace ostrix;
+namespace ostrix {
 
 namespace {
 
@@ -583,3 +583,5 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
     }
   }
 }
+
+}  // namespace ostrix

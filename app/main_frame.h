@@ -12,13 +12,16 @@
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
 
+class wxImageList;
+
+namespace ostrix {
+
 class CDMXEditorFrame;
 class CIOCPUEditorFrame;
 class CIOSlotEditorFrame;
 class CIOArtNetEditorFrame;
 class CSerialMasterEditorFrame;
 class CSerialPortEditorFrame;
-namespace ostrix {
 class CDMXMonitorDlg;
 class CDIOMonitorDlg;
 class CAIOMonitorDlg;
@@ -27,8 +30,6 @@ class CRTPMIDIEditorFrame;
 class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
-}  // namespace ostrix
-class wxImageList;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -135,3 +136,5 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };
+
+}  // namespace ostrix

@@ -14,6 +14,8 @@
 #include "protocol/app_types.h"
 #include "ui/window_layout.h"
 
+namespace ostrix {
+
 namespace {
 
 // An address octet box: as narrow as three digits of its font allow, with
@@ -272,3 +274,5 @@ void COXEditorBaseEditFrame::ConnectHandlers() {
   m_clearLogButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnClearLog, this);
   Bind(wxEVT_TIMER, &COXEditorBaseEditFrame::OnTimer, this, ID_MAIN_TIMER);
 }
+
+}  // namespace ostrix

@@ -13,6 +13,8 @@ class wxTextCtrl;
 class wxTreeCtrl;
 class wxTreeEvent;
 
+namespace ostrix {
+
 constexpr int ID_MENU_EXIT = 2000;
 constexpr int ID_MENU_FIRMWARE_UPLOADER = 2001;
 constexpr int ID_MENU_ABOUT = 2002;
@@ -91,3 +93,5 @@ class COXEditorBaseEditFrame : public wxFrame {
 
   bool octetBoxesMeasured_ = false;
 };
+
+}  // namespace ostrix

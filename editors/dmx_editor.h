@@ -12,6 +12,8 @@ class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 // Layout: builds and arranges the controls; the handlers only let the event
 // go on.  Control pointers are public so that the window and tests can reach
 // them.
@@ -35,8 +37,6 @@ class COXEditorDMXEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix {
-
 // Radio button of a protocol code read from the box: 0 Ostrix, 1 Art-Net,
 // 2 Modbus.  Unknown codes show as Art-Net.
 enum class DMXProtocolButton { Ostrix, ArtNet, Modbus };
@@ -50,8 +50,6 @@ extern const Message kDMXReadFailed;
 extern const Message kDMXInvalidParameter;
 extern const Message kDMXWriteFailed;
 extern const Message kDMXUploaded;
-
-}  // namespace ostrix
 
 class CDMXEditorFrame : public COXEditorDMXEditFrame {
  public:
@@ -71,3 +69,5 @@ class CDMXEditorFrame : public COXEditorDMXEditFrame {
  private:
   ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

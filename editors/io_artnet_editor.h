@@ -11,6 +11,8 @@
 class wxButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorIOArtnetEditFrame : public wxFrame {
  public:
   explicit COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -29,8 +31,6 @@ class COXEditorIOArtnetEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix {
-
 // Base channel 1..512, universes 0..255.
 bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut);
 
@@ -38,8 +38,6 @@ extern const Message kIOArtNetReadFailed;
 extern const Message kIOArtNetInvalidParameter;
 extern const Message kIOArtNetWriteFailed;
 extern const Message kIOArtNetUploaded;
-
-}  // namespace ostrix
 
 class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
  public:
@@ -57,3 +55,5 @@ class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
  private:
   ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

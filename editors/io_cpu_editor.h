@@ -12,6 +12,8 @@ class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorIOCPUEditFrame : public wxFrame {
  public:
   explicit COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -31,8 +33,6 @@ class COXEditorIOCPUEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix {
-
 // The port box is not range-checked: its number goes out as its low 16 bits.
 uint16_t IOCPUPortOfNumber(int number);
 
@@ -40,8 +40,6 @@ extern const Message kIOCPUReadFailed;
 extern const Message kIOCPUInvalidAddress;
 extern const Message kIOCPUWriteFailed;
 extern const Message kIOCPUUploaded;
-
-}  // namespace ostrix
 
 class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
  public:
@@ -59,3 +57,5 @@ class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
  private:
   ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

@@ -10,7 +10,7 @@
 #include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix;
+namespace ostrix {
 
 COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id,
                                                    const wxString& title, const wxPoint& pos,
@@ -45,8 +45,6 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOSlotEditFrame::OnUpload, this);
 }
 
-namespace ostrix {
-
 const Message kIOSlotReadFailed = {
     "An error occured while reading I/O slot parameters from the Ostrix", "Communication error",
     MessageIcon::Warning};
@@ -55,8 +53,6 @@ const Message kIOSlotWriteFailed = {"An error occured while uploading I/O slot p
                                     "Communication error", MessageIcon::Warning};
 const Message kIOSlotUploaded = {"Parameters for I/O slot have been uploaded in the Ostrix",
                                  "Parameters upload", MessageIcon::Information};
-
-}  // namespace ostrix
 
 CIOSlotEditorFrame::CIOSlotEditorFrame(wxWindow* parent) : COXEditorIOSlotEditFrame(parent) {}
 
@@ -100,3 +96,5 @@ void CIOSlotEditorFrame::OnUpload(wxCommandEvent&) {
   });
   ReportUpload(this, result, kIOSlotUploaded, kIOSlotWriteFailed);
 }
+
+}  // namespace ostrix

@@ -13,6 +13,8 @@ class wxButton;
 class wxCheckBox;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorIOSlotEditFrame : public wxFrame {
  public:
   explicit COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -31,14 +33,10 @@ class COXEditorIOSlotEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix {
-
 extern const Message kIOSlotReadFailed;
 extern const Message kIOSlotInvalidTimeout;
 extern const Message kIOSlotWriteFailed;
 extern const Message kIOSlotUploaded;
-
-}  // namespace ostrix
 
 class CIOSlotEditorFrame : public COXEditorIOSlotEditFrame {
  public:
@@ -63,3 +61,5 @@ class CIOSlotEditorFrame : public COXEditorIOSlotEditFrame {
   ostrix::BoxLink link_;
   int slot_ = -1;  // no slot opened yet
 };
+
+}  // namespace ostrix

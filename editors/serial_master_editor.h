@@ -13,6 +13,8 @@ class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorSerialMasterEditFrame : public wxFrame {
  public:
   explicit COXEditorSerialMasterEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -34,8 +36,6 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix {
-
 constexpr int kSerialProfileCount = 5;
 // Button index of a profile code read from the box; unknown codes show as
 // Polled UDP (0).
@@ -47,8 +47,6 @@ extern const Message kSerialMasterInvalidRedundant;
 extern const Message kSerialMasterInvalidPort;
 extern const Message kSerialMasterWriteFailed;
 extern const Message kSerialMasterUploaded;
-
-}  // namespace ostrix
 
 class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
  public:
@@ -66,3 +64,5 @@ class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
  private:
   ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

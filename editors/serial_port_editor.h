@@ -15,6 +15,8 @@ class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorSerialPortEditFrame : public wxFrame {
  public:
   explicit COXEditorSerialPortEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -37,8 +39,6 @@ class COXEditorSerialPortEditFrame : public wxFrame {
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
-
-namespace ostrix {
 
 // The box holds its speed as a divisor of 230400 bit/s.
 constexpr unsigned kSerialClock = 230400;
@@ -78,8 +78,6 @@ extern const Message kSerialPortInvalidInterCharacter;
 extern const Message kSerialPortWriteFailed;
 extern const Message kSerialPortUploaded;
 
-}  // namespace ostrix
-
 class CSerialPortEditorFrame : public COXEditorSerialPortEditFrame {
  public:
   explicit CSerialPortEditorFrame(wxWindow* parent);
@@ -99,3 +97,5 @@ class CSerialPortEditorFrame : public COXEditorSerialPortEditFrame {
   ostrix::BoxLink link_;
   int port_ = -1;  // no port opened yet
 };
+
+}  // namespace ostrix
