@@ -7,7 +7,7 @@
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 
-using namespace ostrix;
+namespace ostrix {
 
 bool COXEditorApp::OnInit() {
   if (!wxApp::OnInit()) return false;
@@ -37,3 +37,5 @@ int COXEditorApp::OnExit() {
   BoxTableDestroy();
   return wxApp::OnExit();
 }
+
+}  // namespace ostrix

@@ -3,6 +3,8 @@
 
 #include <wx/app.h>
 
+namespace ostrix {
+
 class COXEditorApp : public wxApp {
  public:
   bool OnInit() override;
@@ -13,3 +15,5 @@ class COXEditorApp : public wxApp {
   // program would otherwise spend.
   static void QuietIdleProcessing();
 };
+
+}  // namespace ostrix

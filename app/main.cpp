@@ -1,3 +1,3 @@
 #include "app/editor_app.h"
 
-wxIMPLEMENT_APP(COXEditorApp);
+wxIMPLEMENT_APP(ostrix::COXEditorApp);

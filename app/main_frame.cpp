@@ -43,7 +43,7 @@
 #include "monitors/dio_monitor.h"
 #include "monitors/dmx_monitor.h"
 
-using namespace ostrix;
+namespace ostrix {
 
 namespace {
 
@@ -534,12 +534,20 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
                 "Nothing to monitor", MessageIcon::Information);
     return;
   }
-  int socket = -1;
-  if (!ConnectTcp(socket, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime))) {
+  int handle = -1;
+  const bool connected =
+      ConnectTcp(handle, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime));
+  Socket socket(handle);
+  if (!connected) {
     ShowMessage("Can not connect to the Ostrix for monitoring", "Communication error",
                 MessageIcon::Warning);
     return;
   }
+  ShowMonitor(choice, r, socket.get());
+}
+
+// Shows the monitor that `choice` names, modal, on the connected `socket`.
+void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, int socket) {
   if (choice == MonitorChoice::DMX) {
     auto* dialog = new CDMXMonitorDlg(this, socket, "DMX", wxID_ANY, wxDefaultPosition);
     dmxMonitor = dialog;
@@ -574,5 +582,6 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
         break;
     }
   }
-  CloseSocket(socket);
 }
+
+}  // namespace ostrix

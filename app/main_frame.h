@@ -12,13 +12,16 @@
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
 
+class wxImageList;
+
+namespace ostrix {
+
 class CDMXEditorFrame;
 class CIOCPUEditorFrame;
 class CIOSlotEditorFrame;
 class CIOArtNetEditorFrame;
 class CSerialMasterEditorFrame;
 class CSerialPortEditorFrame;
-namespace ostrix {
 class CDMXMonitorDlg;
 class CDIOMonitorDlg;
 class CAIOMonitorDlg;
@@ -27,8 +30,6 @@ class CRTPMIDIEditorFrame;
 class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
-}  // namespace ostrix
-class wxImageList;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -115,6 +116,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void AddSlotNodes(const wxTreeItemId& cpu, int appType, const uint8_t (&modules)[8][2],
                     wxTreeItemId (&elements)[8], int& count);
   void OpenEditor(ostrix::EditorChoice choice);
+  void ShowMonitor(ostrix::MonitorChoice choice, const ostrix::BoxRecord& r, int socket);
   void StopScanThread();
   bool ReadScanRange(uint32_t& first, uint32_t& end);
   void OnFastScan(wxCommandEvent& event);
@@ -134,3 +136,5 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };
+
+}  // namespace ostrix

@@ -14,6 +14,8 @@
 #include "protocol/app_types.h"
 #include "ui/window_layout.h"
 
+namespace ostrix {
+
 namespace {
 
 // An address octet box: as narrow as three digits of its font allow, with
@@ -99,13 +101,32 @@ void COXEditorBaseEditFrame::BuildControls() {
 
   // Left column: tree, scan group, manual group.
   auto* left = new wxBoxSizer(wxVERTICAL);
+  BuildTree(left);
+  BuildScanBox(left);
+  BuildManualBox(left);
+  row->Add(left, 0, wxEXPAND);
+
+  // Right column: properties, log, action buttons.
+  auto* right = new wxBoxSizer(wxVERTICAL);
+  BuildProperties(right);
+  BuildLogAndActions(right);
+  row->Add(right, 1, wxEXPAND);
+
+  // Sizes were chosen where controls are smaller: the window grows where its
+  // content needs more room.
+  ostrix::FinishWindowLayout(this, this, row);
+}
+
+void COXEditorBaseEditFrame::BuildTree(wxSizer* column) {
   // Spelled out: the toolkit's default style hides the lines on some
   // platforms (wxTR_NO_LINES), and they must show everywhere.
   m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(270, 320),
                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
   m_tree->SetMinSize(wxSize(270, 320));
-  left->Add(m_tree, 1, wxEXPAND | wxALL, 5);
+  column->Add(m_tree, 1, wxEXPAND | wxALL, 5);
+}
 
+void COXEditorBaseEditFrame::BuildScanBox(wxSizer* column) {
   auto* scanBox = new wxStaticBoxSizer(wxVERTICAL, this, "Scan network");
   wxWindow* scanParent = scanBox->GetStaticBox();
   auto* scanButtons = new wxBoxSizer(wxHORIZONTAL);
@@ -135,8 +156,10 @@ void COXEditorBaseEditFrame::BuildControls() {
     endRow->Add(m_end[i], 0, wxALL, 2);
   }
   scanBox->Add(endRow);
-  left->Add(scanBox, 0, wxEXPAND | wxALL, 5);
+  column->Add(scanBox, 0, wxEXPAND | wxALL, 5);
+}
 
+void COXEditorBaseEditFrame::BuildManualBox(wxSizer* column) {
   auto* manualBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Add Ostrix Manually");
   wxWindow* manualParent = manualBox->GetStaticBox();
   manualBox->Add(new wxStaticText(manualParent, wxID_ANY, "Ostrix Address"), 0,
@@ -148,11 +171,10 @@ void COXEditorBaseEditFrame::BuildControls() {
   }
   m_addBoxButton = new wxButton(manualParent, wxID_ANY, "Add Box");
   manualBox->Add(m_addBoxButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  left->Add(manualBox, 0, wxEXPAND | wxALL, 5);
-  row->Add(left, 0, wxEXPAND);
+  column->Add(manualBox, 0, wxEXPAND | wxALL, 5);
+}
 
-  // Right column: properties, log, action buttons.
-  auto* right = new wxBoxSizer(wxVERTICAL);
+void COXEditorBaseEditFrame::BuildProperties(wxSizer* column) {
   auto* propsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Box Properties");
   propsBox->SetMinSize(wxSize(400, 100));
   wxWindow* propsParent = propsBox->GetStaticBox();
@@ -192,12 +214,14 @@ void COXEditorBaseEditFrame::BuildControls() {
   propsBox->Add(grid, 0, wxALL, 5);
   m_uploadButton = new wxButton(propsParent, ID_UPLOAD_NETWORK, "Upload");
   propsBox->Add(m_uploadButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-  right->Add(propsBox, 0, wxEXPAND | wxALL, 5);
+  column->Add(propsBox, 0, wxEXPAND | wxALL, 5);
+}
 
+void COXEditorBaseEditFrame::BuildLogAndActions(wxSizer* column) {
   m_log = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(400, 170),
                          wxTE_MULTILINE | wxTE_READONLY);
   m_log->SetMinSize(wxSize(400, 170));
-  right->Add(m_log, 1, wxEXPAND | wxALL, 5);
+  column->Add(m_log, 1, wxEXPAND | wxALL, 5);
 
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
   m_restartButton = new wxButton(this, wxID_ANY, "Restart Box");
@@ -207,12 +231,7 @@ void COXEditorBaseEditFrame::BuildControls() {
   actions->Add(m_monitorButton, 0, wxALL, 5);
   actions->AddStretchSpacer();
   actions->Add(m_clearLogButton, 0, wxALL, 5);
-  right->Add(actions, 0, wxEXPAND);
-  row->Add(right, 1, wxEXPAND);
-
-  // Sizes were chosen where controls are smaller: the window grows where its
-  // content needs more room.
-  ostrix::FinishWindowLayout(this, this, row);
+  column->Add(actions, 0, wxEXPAND);
 }
 
 // The toolkit may know a box's padding only once the box has its style on
@@ -255,3 +274,5 @@ void COXEditorBaseEditFrame::ConnectHandlers() {
   m_clearLogButton->Bind(wxEVT_BUTTON, &COXEditorBaseEditFrame::OnClearLog, this);
   Bind(wxEVT_TIMER, &COXEditorBaseEditFrame::OnTimer, this, ID_MAIN_TIMER);
 }
+
+}  // namespace ostrix

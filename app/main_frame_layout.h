@@ -13,6 +13,8 @@ class wxTextCtrl;
 class wxTreeCtrl;
 class wxTreeEvent;
 
+namespace ostrix {
+
 constexpr int ID_MENU_EXIT = 2000;
 constexpr int ID_MENU_FIRMWARE_UPLOADER = 2001;
 constexpr int ID_MENU_ABOUT = 2002;
@@ -80,8 +82,16 @@ class COXEditorBaseEditFrame : public wxFrame {
  private:
   void BuildMenu();
   void BuildControls();
+  // One builder a panel, each adding its controls to the column it is given.
+  void BuildTree(wxSizer* column);
+  void BuildScanBox(wxSizer* column);
+  void BuildManualBox(wxSizer* column);
+  void BuildProperties(wxSizer* column);
+  void BuildLogAndActions(wxSizer* column);
   void OnFirstShow(wxShowEvent& event);
   void ConnectHandlers();
 
   bool octetBoxesMeasured_ = false;
 };
+
+}  // namespace ostrix

@@ -8,6 +8,8 @@
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 
+namespace ostrix {
+
 CThread::CThread(ThreadFunction function, int priority, void* owner)
     : schedulingParameter_(priority), owner_(owner), function_(function) {
   if (pthread_attr_init(&attributes_) != 0) return;
@@ -167,3 +169,5 @@ void ScanThreadMain(CThread* thread) {
   }
   thread->MarkFinished();
 }
+
+}  // namespace ostrix

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ostrix {
+
 class CThread {
  public:
   using ThreadFunction = void (*)(CThread* thread);
@@ -86,3 +88,4 @@ bool TakeScanLine(ScanShared& shared, std::string& line);
 // Thread function of the scan; the CThread's owner is a ScanShared.
 void ScanThreadMain(CThread* thread);
 
+}  // namespace ostrix

@@ -19,8 +19,12 @@ void AddBoxOptions(CLI::App& command, Context& context) {
   command.add_flag("--json", context.json, "Print JSON instead of text for people");
 }
 
+namespace {
+
 // A progress line may stand on the terminal: a message starts on a clean line.
-static const char* LineStart(const Context& context) { return context.errIsTerminal ? "\r\033[K" : ""; }
+const char* LineStart(const Context& context) { return context.errIsTerminal ? "\r\033[K" : ""; }
+
+}  // namespace
 
 int Fail(Context& context, int code, const std::string& what) {
   *context.err << LineStart(context) << "ostrixctl: " << what << "\n";

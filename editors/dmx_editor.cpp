@@ -10,7 +10,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+namespace ostrix {
 
 COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id,
                                              const wxString& title, const wxPoint& pos,
@@ -54,8 +54,6 @@ COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id,
   m_upload->Bind(wxEVT_BUTTON, &COXEditorDMXEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
-
 const Message kDMXReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
                                 "Communication error", MessageIcon::Warning};
 const Message kDMXInvalidParameter = {"Invalid DMX parameter\nPlease check entered values",
@@ -83,8 +81,6 @@ int DMXCodeOfSelection(bool ostrix, bool artNet, bool modbus) {
 bool DMXUniversesValid(int universeIn, int universeOut) {
   return universeIn >= 0 && universeIn <= 255 && universeOut >= 0 && universeOut <= 255;
 }
-
-}  // namespace ostrix::editors
 
 CDMXEditorFrame::CDMXEditorFrame(wxWindow* parent) : COXEditorDMXEditFrame(parent) {}
 
@@ -127,3 +123,5 @@ void CDMXEditorFrame::OnUpload(wxCommandEvent&) {
       PauseAfterWrite::OnlyOnSuccess);
   ReportUpload(this, result, kDMXUploaded, kDMXWriteFailed);
 }
+
+}  // namespace ostrix

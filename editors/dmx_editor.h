@@ -12,6 +12,8 @@ class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 // Layout: builds and arranges the controls; the handlers only let the event
 // go on.  Control pointers are public so that the window and tests can reach
 // them.
@@ -21,7 +23,7 @@ class COXEditorDMXEditFrame : public wxFrame {
                                  const wxString& title = "LX10 Configuration",
                                  const wxPoint& pos = wxDefaultPosition,
                                  const wxSize& size = wxSize(338, 219),
-                                 long style = ostrix::editors::EditorFrameStyle());
+                                 long style = ostrix::EditorFrameStyle());
 
   wxRadioButton* m_protocolOstrix;
   wxRadioButton* m_protocolArtNet;
@@ -34,8 +36,6 @@ class COXEditorDMXEditFrame : public wxFrame {
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
-
-namespace ostrix::editors {
 
 // Radio button of a protocol code read from the box: 0 Ostrix, 1 Art-Net,
 // 2 Modbus.  Unknown codes show as Art-Net.
@@ -50,8 +50,6 @@ extern const Message kDMXReadFailed;
 extern const Message kDMXInvalidParameter;
 extern const Message kDMXWriteFailed;
 extern const Message kDMXUploaded;
-
-}  // namespace ostrix::editors
 
 class CDMXEditorFrame : public COXEditorDMXEditFrame {
  public:
@@ -69,5 +67,7 @@ class CDMXEditorFrame : public COXEditorDMXEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

@@ -11,7 +11,7 @@
 #include "protocol/results.h"
 #include "protocol/transport.h"
 
-namespace ostrix::editors {
+namespace ostrix {
 
 void ShowEditorMessage(wxWindow* owner, const Message& message) {
   ShowMessage(FromNarrow(message.text), FromNarrow(message.caption), message.icon, owner);
@@ -107,4 +107,4 @@ void ReportUpload(wxWindow* owner, int result, const Message& done, const Messag
   ShowEditorMessage(owner, result == 0 ? done : failed);
 }
 
-}  // namespace ostrix::editors
+}  // namespace ostrix

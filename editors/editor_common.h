@@ -21,12 +21,7 @@ class wxTextCtrl;
 class wxTopLevelWindow;
 class wxWindow;
 
-namespace ostrix::editors {
-
-// The frame style and close rule every editor shares live with the window sizing.
-using ostrix::EditorFrameStyle;
-using ostrix::FinishLayout;
-using ostrix::HideOnClose;
+namespace ostrix {
 
 // One message box: text, title and icon.
 struct Message {
@@ -122,4 +117,4 @@ void PauseCloseAndPause(Socket& socket, unsigned replyTime);
 // above `owner`.
 void ReportUpload(wxWindow* owner, int result, const Message& done, const Message& failed);
 
-}  // namespace ostrix::editors
+}  // namespace ostrix

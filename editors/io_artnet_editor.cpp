@@ -9,7 +9,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+namespace ostrix {
 
 COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindowID id,
                                                        const wxString& title, const wxPoint& pos,
@@ -47,8 +47,6 @@ COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindo
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOArtnetEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
-
 const Message kIOArtNetReadFailed = {
     "An error occured while reading DMX parameters from the Ostrix", "Communication error",
     MessageIcon::Warning};
@@ -66,8 +64,6 @@ bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut) {
   return baseChannel >= 1 && baseChannel <= 512 && universeIn >= 0 && universeIn <= 255 &&
          universeOut >= 0 && universeOut <= 255;
 }
-
-}  // namespace ostrix::editors
 
 CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent)
     : COXEditorIOArtnetEditFrame(parent) {}
@@ -106,3 +102,5 @@ void CIOArtNetEditorFrame::OnUpload(wxCommandEvent&) {
       PauseAfterWrite::OnlyOnSuccess);
   ReportUpload(this, result, kIOArtNetUploaded, kIOArtNetWriteFailed);
 }
+
+}  // namespace ostrix

@@ -11,13 +11,15 @@
 class wxButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorIOArtnetEditFrame : public wxFrame {
  public:
   explicit COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
                                       const wxString& title = "LX31/LX32 ArtNet Configuration",
                                       const wxPoint& pos = wxDefaultPosition,
                                       const wxSize& size = wxSize(327, 181),
-                                      long style = ostrix::editors::EditorFrameStyle());
+                                      long style = ostrix::EditorFrameStyle());
 
   wxTextCtrl* m_baseChannel;
   wxTextCtrl* m_universeIn;
@@ -29,8 +31,6 @@ class COXEditorIOArtnetEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
-
 // Base channel 1..512, universes 0..255.
 bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut);
 
@@ -38,8 +38,6 @@ extern const Message kIOArtNetReadFailed;
 extern const Message kIOArtNetInvalidParameter;
 extern const Message kIOArtNetWriteFailed;
 extern const Message kIOArtNetUploaded;
-
-}  // namespace ostrix::editors
 
 class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
  public:
@@ -55,5 +53,7 @@ class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

@@ -10,7 +10,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+namespace ostrix {
 
 COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id,
                                                  const wxString& title, const wxPoint& pos,
@@ -53,8 +53,6 @@ COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOCPUEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
-
 const Message kIOCPUReadFailed = {
     "An error occured while reading I/O CPU parameters from the Ostrix", "Communication error",
     MessageIcon::Warning};
@@ -68,8 +66,6 @@ const Message kIOCPUUploaded = {"Parameters for I/O CPU have been uploaded in th
 uint16_t IOCPUPortOfNumber(int number) {
   return static_cast<uint16_t>(static_cast<unsigned>(number) & 0xFFFFu);
 }
-
-}  // namespace ostrix::editors
 
 CIOCPUEditorFrame::CIOCPUEditorFrame(wxWindow* parent) : COXEditorIOCPUEditFrame(parent) {}
 
@@ -108,3 +104,5 @@ void CIOCPUEditorFrame::OnUpload(wxCommandEvent&) {
   });
   ReportUpload(this, result, kIOCPUUploaded, kIOCPUWriteFailed);
 }
+
+}  // namespace ostrix

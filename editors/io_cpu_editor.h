@@ -12,13 +12,15 @@ class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorIOCPUEditFrame : public wxFrame {
  public:
   explicit COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
                                    const wxString& title = "I/O CPU Configuration",
                                    const wxPoint& pos = wxDefaultPosition,
                                    const wxSize& size = wxSize(423, 185),
-                                   long style = ostrix::editors::EditorFrameStyle());
+                                   long style = ostrix::EditorFrameStyle());
 
   wxRadioButton* m_tcp;
   wxRadioButton* m_udp;
@@ -31,8 +33,6 @@ class COXEditorIOCPUEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
-
 // The port box is not range-checked: its number goes out as its low 16 bits.
 uint16_t IOCPUPortOfNumber(int number);
 
@@ -40,8 +40,6 @@ extern const Message kIOCPUReadFailed;
 extern const Message kIOCPUInvalidAddress;
 extern const Message kIOCPUWriteFailed;
 extern const Message kIOCPUUploaded;
-
-}  // namespace ostrix::editors
 
 class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
  public:
@@ -57,5 +55,7 @@ class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

@@ -7,9 +7,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+namespace ostrix {
 
 COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id,
                                                    const wxString& title, const wxPoint& pos,
@@ -44,8 +45,6 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOSlotEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
-
 const Message kIOSlotReadFailed = {
     "An error occured while reading I/O slot parameters from the Ostrix", "Communication error",
     MessageIcon::Warning};
@@ -54,8 +53,6 @@ const Message kIOSlotWriteFailed = {"An error occured while uploading I/O slot p
                                     "Communication error", MessageIcon::Warning};
 const Message kIOSlotUploaded = {"Parameters for I/O slot have been uploaded in the Ostrix",
                                  "Parameters upload", MessageIcon::Information};
-
-}  // namespace ostrix::editors
 
 CIOSlotEditorFrame::CIOSlotEditorFrame(wxWindow* parent) : COXEditorIOSlotEditFrame(parent) {}
 
@@ -88,7 +85,8 @@ void CIOSlotEditorFrame::OnDisableTimeout(wxCommandEvent&) {
 void CIOSlotEditorFrame::OnUpload(wxCommandEvent&) {
   if (slot_ == -1) return;
   int timeoutMs = 0;
-  if (!m_disableTimeout->GetValue() && !ReadNumberIn(m_timeout, 0, kMaxSlotTimeoutMs, timeoutMs)) {
+  const int maxTimeoutMs = static_cast<int>(kMaxSlotTimeoutMs);
+  if (!m_disableTimeout->GetValue() && !ReadNumberIn(m_timeout, 0, maxTimeoutMs, timeoutMs)) {
     ShowEditorMessage(this, kIOSlotInvalidTimeout);
     return;
   }
@@ -98,3 +96,5 @@ void CIOSlotEditorFrame::OnUpload(wxCommandEvent&) {
   });
   ReportUpload(this, result, kIOSlotUploaded, kIOSlotWriteFailed);
 }
+
+}  // namespace ostrix

@@ -13,13 +13,15 @@ class wxButton;
 class wxCheckBox;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorIOSlotEditFrame : public wxFrame {
  public:
   explicit COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
                                     const wxString& title = "I/O Slot Configuration",
                                     const wxPoint& pos = wxDefaultPosition,
                                     const wxSize& size = wxSize(360, 155),
-                                    long style = ostrix::editors::EditorFrameStyle());
+                                    long style = ostrix::EditorFrameStyle());
 
   wxTextCtrl* m_timeout;
   wxCheckBox* m_disableTimeout;
@@ -31,17 +33,10 @@ class COXEditorIOSlotEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
-
-// Largest time-out the box can hold: 65535 units of 10 ms.
-constexpr int kMaxSlotTimeoutMs = 655350;
-
 extern const Message kIOSlotReadFailed;
 extern const Message kIOSlotInvalidTimeout;
 extern const Message kIOSlotWriteFailed;
 extern const Message kIOSlotUploaded;
-
-}  // namespace ostrix::editors
 
 class CIOSlotEditorFrame : public COXEditorIOSlotEditFrame {
  public:
@@ -63,6 +58,8 @@ class CIOSlotEditorFrame : public COXEditorIOSlotEditFrame {
   // Ticked: "N/A", disabled.  Cleared: `text`, enabled.
   void ShowTimeoutState(bool disabled, const wxString& text);
 
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
   int slot_ = -1;  // no slot opened yet
 };
+
+}  // namespace ostrix

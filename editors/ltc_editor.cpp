@@ -11,7 +11,7 @@ void CLTCEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   editor_.ReadFromBox(address, replyTime);
 }
 
-void CLTCEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
+void CLTCEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
 
 void CLTCEditorFrame::OnProfileSelected(wxCommandEvent&) { editor_.ProfileSelected(); }
 

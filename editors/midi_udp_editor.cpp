@@ -11,7 +11,7 @@ void CMIDIUDPEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   editor_.ReadFromBox(address, replyTime);
 }
 
-void CMIDIUDPEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
+void CMIDIUDPEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
 
 void CMIDIUDPEditorFrame::OnProfileSelected(wxCommandEvent&) { editor_.ProfileSelected(); }
 

@@ -69,7 +69,7 @@ wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionNam
 
 COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "RUD-AZER Izor Configuration", wxDefaultPosition, wxSize(402, 285),
-              editors::EditorFrameStyle()) {
+              EditorFrameStyle()) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -111,7 +111,7 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   RTPMIDIParameters record;
 
   constexpr int kObsoleteFirmware = 1;  // refused before the read: no port count
-  const std::optional<int> result = editors::UdpExchange(
+  const std::optional<int> result = UdpExchange(
       this,
       [&](int socket) {
         if (!ProbeRtpFirmware(socket, address_, replyTime_)) return kObsoleteFirmware;
@@ -129,7 +129,7 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   sessionRead_ = NameAsRead(record.sessionName, session);
 }
 
-void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
+void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
 
 void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   if (port_ == -1) return;  // nothing loaded yet
@@ -140,7 +140,7 @@ void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  editors::UdpExchange(
+  UdpExchange(
       this,
       [&](int socket) {
         return WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);

@@ -10,7 +10,7 @@
 #include "protocol/tcp_commands.h"
 #include "protocol/wire.h"
 
-using namespace ostrix::editors;
+namespace ostrix {
 
 COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent, wxWindowID id,
                                                                const wxString& title,
@@ -64,8 +64,6 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialMasterEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
-
 const Message kSerialMasterReadFailed = {
     "An error occured while reading Serial CPU parameters from the Ostrix",
     "Communication error", MessageIcon::Warning};
@@ -82,8 +80,6 @@ const Message kSerialMasterUploaded = {
     MessageIcon::Information};
 
 int SerialProfileButton(uint8_t code) { return code < kSerialProfileCount ? code : 0; }
-
-}  // namespace ostrix::editors
 
 namespace {
 
@@ -143,3 +139,5 @@ void CSerialMasterEditorFrame::OnUpload(wxCommandEvent&) {
   });
   ReportUpload(this, result, kSerialMasterUploaded, kSerialMasterWriteFailed);
 }
+
+}  // namespace ostrix

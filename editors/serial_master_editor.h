@@ -13,13 +13,15 @@ class wxButton;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorSerialMasterEditFrame : public wxFrame {
  public:
   explicit COXEditorSerialMasterEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
                                           const wxString& title = "LX70 Main Configuration",
                                           const wxPoint& pos = wxDefaultPosition,
                                           const wxSize& size = wxSize(345, 323),
-                                          long style = ostrix::editors::EditorFrameStyle());
+                                          long style = ostrix::EditorFrameStyle());
 
   // Profiles by code: 0 Polled UDP, 1 Automatic UDP, 2 Polled TCP,
   // 3 Automatic TCP, 4 Peer to Peer.
@@ -34,8 +36,6 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-namespace ostrix::editors {
-
 constexpr int kSerialProfileCount = 5;
 // Button index of a profile code read from the box; unknown codes show as
 // Polled UDP (0).
@@ -47,8 +47,6 @@ extern const Message kSerialMasterInvalidRedundant;
 extern const Message kSerialMasterInvalidPort;
 extern const Message kSerialMasterWriteFailed;
 extern const Message kSerialMasterUploaded;
-
-}  // namespace ostrix::editors
 
 class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
  public:
@@ -64,5 +62,7 @@ class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
 };
+
+}  // namespace ostrix

@@ -11,7 +11,7 @@
 #include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
 
-using namespace ostrix::editors;
+namespace ostrix {
 
 COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxWindowID id,
                                                            const wxString& title,
@@ -78,8 +78,6 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
   m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialPortEditFrame::OnUpload, this);
 }
 
-namespace ostrix::editors {
-
 const Message kSerialPortReadFailed = {"No answer or corrupted answer received from Ostrix",
                                        "Error", MessageIcon::Error};
 const Message kSerialPortUnknownDataBits = {
@@ -136,8 +134,6 @@ ChoiceOfValue ParityChoice(uint8_t parity) {
   if (parity <= 4) return {parity, false};
   return {0, true};
 }
-
-}  // namespace ostrix::editors
 
 CSerialPortEditorFrame::CSerialPortEditorFrame(wxWindow* parent)
     : COXEditorSerialPortEditFrame(parent) {}
@@ -209,3 +205,5 @@ void CSerialPortEditorFrame::OnUpload(wxCommandEvent&) {
   });
   ReportUpload(this, result, kSerialPortUploaded, kSerialPortWriteFailed);
 }
+
+}  // namespace ostrix

@@ -15,13 +15,15 @@ class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 
+namespace ostrix {
+
 class COXEditorSerialPortEditFrame : public wxFrame {
  public:
   explicit COXEditorSerialPortEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
                                         const wxString& title = "LX70 Port Configuration",
                                         const wxPoint& pos = wxDefaultPosition,
                                         const wxSize& size = wxSize(392, 298),
-                                        long style = ostrix::editors::EditorFrameStyle());
+                                        long style = ostrix::EditorFrameStyle());
 
   wxRadioButton* m_rs232;
   wxRadioButton* m_rs422;
@@ -37,8 +39,6 @@ class COXEditorSerialPortEditFrame : public wxFrame {
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
-
-namespace ostrix::editors {
 
 // The box holds its speed as a divisor of 230400 bit/s.
 constexpr unsigned kSerialClock = 230400;
@@ -78,8 +78,6 @@ extern const Message kSerialPortInvalidInterCharacter;
 extern const Message kSerialPortWriteFailed;
 extern const Message kSerialPortUploaded;
 
-}  // namespace ostrix::editors
-
 class CSerialPortEditorFrame : public COXEditorSerialPortEditFrame {
  public:
   explicit CSerialPortEditorFrame(wxWindow* parent);
@@ -96,6 +94,8 @@ class CSerialPortEditorFrame : public COXEditorSerialPortEditFrame {
   void OnUpload(wxCommandEvent& event) override;
 
  private:
-  ostrix::editors::BoxLink link_;
+  ostrix::BoxLink link_;
   int port_ = -1;  // no port opened yet
 };
+
+}  // namespace ostrix

@@ -200,7 +200,7 @@ bool CorrectProfilePorts(const MidiPortsEditorKind& kind, uint32_t boxAddress,
 COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
                                                          const MidiPortsEditorKind& kind)
     : wxFrame(parent, wxID_ANY, kind.title, wxDefaultPosition, wxSize(348, kind.height),
-              editors::EditorFrameStyle()),
+              EditorFrameStyle()),
       m_fullMtc(nullptr),
       kind_(kind) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -332,7 +332,7 @@ void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
   replyTime_ = replyTime;
   loaded_ = true;
 
-  const std::optional<int> result = editors::UdpExchange(
+  const std::optional<int> result = UdpExchange(
       &window_, [&](int socket) { return kind.read(socket, record, address_, replyTime_, true); },
       {kind.readFailure, nullptr, kind.loadSocketTitle});
   if (!result || (*result != 0 && !kind.fillAfterReadFailure)) return;
@@ -369,7 +369,7 @@ void MidiPortsEditor::Upload() {
     ShowMessage(refused, "Error", MessageIcon::Error, &window_);
     return;
   }
-  editors::UdpExchange(
+  UdpExchange(
       &window_, [&](int socket) { return kind.write(socket, record, address_, replyTime_, true); },
       {kind.uploadFailure, kind.uploadDone});
 }

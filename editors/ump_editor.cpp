@@ -33,7 +33,7 @@ wxString UmpRecordFromName(const wxString& name, UMPParameters& p, const NameAsR
 
 COXEditorLX60EditFrame::COXEditorLX60EditFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "LX60 Endpoint Configuration", wxDefaultPosition, wxSize(378, 144),
-              editors::EditorFrameStyle()) {
+              EditorFrameStyle()) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -60,7 +60,7 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   replyTime_ = replyTime;
   UMPParameters record;
 
-  const std::optional<int> result = editors::UdpExchange(
+  const std::optional<int> result = UdpExchange(
       this,
       [&](int socket) {
         return ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
@@ -72,7 +72,7 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   nameRead_ = NameAsRead(record.endpointName, name);
 }
 
-void CLX60EditorFrame::OnClose(wxCloseEvent& event) { editors::HideOnClose(this, event); }
+void CLX60EditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
 
 void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
   if (endpoint_ == -1) return;  // nothing loaded yet
@@ -82,7 +82,7 @@ void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  editors::UdpExchange(
+  UdpExchange(
       this,
       [&](int socket) {
         return WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);

@@ -9,10 +9,6 @@
 
 namespace ostrix {
 
-wxBEGIN_EVENT_TABLE(CAIOMonitorDlg, wxDialog)
-  EVT_PAINT(CAIOMonitorDlg::OnPaint)
-wxEND_EVENT_TABLE()
-
 CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
                                wxWindowID id, const wxPoint& pos)
     : wxDialog(parent, id, title, pos, wxSize(357, 165), wxCAPTION | wxSYSTEM_MENU),
@@ -28,6 +24,8 @@ CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
     channelLabels_[c] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
                                          wxPoint(x, 170), wxSize(20, 25), labelStyle);
   }
+
+  Bind(wxEVT_PAINT, &CAIOMonitorDlg::OnPaint, this);
 }
 
 void CAIOMonitorDlg::Poll() {

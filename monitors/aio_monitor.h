@@ -43,8 +43,6 @@ class CAIOMonitorDlg : public wxDialog {
   wxButton* done_ = nullptr;
   wxStaticText* valueLabels_[kChannels] = {};
   wxStaticText* channelLabels_[kChannels] = {};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 }  // namespace ostrix

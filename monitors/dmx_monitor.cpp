@@ -23,12 +23,6 @@ int DmxNextBlock(int block) { return block >= kDmxBlockCount - 1 ? block : block
 
 int DmxChannelNumber(int block, int column) { return kDmxBlockChannels * block + column + 1; }
 
-wxBEGIN_EVENT_TABLE(CDMXMonitorDlg, wxDialog)
-  EVT_BUTTON(kPreviousId, CDMXMonitorDlg::OnPreviousBlock)
-  EVT_BUTTON(kNextId, CDMXMonitorDlg::OnNextBlock)
-  EVT_PAINT(CDMXMonitorDlg::OnPaint)
-wxEND_EVENT_TABLE()
-
 CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& title,
                                wxWindowID id, const wxPoint& pos)
     : wxDialog(parent, id, title, pos, wxSize(675, 240), wxCAPTION | wxSYSTEM_MENU),
@@ -50,6 +44,10 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
     channelLabels_[i] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1),
                                          wxPoint(x, 170), wxSize(20, 20), kLabelStyle);
   }
+
+  Bind(wxEVT_BUTTON, &CDMXMonitorDlg::OnPreviousBlock, this, kPreviousId);
+  Bind(wxEVT_BUTTON, &CDMXMonitorDlg::OnNextBlock, this, kNextId);
+  Bind(wxEVT_PAINT, &CDMXMonitorDlg::OnPaint, this);
 }
 
 void CDMXMonitorDlg::Poll() {

@@ -62,8 +62,6 @@ class CDMXMonitorDlg : public wxDialog {
   wxRadioButton* input_ = nullptr;
   wxStaticText* levelLabels_[kDmxBlockChannels] = {};
   wxStaticText* channelLabels_[kDmxBlockChannels] = {};
-
-  wxDECLARE_EVENT_TABLE();
 };
 
 }  // namespace ostrix

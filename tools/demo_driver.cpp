@@ -121,14 +121,14 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new DriverApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();
-  COXEditorApp::QuietIdleProcessing();  // as the program does
+  ostrix::COXEditorApp::QuietIdleProcessing();  // as the program does
 
   ostrix::sim::Emulator emulator;
   for (const auto& box : ostrix::sim::DemoBoxes()) emulator.AddBox(box);
   emulator.Start();
   ostrix::BoxTableCreate();
 
-  auto* frame = new COXEditorBaseFrame(nullptr);
+  auto* frame = new ostrix::COXEditorBaseFrame(nullptr);
   frame->SetPosition(wxPoint(20, 20));
   frame->Show();
   wxCommandEvent fast(wxEVT_MENU, frame->m_replyTimeItems[0]->GetId());

@@ -35,15 +35,6 @@ void ExpectSameTable(const Table& a, const Table& b) {
   }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 class FastScanTest : public MainWindowTest {
  protected:
   sim::BoxState& AddAt(unsigned n, uint8_t type) {

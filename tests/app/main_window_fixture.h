@@ -129,4 +129,14 @@ class MainWindowTest : public ::testing::Test {
   sim::Emulator emulator;
 };
 
+// The lines of a text, each ended by a line feed (a last unended one left out).
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 }  // namespace ostrix::test

@@ -352,8 +352,10 @@ class ExpectTransferQuestion : public wxExpectModalBase<wxMessageDialog, ExpectT
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
-    EXPECT_EQ(dialog->GetMessage(), wxString(kEndTransferQuestion));
-    EXPECT_EQ(dialog->GetCaption(), wxString(kEndTransferCaption));
+    EXPECT_EQ(dialog->GetMessage(),
+              "A firmware transfer is still running. Stopping it now can leave the Ostrix with a "
+              "half-written firmware that no longer starts.\n\nExit anyway?");
+    EXPECT_EQ(dialog->GetCaption(), "Firmware transfer running");
     EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxCANCEL | wxICON_MASK),
               wxYES_NO | wxICON_QUESTION);
     EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT);

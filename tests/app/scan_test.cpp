@@ -7,19 +7,6 @@
 using namespace ostrix;
 using namespace ostrix::test;
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-}  // namespace
-
 TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   Add(150, 1);
   auto& rack = Add(151, 6);
@@ -87,10 +74,12 @@ TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   EXPECT_EQ(r.viaUdp, 1);
 }
 
+namespace {
+
 // The boxes under the root with their children, one line each:
 // "label (image)", children indented, and the number of grandchildren
 // after a '+'.
-static std::string Outline(const Node& root) {
+std::string Outline(const Node& root) {
   std::string text;
   for (const Node& box : root.children) {
     text += box.label + " (" + std::to_string(box.image) + ")\n";
@@ -102,6 +91,8 @@ static std::string Outline(const Node& root) {
   }
   return text;
 }
+
+}  // namespace
 
 TEST_F(MainWindowTest, DemoSetTreeGivesEveryTypeItsNodes) {
   subnet = 10;
@@ -307,7 +298,10 @@ TEST_F(MainWindowTest, ClosingDuringAPassEndsTheThreadInTime) {
   frame->Close(true);  // no "can not stop" message may appear
   frame = nullptr;
   Pump(50);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // The thread ends after the probe under way: one reply time (500 ms by
+  // default), with as much again twice over for a slow machine.
+  constexpr int kReplyTimeMs = 500;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * kReplyTimeMs));
 }
 
 // At 2 s a probe's reply wait alone outlasts the 2 s that closing waits for
@@ -324,5 +318,7 @@ TEST_F(MainWindowTest, ClosingDuringAProbeAtTwoSecondsIsPrompt) {
   frame->Close(true);  // no "can not stop" message may appear
   frame = nullptr;
   Pump(50);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  // A probe that sat out its wait would take the whole reply time.
+  constexpr int kReplyTimeMs = 2000;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kReplyTimeMs));
 }

@@ -241,8 +241,10 @@ TEST(SettingsRules, RepairsAreWarnings) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_FALSE(notices[0].refused);
   EXPECT_EQ(notices[0].where, "serial port 1");
-  EXPECT_EQ(notices[0].text, kInvalidSpeedText);
-  EXPECT_EQ(notices[1].text, kInvalidInterCharacterText);
+  EXPECT_EQ(notices[0].text,
+            "Invalid baud rate entered.\nBaud rate will be set to 1200 bauds by default");
+  EXPECT_EQ(notices[1].text,
+            "Invalid value entered for inter-character timeout.\nValue will be set to 0 by default");
   EXPECT_EQ(settings.serialPorts[0].speed, 1200);
 }
 

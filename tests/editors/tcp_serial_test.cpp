@@ -119,7 +119,7 @@ TEST(SerialMasterEditor, InvalidFieldsAreRefusedInOrder) {
 // ---- serial port ----
 
 TEST(SerialPortSpeed, DivisorAndSpeedConversions) {
-  using namespace ostrix::editors;
+  using namespace ostrix;
   const std::pair<uint16_t, unsigned> shown[] = {
       {24, 9600}, {2, 115200}, {0, 1200}, {7, 32914}, {1, 230400}, {65535, 3}};
   for (const auto& [divisor, speed] : shown) EXPECT_EQ(SpeedOfDivisor(divisor), speed) << divisor;

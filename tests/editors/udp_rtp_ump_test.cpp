@@ -24,6 +24,15 @@ const char* const kRtpDone =
     "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after reset";
 const char* const kUmpDone =
     "LX60 parameters have been uploaded.\nNew values will be taken into acount after reset";
+const char* const kRtpHelp =
+    "Enter the IP address and control port number of remote device to automatically open a "
+    "RUD-AZER Izor session at startup.\nFormat to use is IP1.IP2.IP3.IP4:Port\n(E.g : "
+    "192.168.0.200:5004)\n\nEnter 0.0.0.0 or clear the edition box to disable session "
+    "initiator\nDefaut port number is 5004 if no value is entered for the port.";
+const char* const kNameNotSendable = "The name contains characters that can not be sent to the Ostrix";
+const char* const kEndpointNameTooLong =
+    "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
+    "and other non-ASCII characters take 2 to 4 bytes each).";
 
 // The 'U' request of a RUD-AZER Izor port.
 Bytes RtpWrite(uint8_t port, uint32_t address, uint16_t remotePort, const std::string& name) {
@@ -73,7 +82,7 @@ TEST_F(RtpEditorTest, WindowAsBuilt) {
   EXPECT_EQ(frame->GetTitle(), "RUD-AZER Izor Configuration");
   ExpectSizeAtLeastAndContentFits(frame, wxSize(402, 285));
   EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
-  EXPECT_EQ(frame->m_help->GetValue(), kRtpHelpText);
+  EXPECT_EQ(frame->m_help->GetValue(), kRtpHelp);
   EXPECT_FALSE(frame->m_help->IsEditable());
   EXPECT_EQ(frame->m_help->GetForegroundColour(),
             wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT));
@@ -243,7 +252,7 @@ TEST_F(RtpEditorTest, NamesOutsideTheCodePage) {
 
   Type(frame->m_sessionName, wxString::FromUTF8("Caf\xC3\xA9"));
   Sent(kRtpBox);
-  wxTEST_DIALOG(Upload(), ExpectMessage(kUnsendableName, "Error", MessageIcon::Error));
+  wxTEST_DIALOG(Upload(), ExpectMessage(kNameNotSendable, "Error", MessageIcon::Error));
   EXPECT_TRUE(SentAfterPause(kRtpBox).empty());
 }
 
@@ -339,7 +348,7 @@ TEST_F(UmpEditorTest, UploadedNames) {
       ExpectUploadDone();
       EXPECT_EQ(Sent(kUmpBox), std::vector<Bytes>{UmpWrite(0, k.name)}) << k.name;
     } else {
-      wxTEST_DIALOG(Upload(), ExpectMessage(kUmpNameTooLong, "Error", MessageIcon::Error));
+      wxTEST_DIALOG(Upload(), ExpectMessage(kEndpointNameTooLong, "Error", MessageIcon::Error));
       EXPECT_TRUE(SentAfterPause(kUmpBox).empty()) << k.name;
     }
   }

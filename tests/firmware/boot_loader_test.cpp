@@ -9,6 +9,7 @@
 #include "protocol/firmware_image.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
+#include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 
@@ -100,22 +101,10 @@ TEST(BootReplies, VersionRules) {
 class BootLink : public ::testing::Test {
  protected:
   void StartBootLoader(const std::function<void(sim::BootLoaderConfig&)>& adjust = nullptr) {
-    sim::BootLoaderConfig config;
-    config.address = kBootAddress;
-    config.port = kBootPort;
-    if (adjust) adjust(config);
-    ASSERT_TRUE(emulator.AddBootLoader(config));
-    ASSERT_TRUE(emulator.Start());
+    ASSERT_TRUE(test::StartBootLoader(emulator, kBootAddress, kBootPort, adjust));
   }
   // Requests that reached the boot loader, as (code, bytes after the code).
-  std::vector<Bytes> Received() {
-    std::vector<Bytes> out;
-    for (const auto& r : emulator.RequestsTo(kBootAddress)) {
-      const size_t skip = r.transport == sim::Transport::Udp ? kUdpHeaderSize : 0;
-      if (r.bytes.size() > skip) out.emplace_back(r.bytes.begin() + skip, r.bytes.end());
-    }
-    return out;
-  }
+  std::vector<Bytes> Received() { return test::BootRequests(emulator, kBootAddress); }
   // Announces and sends the whole image; true when every block was acknowledged.
   bool Upload(const FirmwareImage& image) {
     if (!link.BootAnnounceLength(image.length)) return false;

@@ -14,6 +14,7 @@
 #include "protocol/firmware_transfer.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
+#include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 
@@ -41,15 +42,9 @@ class Transfer : public ::testing::Test {
   // request log.
   void Connect(bool udp, const std::function<void(sim::BootLoaderConfig&)>& adjust = nullptr) {
     emulator.Stop();
-    sim::BootLoaderConfig config;
-    config.address = kBootAddress;
-    config.port = udp ? kUdpPort : kTcpPort;
-    config.udp = udp;
-    config.tcp = !udp;
-    if (adjust) adjust(config);
-    ASSERT_TRUE(emulator.AddBootLoader(config));
-    ASSERT_TRUE(emulator.Start());
-    link = std::make_unique<BootLoaderLink>(kBootAddress, config.port);
+    const uint16_t port = udp ? kUdpPort : kTcpPort;
+    ASSERT_TRUE(test::StartBootLoaderOver(udp, emulator, kBootAddress, port, adjust));
+    link = std::make_unique<BootLoaderLink>(kBootAddress, port);
     // The program's own reply count: the emulator may answer late on a loaded machine.
     link->SetTiming(kBootReplyCount, 0);
     BootLoaderInfo info;
@@ -64,13 +59,9 @@ class Transfer : public ::testing::Test {
   // (code, offset) of every request that reached the boot loader.
   std::vector<std::pair<uint8_t, uint32_t>> Received() {
     std::vector<std::pair<uint8_t, uint32_t>> out;
-    for (const auto& r : emulator.RequestsTo(kBootAddress)) {
-      const size_t skip = r.transport == sim::Transport::Udp ? kUdpHeaderSize : 0;
-      if (r.bytes.size() <= skip) continue;
-      const uint8_t* p = r.bytes.data() + skip;
-      const uint32_t offset = r.bytes.size() >= skip + 5
-                                  ? (uint32_t(p[1]) << 24) | (p[2] << 16) | (p[3] << 8) | p[4]
-                                  : 0;
+    for (const Bytes& p : test::BootRequests(emulator, kBootAddress)) {
+      const uint32_t offset =
+          p.size() >= 5 ? (uint32_t(p[1]) << 24) | (p[2] << 16) | (p[3] << 8) | p[4] : 0;
       out.emplace_back(p[0], offset);
     }
     return out;

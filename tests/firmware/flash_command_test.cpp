@@ -19,6 +19,7 @@
 #include "protocol/boot_loader.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
+#include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 
@@ -143,23 +144,16 @@ class Flash : public ::testing::Test {
  protected:
   void Serve(bool udp, const std::function<void(sim::BootLoaderConfig&)>& adjust = nullptr) {
     emulator.Stop();
-    sim::BootLoaderConfig config;
-    config.address = kBootAddress;
-    config.port = udp ? kUdpPort : kTcpPort;
-    config.udp = udp;
-    config.tcp = !udp;
-    if (adjust) adjust(config);
-    ASSERT_TRUE(emulator.AddBootLoader(config));
-    ASSERT_TRUE(emulator.Start());
-    endpoint = std::string(kBootHost) + ":" + std::to_string(config.port);
+    const uint16_t port = udp ? kUdpPort : kTcpPort;
+    ASSERT_TRUE(test::StartBootLoaderOver(udp, emulator, kBootAddress, port, adjust));
+    endpoint = std::string(kBootHost) + ":" + std::to_string(port);
     emulator.ClearRequests();
   }
   // Request codes that reached the boot loader, discovery left out.
   std::vector<uint8_t> TransferCodes() {
     std::vector<uint8_t> codes;
-    for (const auto& r : emulator.RequestsTo(kBootAddress)) {
-      const size_t skip = r.transport == sim::Transport::Udp ? kUdpHeaderSize : 0;
-      if (r.bytes.size() > skip && r.bytes[skip] != kBootDiscoverCode) codes.push_back(r.bytes[skip]);
+    for (const Bytes& r : test::BootRequests(emulator, kBootAddress)) {
+      if (r[0] != kBootDiscoverCode) codes.push_back(r[0]);
     }
     return codes;
   }

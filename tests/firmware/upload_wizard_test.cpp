@@ -11,6 +11,7 @@
 #include "firmware/upload_wizard.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
+#include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
@@ -92,12 +93,7 @@ class Wizard : public ::testing::Test {
     return wizard;
   }
   void StartBootLoader(const std::function<void(sim::BootLoaderConfig&)>& adjust = nullptr) {
-    sim::BootLoaderConfig config;
-    config.address = kBootAddress;
-    config.port = kBootPort;
-    if (adjust) adjust(config);
-    ASSERT_TRUE(emulator.AddBootLoader(config));
-    ASSERT_TRUE(emulator.Start());
+    ASSERT_TRUE(test::StartBootLoader(emulator, kBootAddress, kBootPort, adjust));
   }
   std::string Text() const { return std::string(wizard->TextArea()->GetValue().utf8_str()); }
   void Next() { Click(wizard->NextButton()); }
@@ -115,10 +111,7 @@ class Wizard : public ::testing::Test {
   // Codes of the requests the boot loader got since the last clear.
   std::vector<uint8_t> Codes() {
     std::vector<uint8_t> codes;
-    for (const auto& r : emulator.RequestsTo(kBootAddress)) {
-      const size_t at = r.transport == sim::Transport::Udp ? kUdpHeaderSize : 0;
-      if (r.bytes.size() > at) codes.push_back(r.bytes[at]);
-    }
+    for (const Bytes& r : test::BootRequests(emulator, kBootAddress)) codes.push_back(r[0]);
     return codes;
   }
 

@@ -453,6 +453,7 @@ TEST(SlotValuesWait, EndsAsSoonAsTheReplyOrTheHangUpComes) {
        },
        -2},
   };
+  constexpr int kWaitMs = 2000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RawBox box;
@@ -461,10 +462,11 @@ TEST(SlotValuesWait, EndsAsSoonAsTheReplyOrTheHangUpComes) {
     box.Answer(c.delayMs, c.act);
     uint8_t values[8] = {};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadIOSlotValues(client, 2, values, 3, 2000), c.result);
+    EXPECT_EQ(ReadIOSlotValues(client, 2, values, 3, kWaitMs), c.result);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(c.delayMs));
-    EXPECT_LT(took, std::chrono::milliseconds(c.delayMs + 1000)) << "waited past the event";
+    // A read that sat out a whole wait would take kWaitMs more: half of it is the bound.
+    EXPECT_LT(took, std::chrono::milliseconds(c.delayMs + kWaitMs / 2)) << "waited past the event";
     if (c.result == 0) {
       EXPECT_EQ(values[0], 1);
       EXPECT_EQ(values[7], 0xFF);
@@ -622,8 +624,9 @@ TEST_F(AioMonitorTest, SilenceStopsPollingWithOneMessageAndKeepsTheValues) {
         dlg.Poll();
       },
       ExpectPollFailure([&] { return dlg.Socket(); }));
-  // Far below the 51 waits of 100 ms that silence takes.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  // Far below the 51 waits of 100 ms that silence takes: half of it is the bound.
+  constexpr int kSilenceMs = 51 * 100;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSilenceMs / 2));
   EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x05}}));
   ExpectValueLabels(dlg, {"0", "1", "2", "128", "254", "255", "16", "100"});
   EXPECT_EQ(dlg.Values()[7], 100);

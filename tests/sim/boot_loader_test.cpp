@@ -11,8 +11,8 @@
 
 using namespace ostrix;
 using namespace ostrix::sim;
-using simtest::Bytes;
-using simtest::Framed;
+using test::Bytes;
+using test::Framed;
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(BootLoader, UdpTransferRebuildsTheImage) {
   Emulator emu;
   ASSERT_TRUE(emu.AddBootLoader(Config()));
   ASSERT_TRUE(emu.Start());
-  simtest::Udp u;
+  test::Udp u;
   EXPECT_EQ(u.Ask(kBoot, kPort, Framed({0x04})),
             Framed({0x05, 4, 1, 1, 4, 2, 1, 0, 0x00, 0x50, 0xC2, 0x12, 0x34, 0x56}));
 
@@ -73,12 +73,12 @@ TEST(BootLoader, TcpBlocksSplitAcrossReceivesAreReassembled) {
   ASSERT_TRUE(emu.AddBootLoader(c));
   ASSERT_TRUE(emu.Start());
   {
-    simtest::Tcp probe(kBoot, kPort);
+    test::Tcp probe(kBoot, kPort);
     ASSERT_TRUE(probe.ok());
     EXPECT_EQ(probe.Ask({0x04}), (Bytes{0x05, 4, 1, 1, 4, 2, 1, 0, 0x00, 0x50}));
   }
   const Bytes image = Image(600);
-  simtest::Tcp t(kBoot, kPort);
+  test::Tcp t(kBoot, kPort);
   EXPECT_EQ(t.Ask(Announce(600)), Bytes{0x21});
   for (uint32_t off = 0; off < 600; off += 256) {
     Bytes b = Block(off, image);
@@ -111,10 +111,10 @@ TEST(BootLoader, SilentBlockAndUnansweredLength) {
   c.tcp = false;
   ASSERT_TRUE(emu.AddBootLoader(c));
   ASSERT_TRUE(emu.Start());
-  EXPECT_FALSE(simtest::Tcp(kBoot, kPort).ok());
+  EXPECT_FALSE(test::Tcp(kBoot, kPort).ok());
 
   const Bytes image = Image(768);
-  simtest::Udp u;
+  test::Udp u;
   EXPECT_EQ(u.Ask(kBoot, kPort, Framed(Announce(768))), Framed({0x21}));
   EXPECT_EQ(u.Ask(kBoot, kPort, Framed(Block(0, image))), Framed({0x23}));
   EXPECT_TRUE(u.Ask(kBoot, kPort, Framed(Block(256, image)), 80).empty());
@@ -135,7 +135,7 @@ TEST(BootLoader, ReplacedWhileRunningMovesToTheNewPort) {
   Emulator emu;
   ASSERT_TRUE(emu.AddBootLoader(Config()));
   ASSERT_TRUE(emu.Start());
-  simtest::Udp u;
+  test::Udp u;
   ASSERT_EQ(u.Ask(kBoot, kPort, Framed({0x04})).size(), 18u);
 
   BootLoaderConfig moved = Config();
@@ -148,7 +148,7 @@ TEST(BootLoader, ReplacedWhileRunningMovesToTheNewPort) {
   EXPECT_EQ(r[5], 3);
   // The old port is free again.
   EXPECT_TRUE(emu.AddBootLoader(Config()));
-  EXPECT_EQ(simtest::Tcp(kBoot, kPort).Ask({0x04}).size(), 14u);
+  EXPECT_EQ(test::Tcp(kBoot, kPort).Ask({0x04}).size(), 14u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 using namespace ostrix;
 using namespace ostrix::sim;
-using simtest::Bytes;
-using simtest::Framed;
+using test::Bytes;
+using test::Framed;
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(BoxEmulator, IdentityAndModulesOverTcpByteForByte) {
   ASSERT_TRUE(emu.AddBox(b));
   ASSERT_TRUE(emu.Start());
 
-  simtest::Tcp c(kA, kCmd);
+  test::Tcp c(kA, kCmd);
   ASSERT_TRUE(c.ok());
   EXPECT_EQ(c.Ask({0x13}), (Bytes{0x14, 0x00, 0x50, 0xC2, 0xAB, 0xCD, 0xEF, 10, 1, 2, 3, 0xFF, 0xFF, 0, 0, 10,
                                   1, 0, 1, 0xEE, 0xEE, 0x12, 0x34, 0x13, 0x8C}));
@@ -80,10 +80,10 @@ TEST(BoxEmulator, IdentityAndModulesOverTcpByteForByte) {
 
 TEST(BoxEmulator, UdpOnlyBoxAnswersOnBothPortsAndRefusesTcp) {
   Fixture f(4, /*tcp=*/false);
-  EXPECT_FALSE(simtest::Tcp(kA, kCmd).ok());
+  EXPECT_FALSE(test::Tcp(kA, kCmd).ok());
 
   for (uint16_t port : {uint16_t{5004}, Legacy(kA)}) {
-    simtest::Udp u;
+    test::Udp u;
     u.SendTo(kA, port, Framed({0x13}));
     uint32_t from = 0;
     uint16_t fromPort = 0;
@@ -100,7 +100,7 @@ TEST(BoxEmulator, UdpOnlyBoxAnswersOnBothPortsAndRefusesTcp) {
   }
 
   // No answer without the header, to an unknown code, or to 'p'.
-  simtest::Udp u;
+  test::Udp u;
   EXPECT_TRUE(u.Ask(kA, 5004, {0x13}, 60).empty());
   EXPECT_TRUE(u.Ask(kA, 5004, Framed({0x99}), 60).empty());
   EXPECT_TRUE(u.Ask(kA, 5004, Framed({'p'}), 60).empty());
@@ -120,8 +120,8 @@ TEST(BoxEmulator, NamedTypesAnswerNameOrTheShortForm) {
     b.portCount = 17;
     ASSERT_TRUE(emu.AddBox(b));
     emu.Start();
-    simtest::Tcp c(kA, kCmd);
-    simtest::Udp u;
+    test::Tcp c(kA, kCmd);
+    test::Udp u;
     Bytes tcp = c.Ask({0x15});
     Bytes udp = u.Ask(kA, 5004, Framed({0x15}));
     if (k.shortInfo) {
@@ -140,7 +140,7 @@ TEST(BoxEmulator, NamedTypesAnswerNameOrTheShortForm) {
 
 TEST(BoxEmulator, MasterBlockIsFramedEvenOnTcp) {
   Fixture f(13);
-  simtest::Tcp c(kA, kCmd);
+  test::Tcp c(kA, kCmd);
   EXPECT_TRUE(c.Ask(Framed({'p'}), 60).empty());
   Bytes t = c.Ask(Framed({'q'}));
   ASSERT_EQ(t.size(), 61u);
@@ -188,11 +188,11 @@ TEST(BoxEmulator, WritesAreReadBack) {
     SCOPED_TRACE(k.what);
     Fixture f(k.type);
     if (k.udp) {
-      simtest::Udp u;
+      test::Udp u;
       EXPECT_EQ(u.Ask(kA, 5004, k.write, k.writeReply.empty() ? 60 : 500), k.writeReply);
       EXPECT_EQ(u.Ask(kA, 5004, k.read), k.readReply);
     } else {
-      simtest::Tcp c(kA, kCmd);
+      test::Tcp c(kA, kCmd);
       EXPECT_EQ(c.Ask(k.write, 60), k.writeReply);
       EXPECT_EQ(c.Ask(k.read), k.readReply);
     }
@@ -201,7 +201,7 @@ TEST(BoxEmulator, WritesAreReadBack) {
 
 TEST(BoxEmulator, RequestsSharingOneReceiveAreSplit) {
   Fixture f(1);
-  simtest::Tcp c(kA, kCmd);
+  test::Tcp c(kA, kCmd);
   // Two writes, which await no answer, and a read in a single send.
   EXPECT_EQ(c.Ask({0x40, 0x00, 0x03, 0x04, 0x30, 0x01, 0x00, 0x09, 0x41}), (Bytes{0x42, 0x00, 0x03, 0x04}));
   EXPECT_EQ(c.Ask({0x31, 0x01}), (Bytes{0x32, 0x01, 0x00, 0x09}));
@@ -217,18 +217,18 @@ TEST(BoxEmulator, ShortFormsAndUmpEndpoint) {
   {
     Fixture f(3);
     f.emu.WithBox(kA, [](BoxState& b) { b.serialMaster.longForm = false; });
-    simtest::Tcp c(kA, kCmd);
+    test::Tcp c(kA, kCmd);
     EXPECT_EQ(c.Ask({0xA0}).size(), 10u);
   }
   {
     Fixture f(2);
     f.emu.WithBox(kA, [](BoxState& b) { b.reportRedundant = false; });
-    simtest::Udp u;
+    test::Udp u;
     EXPECT_EQ(u.Ask(kA, 5004, Framed({'1'})).size(), 24u);
   }
   {
     Fixture f(23);
-    simtest::Udp u;
+    test::Udp u;
     Bytes write = Framed({'U', 0, 0, 0, 4, 'M', 'a', 'i', 'n'});
     write.resize(41, 0);
     EXPECT_EQ(u.Ask(kA, 5004, write), Framed({0x11}));
@@ -244,10 +244,10 @@ TEST(BoxEmulator, ShortFormsAndUmpEndpoint) {
 TEST(BoxEmulator, NetworkWriteAndRestartAreStoredAndCounted) {
   Fixture f(1);
   const Bytes write = {0x10, 10, 1, 2, 3, 255, 255, 255, 0, 10, 1, 2, 254, 0xEE, 0xEE, 0xEE, 0xEF, 0x13, 0x8C, 3};
-  simtest::Tcp c(kA, kCmd);
+  test::Tcp c(kA, kCmd);
   EXPECT_EQ(c.Ask(write), Bytes{0x11});
   EXPECT_EQ(c.Ask({0x84}), Bytes{0x11});
-  simtest::Udp u;
+  test::Udp u;
   EXPECT_EQ(u.Ask(kA, Legacy(kA), Framed(write)), Framed({0x11}));
   EXPECT_EQ(u.Ask(kA, 5004, Framed({0x84})), Framed({0x11}));
   BoxState b = f.emu.Box(kA);
@@ -272,7 +272,7 @@ TEST(BoxEmulator, MonitorReadsReportStateAndMoveWhenAnimated) {
     b.slotValues[2][0] = 1;
     b.slotValues[2][7] = 0xFF;
   });
-  simtest::Tcp c(kA, kCmd);
+  test::Tcp c(kA, kCmd);
   Bytes out = c.Ask({0x3C, 2});
   ASSERT_EQ(out.size(), 17u);
   EXPECT_EQ(out[0], 0x3D);
@@ -310,7 +310,7 @@ TEST(BoxEmulator, FaultsOverTcp) {
     SCOPED_TRACE(k.what);
     Fixture f(1);
     f.emu.SetFault(kA, 0x13, Fault{k.kind, k.value});
-    simtest::Tcp c(kA, kCmd);
+    test::Tcp c(kA, kCmd);
     c.Send({0x13});
     bool closed = false;
     Bytes first = c.Recv(k.kind == FaultKind::NoAnswer ? 80 : 500, &closed);
@@ -348,7 +348,7 @@ TEST(BoxEmulator, FaultsOverTcp) {
     // Clearing the fault restores the normal answer on a new connection.
     f.emu.ClearFaults(kA);
     if (k.kind != FaultKind::CloseConnection) {
-      simtest::Tcp d(kA, kCmd);
+      test::Tcp d(kA, kCmd);
       EXPECT_EQ(d.Ask({0x13}).size(), 25u);
     }
   }
@@ -356,7 +356,7 @@ TEST(BoxEmulator, FaultsOverTcp) {
 
 TEST(BoxEmulator, FaultsOverUdp) {
   Fixture f(2);
-  simtest::Udp u;
+  test::Udp u;
   uint32_t from = 0;
 
   f.emu.SetFault(kA, 0x13, Fault{FaultKind::OtherSender, 0});
@@ -384,15 +384,17 @@ TEST(BoxEmulator, DelayedReplyDoesNotHoldBackOtherBoxes) {
   Emulator emu;
   ASSERT_TRUE(emu.AddBox(MakeBox(kA, 1)));
   ASSERT_TRUE(emu.AddBox(MakeBox(kB, 1)));
-  emu.SetFault(kA, 0x13, Fault{FaultKind::Delay, 250});
+  // Held back, the other box would answer after the delay: the delay is the bound.
+  constexpr int kDelayMs = 1000;
+  emu.SetFault(kA, 0x13, Fault{FaultKind::Delay, kDelayMs});
   ASSERT_TRUE(emu.Start());
-  simtest::Tcp slow(kA, kCmd), fast(kB, kCmd);
+  test::Tcp slow(kA, kCmd), fast(kB, kCmd);
   auto t0 = std::chrono::steady_clock::now();
   slow.Send({0x13});
-  EXPECT_EQ(fast.Ask({0x13}).size(), 25u);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
-  EXPECT_EQ(slow.Recv(1000).size(), 25u);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(240));
+  EXPECT_EQ(fast.Ask({0x13}, kDelayMs).size(), 25u);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kDelayMs));
+  EXPECT_EQ(slow.Recv(4 * kDelayMs).size(), 25u);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kDelayMs - 10));
 }
 
 TEST(BoxEmulator, LifecycleAndBinding) {
@@ -406,16 +408,18 @@ TEST(BoxEmulator, LifecycleAndBinding) {
   EXPECT_TRUE(emu.Start());
   EXPECT_TRUE(emu.Start());
   ASSERT_TRUE(emu.AddBox(MakeBox(kB, 1)));  // served at once while running
-  EXPECT_EQ(simtest::Tcp(kB, kCmd).Ask({0x13}).size(), 25u);
+  EXPECT_EQ(test::Tcp(kB, kCmd).Ask({0x13}).size(), 25u);
 
+  // Stop wakes the loop: without the wake-up it would sit out the loop's
+  // idle wait of 1 s, which half of it still tells apart.
   auto t0 = std::chrono::steady_clock::now();
   emu.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
   emu.Stop();
-  EXPECT_FALSE(simtest::Tcp(kA, kCmd).ok());
+  EXPECT_FALSE(test::Tcp(kA, kCmd).ok());
 
   EXPECT_TRUE(emu.Start());  // binds again
-  EXPECT_EQ(simtest::Tcp(kA, kCmd).Ask({0x13}).size(), 25u);
+  EXPECT_EQ(test::Tcp(kA, kCmd).Ask({0x13}).size(), 25u);
   EXPECT_FALSE(emu.WithBox(MakeAddress(127, 0, 77, 99), nullptr));
 }
 

@@ -12,8 +12,8 @@
 
 using namespace ostrix;
 using namespace ostrix::sim;
-using simtest::Bytes;
-using simtest::Framed;
+using test::Bytes;
+using test::Framed;
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(CommandLengths, RequestsSentBackToBackAreTakenApart) {
 
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    simtest::Tcp tcp(BoxOfType(c.type), kCmd);
+    test::Tcp tcp(BoxOfType(c.type), kCmd);
     ASSERT_TRUE(tcp.ok());
     emu.ClearRequests();
     Bytes twice = c.request;

@@ -14,10 +14,7 @@
 
 #include "tests/support/bytes.h"
 
-namespace simtest {
-
-using ostrix::test::Bytes;
-using ostrix::test::Framed;
+namespace ostrix::test {
 
 inline sockaddr_in Addr(uint32_t a, uint16_t port) {
   sockaddr_in sa{};
@@ -109,4 +106,4 @@ class Udp {
   int fd_ = -1;
 };
 
-}  // namespace simtest
+}  // namespace ostrix::test
