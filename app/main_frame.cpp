@@ -24,6 +24,7 @@
 #include "protocol/box_table.h"
 #include "protocol/network_commands.h"
 #include "protocol/transport.h"
+#include "protocol/results.h"
 
 #include "resources/app_icon.xpm"
 #include "resources/tree_images.xpm"
@@ -343,7 +344,7 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
   }
   const std::string text = AddressText(address);
   AppendLog(("Trying to connect to Ostrix " + text + "...\n").c_str());
-  if (ProbeBox(address, static_cast<unsigned>(replyTime)) == 1) {
+  if (ProbeBox(address, static_cast<unsigned>(replyTime)) == kBoxFound) {
     AppendLog(("Ostrix at " + text + " found\n").c_str());
   } else {
     AppendLog("Ostrix not found!\n");

@@ -7,6 +7,7 @@
 
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
+#include "protocol/results.h"
 
 namespace ostrix {
 
@@ -123,7 +124,7 @@ void RunPass(CThread* thread, ScanShared& shared) {
     shared.logConsumed.store(false);
     const int found = ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()),
                                        thread->StopFlag());
-    Post(shared, pass, found == 1 ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
+    Post(shared, pass, found == ostrix::kBoxFound ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
          next);
     if (!WaitHandOff(thread, shared, pass)) {
       LeavePass(shared);

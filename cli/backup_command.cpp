@@ -22,6 +22,7 @@
 #include "cli/settings_json.h"
 #include "cli/text_table.h"
 #include "protocol/parameter_rules.h"
+#include "protocol/results.h"
 
 namespace ostrix::cli {
 
@@ -270,7 +271,7 @@ int RunRestore(Context& context, const std::string& directory, const std::string
         if (r.ok && network) {
           std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
           if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
-          if (WriteNetwork(job.box, context.replyTime, job.network, false) == 0) {
+          if (WriteNetwork(job.box, context.replyTime, job.network, false) == kOk) {
             r.written.push_back("network");
           } else {
             r.ok = false;

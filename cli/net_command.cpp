@@ -11,6 +11,7 @@
 #include "cli/net.h"
 #include "protocol/network_commands.h"
 #include "protocol/parameter_rules.h"
+#include "protocol/results.h"
 
 namespace ostrix::cli {
 
@@ -96,11 +97,11 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
     return Fail(context, kExitRefused, addressText + ": " + refusal + "; nothing was sent");
   }
   const int result = WriteNetwork(box, context.replyTime, values, restart);
-  if (result == -1) {
+  if (result == kParametersNotAcknowledged) {
     return Fail(context, kExitWriteFailed,
                 addressText + ": An error occured while writing network parameters in the Ostrix");
   }
-  if (result == -2) {
+  if (result == kRestartNotAcknowledged) {
     return Fail(context, kExitWriteFailed,
                 addressText + ": network parameters written, but the restart was not "
                               "acknowledged: The Ostrix can not be restarted!");

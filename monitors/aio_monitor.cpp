@@ -6,6 +6,7 @@
 
 #include "monitors/monitor_common.h"
 #include "protocol/monitor_commands.h"
+#include "protocol/results.h"
 
 namespace ostrix {
 
@@ -31,7 +32,7 @@ CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
 void CAIOMonitorDlg::Poll() {
   if (socket_ == -1) return;
   // Only a complete reply for this slot changes the stored values.
-  if (ReadIOSlotValues(socket_, slot_, values_) != 0) {
+  if (ReadIOSlotValues(socket_, slot_, values_) != kOk) {
     ReportPollFailure(socket_, this);  // bars and labels keep their last state
     return;
   }

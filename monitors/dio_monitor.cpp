@@ -8,6 +8,7 @@
 
 #include "monitors/monitor_common.h"
 #include "protocol/monitor_commands.h"
+#include "protocol/results.h"
 #include "resources/lamp_off.xpm"
 #include "resources/lamp_on.xpm"
 
@@ -36,7 +37,7 @@ CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
 void CDIOMonitorDlg::Poll() {
   if (socket_ == -1) return;
   uint8_t values[kSlotChannels] = {};
-  if (ReadIOSlotValues(socket_, slot_, values) != 0) {
+  if (ReadIOSlotValues(socket_, slot_, values) != kOk) {
     ReportPollFailure(socket_, this);  // the lamps keep their last state
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "monitors/monitor_common.h"
 #include "protocol/monitor_commands.h"
+#include "protocol/results.h"
 
 namespace ostrix {
 
@@ -53,7 +54,7 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
 void CDMXMonitorDlg::Poll() {
   if (socket_ == -1) return;
   const bool output = output_->GetValue();
-  if (ReadDMXMonitorBlock(socket_, output, block_, levels_, kReplySteps) != 0) {
+  if (ReadDMXMonitorBlock(socket_, output, block_, levels_, kReplySteps) != kOk) {
     ReportPollFailure(socket_, this);
     return;
   }
