@@ -15,8 +15,16 @@ enum class EditorChoice {
   Nothing,              // no editor and no message (Modbus racks, UMP CPU node)
   NotAvailableCpu,      // "Editor not available for this Ostrix CPU"
   NotAvailableElement,  // "Editor not available for this Ostrix element"
-  DMX, MIDIUDP, SerialMaster, LTC, IOCPU, IOArtNet,  // CPU nodes
-  SerialPort, IOSlot, RTPMIDI, UMP,                  // element nodes
+  DMX,
+  MIDIUDP,
+  SerialMaster,
+  LTC,
+  IOCPU,
+  IOArtNet,  // CPU nodes
+  SerialPort,
+  IOSlot,
+  RTPMIDI,
+  UMP,  // element nodes
 };
 
 EditorChoice ChooseEditor(int appType, int element, bool cpuNode);
@@ -25,7 +33,7 @@ enum class MonitorChoice {
   NotSupported,  // "Monitoring function not available for this module or slot"
   SelectSlot,    // rack without a selected slot
   DMX,
-  Slot,          // connect, then decide by the slot's module (ChooseSlotMonitor)
+  Slot,  // connect, then decide by the slot's module (ChooseSlotMonitor)
 };
 
 enum class SlotMonitorChoice { Digital, Analog, NotPossible };

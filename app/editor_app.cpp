@@ -3,9 +3,9 @@
 #include <clocale>
 
 #include "app/main_frame.h"
-#include "ui/message_box.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
+#include "ui/message_box.h"
 
 namespace ostrix {
 

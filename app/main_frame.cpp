@@ -17,14 +17,14 @@
 
 #include "app/dispatch.h"
 #include "app/tree_items.h"
-#include "ui/input_rules.h"
-#include "ui/message_box.h"
-#include "ui/wx_text.h"
 #include "protocol/app_types.h"
 #include "protocol/box_table.h"
 #include "protocol/network_commands.h"
-#include "protocol/transport.h"
 #include "protocol/results.h"
+#include "protocol/transport.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
+#include "ui/wx_text.h"
 
 #include "resources/app_icon.xpm"
 #include "resources/tree_images.xpm"
@@ -95,10 +95,10 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   umpEditor = new CLX60EditorFrame(this);
 
   images = new wxImageList(16, 16, true, 11);
-  const char* const* const xpms[] = {
-      tree_box_xpm,        tree_midi_xpm,        tree_dmx_xpm,        tree_serial_xpm,
-      tree_tcpudp_xpm,     tree_empty_slot_xpm,  tree_digital_in_xpm, tree_digital_out_xpm,
-      tree_analog_in_xpm,  tree_analog_out_xpm,  tree_network_xpm};
+  const char* const* const xpms[] = {tree_box_xpm,        tree_midi_xpm,        tree_dmx_xpm,
+                                     tree_serial_xpm,     tree_tcpudp_xpm,      tree_empty_slot_xpm,
+                                     tree_digital_in_xpm, tree_digital_out_xpm, tree_analog_in_xpm,
+                                     tree_analog_out_xpm, tree_network_xpm};
   for (const char* const* xpm : xpms) images->Add(wxBitmap(xpm));
   m_tree->AssignImageList(images);
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
@@ -250,10 +250,13 @@ void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
   const wxVersionInfo wx = wxGetLibraryVersionInfo();
   wxString text;
   text << wxString::Format("Ostrix Editor V%d.%d", 15, 2) << "\n"
-       << "Written by the Ostrix Editor team" << "\n"
+       << "Written by the Ostrix Editor team"
        << "\n"
-       << "WARNING : use only with CPU V4 / CPU V5 Ostrix models" << "\n"
-       << "For V3 CPU models, please use Editor V13" << "\n"
+       << "\n"
+       << "WARNING : use only with CPU V4 / CPU V5 Ostrix models"
+       << "\n"
+       << "For V3 CPU models, please use Editor V13"
+       << "\n"
        << "\n"
        << wxString::Format("Ostrix Editor uses wxWidgets V%d.%d.%d framework", wx.GetMajor(),
                            wx.GetMinor(), wx.GetMicro());
@@ -338,8 +341,8 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
   for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
   uint32_t address = 0;
   if (!ParseAddressBoxes(octets, address)) {
-    ShowMessage("Invalid value entered for IP address in 'Add Ostrix manually'",
-                "IP address error", MessageIcon::Warning);
+    ShowMessage("Invalid value entered for IP address in 'Add Ostrix manually'", "IP address error",
+                MessageIcon::Warning);
     return;
   }
   const std::string text = AddressText(address);
@@ -417,7 +420,11 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
     return refuse("Invalid value for gateway address");
   const bool viaUdp = IsUdpConfiguredType(r.appType);
   if (!viaUdp) {
-    struct { wxTextCtrl* box; uint16_t* field; const char* message; } ports[3] = {
+    struct {
+      wxTextCtrl* box;
+      uint16_t* field;
+      const char* message;
+    } ports[3] = {
         {m_tcpPort, &r.tcpPort, "Invalid value for TCP port"},
         {m_udpPort, &r.udpPort, "Invalid value for UDP port"},
         {m_tcpMirrorPort, &r.tcpMirrorPort, "Invalid value for TCP Mirror port"},
@@ -434,9 +441,9 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   AddressOctets(r.ipAddress, ip);
   AddressOctets(r.subnetMask, mask);
   AddressOctets(r.gatewayAddress, gateway);
-  const int result = WriteNetworkParameters(viaUdp, true, false, r.probedAddress,
-                                            static_cast<unsigned>(replyTime), ip, mask, gateway,
-                                            r.tcpPort, r.udpPort, r.tcpMirrorPort);
+  const int result =
+      WriteNetworkParameters(viaUdp, true, false, r.probedAddress, static_cast<unsigned>(replyTime),
+                             ip, mask, gateway, r.tcpPort, r.udpPort, r.tcpMirrorPort);
   if (result != 0) {
     ShowMessage("An error occured while writing network parameters in the Ostrix",
                 "Network parameters not transferred", MessageIcon::Error);
@@ -499,7 +506,9 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
     case EditorChoice::LTC: open(ltcEditor)->ReadFromBox(address, time); break;
     case EditorChoice::IOCPU: open(ioCpuEditor)->ReadFromBox(address, time); break;
     case EditorChoice::IOArtNet: open(ioArtNetEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::SerialPort: open(serialPortEditor)->ReadFromBox(address, element, time); break;
+    case EditorChoice::SerialPort:
+      open(serialPortEditor)->ReadFromBox(address, element, time);
+      break;
     case EditorChoice::IOSlot: open(ioSlotEditor)->ReadFromBox(address, element, time); break;
     case EditorChoice::RTPMIDI: open(rtpMidiEditor)->ReadFromBox(address, element, time); break;
     case EditorChoice::UMP: open(umpEditor)->ReadFromBox(address, element, time); break;
@@ -512,8 +521,7 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
                   MessageIcon::Information);
       break;
     case EditorChoice::Nothing:
-    case EditorChoice::ShowProperties:
-      break;
+    case EditorChoice::ShowProperties: break;
   }
 }
 
@@ -560,8 +568,8 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
     const uint8_t module = (slot >= 0 && slot < kMaxElements) ? r.modules[slot][0] : 0;
     switch (ChooseSlotMonitor(module)) {
       case SlotMonitorChoice::Digital: {
-        auto* dialog = new CDIOMonitorDlg(this, socket, slot, "DI/DO Monitor", wxID_ANY,
-                                          wxDefaultPosition);
+        auto* dialog =
+            new CDIOMonitorDlg(this, socket, slot, "DI/DO Monitor", wxID_ANY, wxDefaultPosition);
         dioMonitor = dialog;
         dialog->ShowModal();
         dioMonitor = nullptr;
@@ -569,8 +577,8 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
         break;
       }
       case SlotMonitorChoice::Analog: {
-        auto* dialog = new CAIOMonitorDlg(this, socket, slot, "AI/AO Monitor", wxID_ANY,
-                                          wxDefaultPosition);
+        auto* dialog =
+            new CAIOMonitorDlg(this, socket, slot, "AI/AO Monitor", wxID_ANY, wxDefaultPosition);
         aioMonitor = dialog;
         dialog->ShowModal();
         aioMonitor = nullptr;

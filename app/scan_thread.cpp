@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "protocol/box_table.h"
-#include "protocol/transport.h"
 #include "protocol/results.h"
+#include "protocol/transport.h"
 
 namespace ostrix {
 
@@ -21,8 +21,8 @@ CThread::CThread(ThreadFunction function, int priority, void* owner)
   int policy = SCHED_OTHER;
   pthread_attr_getschedpolicy(&attributes_, &policy);
   sched_param param{};
-  param.sched_priority = std::clamp(priority, sched_get_priority_min(policy),
-                                    sched_get_priority_max(policy));
+  param.sched_priority =
+      std::clamp(priority, sched_get_priority_min(policy), sched_get_priority_max(policy));
   int error = pthread_attr_setschedparam(&attributes_, &param);
   if (error != 0) {
     std::printf("CThread : pthread_attr_setschedparam failed (%d)\n", error);
@@ -122,9 +122,10 @@ void RunPass(CThread* thread, ScanShared& shared) {
       return;
     }
     shared.logConsumed.store(false);
-    const int found = ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()),
-                                       thread->StopFlag());
-    Post(shared, pass, found == ostrix::kBoxFound ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
+    const int found =
+        ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()), thread->StopFlag());
+    Post(shared, pass,
+         found == ostrix::kBoxFound ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
          next);
     if (!WaitHandOff(thread, shared, pass)) {
       LeavePass(shared);

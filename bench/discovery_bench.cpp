@@ -45,7 +45,7 @@ void RaiseDescriptorLimit() {
 sim::Emulator& Subnet() {
   static sim::Emulator* emulator = [] {
     RaiseDescriptorLimit();
-    static const uint8_t kTypes[kBoxes] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+    static const uint8_t kTypes[kBoxes] = {1,  2,  3,  4,  5,  6,  7,  8,  9, 10,
                                            15, 17, 18, 19, 20, 21, 22, 23, 1, 4};
     auto* e = new sim::Emulator;
     size_t box = 0;
@@ -129,7 +129,12 @@ void OneByOneIdentify(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ConcurrentDiscovery)->Arg(250)->Arg(500)->Iterations(5)->Repetitions(3)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ConcurrentDiscovery)
+    ->Arg(250)
+    ->Arg(500)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(OneByOneIdentify)->Arg(250)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

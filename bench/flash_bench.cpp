@@ -70,6 +70,12 @@ void Flash(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Flash)->ArgName("udp")->Arg(0)->Arg(1)->Iterations(10)->Repetitions(3)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Flash)
+    ->ArgName("udp")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -30,8 +30,17 @@ void IdentifyAbsentAddress(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(IdentifyPresentTcpBox)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(IdentifyAbsentAddress)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)
-    ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(IdentifyPresentTcpBox)
+    ->Arg(250)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(IdentifyAbsentAddress)
+    ->Arg(250)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

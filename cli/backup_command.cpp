@@ -151,12 +151,15 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
                        error)) {
       return Fail(context, kExitWriteFailed, error);
     }
-    entries.push_back({{"mac", mac}, {"address", address}, {"type", box.appType},
-                       {"typeName", AppTypeName(box.appType)}, {"file", file}});
+    entries.push_back({{"mac", mac},
+                       {"address", address},
+                       {"type", box.appType},
+                       {"typeName", AppTypeName(box.appType)},
+                       {"file", file}});
     table.Add({mac, address, AppTypeName(box.appType), file});
   }
-  const Json index = {{"format", kDocumentFormat}, {"range", RangeText(first, last)},
-                      {"boxes", entries}};
+  const Json index = {
+      {"format", kDocumentFormat}, {"range", RangeText(first, last)}, {"boxes", entries}};
   if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
     return Fail(context, kExitWriteFailed, error);
   }
@@ -226,15 +229,16 @@ int RunRestore(Context& context, const std::string& directory, const std::string
     const auto it = found.find(saved.mac);
     if (it == found.end()) {
       Fail(context, kExitNoAnswer,
-           saved.mac + " (backed up at " + saved.address + "): no box with this MAC address "
-                       "answered in " + RangeText(first, last));
+           saved.mac + " (backed up at " + saved.address +
+               "): no box with this MAC address "
+               "answered in " +
+               RangeText(first, last));
       code = kExitNoAnswer;
       continue;
     }
     Job job{&saved, it->second, {}};
     const std::string where = AddressString(job.box.probedAddress) + " (" + saved.mac + ")";
-    int refused =
-        CheckDocumentAgainstBox(context, saved.document, job.box, saved.settings, where);
+    int refused = CheckDocumentAgainstBox(context, saved.document, job.box, saved.settings, where);
     std::string refusal;
     if (!refused && network && !SavedNetwork(saved, job.box, job.network, refusal)) {
       Fail(context, kExitRefused, where + " network: " + refusal);
@@ -266,8 +270,8 @@ int RunRestore(Context& context, const std::string& directory, const std::string
       for (size_t i = next++; i < jobs.size(); i = next++) {
         const Job& job = jobs[i];
         Result& r = outcome[i];
-        r.ok = WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written,
-                                r.failure);
+        r.ok =
+            WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written, r.failure);
         if (r.ok && network) {
           std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
           if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
@@ -301,12 +305,13 @@ int RunRestore(Context& context, const std::string& directory, const std::string
                (r.written.empty() ? "" : "; written before: " + list));
       code = kExitWriteFailed;
     }
-    const std::string moved =
-        job.saved->address.empty() || job.saved->address == address
-            ? ""
-            : " (was " + job.saved->address + ")";
-    results.push_back({{"mac", job.saved->mac}, {"address", address},
-                       {"backupAddress", job.saved->address}, {"written", r.written},
+    const std::string moved = job.saved->address.empty() || job.saved->address == address
+                                  ? ""
+                                  : " (was " + job.saved->address + ")";
+    results.push_back({{"mac", job.saved->mac},
+                       {"address", address},
+                       {"backupAddress", job.saved->address},
+                       {"written", r.written},
                        {"ok", r.ok}});
     table.Add({job.saved->mac, address + moved, AppTypeName(job.box.appType),
                list.empty() ? "(no settings)" : list});
@@ -344,8 +349,10 @@ Flat FlattenDocument(const Json& document) {
   Flat out;
   if (document.contains("box") && document["box"].is_object()) {
     for (const auto& item : document["box"].items()) {
-      if (item.key() == "network") FlattenValue(item.value(), "network", out);
-      else FlattenValue(item.value(), "box." + item.key(), out);
+      if (item.key() == "network")
+        FlattenValue(item.value(), "network", out);
+      else
+        FlattenValue(item.value(), "box." + item.key(), out);
     }
   }
   if (!document.contains("parameters") || !document["parameters"].is_object()) return out;
@@ -395,8 +402,10 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
     const auto it = found.find(box.mac);
     if (it == found.end()) {
       Fail(context, kExitNoAnswer,
-           box.mac + " (backed up at " + box.address + "): no box with this MAC address answered "
-                     "in " + RangeText(first, last));
+           box.mac + " (backed up at " + box.address +
+               "): no box with this MAC address answered "
+               "in " +
+               RangeText(first, last));
       code = kExitNoAnswer;
       result["status"] = "missing";
       results.push_back(result);

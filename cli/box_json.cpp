@@ -19,12 +19,9 @@ std::string DeviceName(const BoxRecord& box) {
 }
 
 nlohmann::ordered_json NetworkJson(const BoxRecord& box) {
-  return {{"ip", AddressString(box.ipAddress)},
-          {"mask", AddressString(box.subnetMask)},
-          {"gateway", AddressString(box.gatewayAddress)},
-          {"tcpPort", box.tcpPort},
-          {"tcpMirrorPort", box.tcpMirrorPort},
-          {"udpPort", box.udpPort}};
+  return {{"ip", AddressString(box.ipAddress)},           {"mask", AddressString(box.subnetMask)},
+          {"gateway", AddressString(box.gatewayAddress)}, {"tcpPort", box.tcpPort},
+          {"tcpMirrorPort", box.tcpMirrorPort},           {"udpPort", box.udpPort}};
 }
 
 nlohmann::ordered_json IdentityJson(const BoxRecord& box) {

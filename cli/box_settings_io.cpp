@@ -45,8 +45,9 @@ std::string OverUdp(const std::function<int(int socket)>& command, const char* f
 // The RUD-AZER Izor editor's check before a port is read: the box's firmware
 // must speak the port exchange.
 std::string CheckRtpFirmware(uint32_t address, unsigned replyTime) {
-  return OverUdp([&](int socket) { return ProbeRtpFirmware(socket, address, replyTime) ? kOk : kNoAnswer; },
-                 kObsoleteRtpFirmwareText);
+  return OverUdp(
+      [&](int socket) { return ProbeRtpFirmware(socket, address, replyTime) ? kOk : kNoAnswer; },
+      kObsoleteRtpFirmwareText);
 }
 
 }  // namespace
@@ -65,9 +66,10 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
 
   if (layout.dmx) {
     uint8_t protocol = 0, in = 0, out = 0;
-    error = OverTcp(box, replyTime, [&](int socket) {
-      return ReadDMXParameters(socket, protocol, in, out, timeout);
-    }, "An error occured while reading DMX parameters from the Ostrix");
+    error = OverTcp(
+        box, replyTime,
+        [&](int socket) { return ReadDMXParameters(socket, protocol, in, out, timeout); },
+        "An error occured while reading DMX parameters from the Ostrix");
     if (!error.empty()) return fail("dmx", error);
     s.dmx = DmxSettingsOfReply(protocol, in, out);
   }
@@ -75,41 +77,45 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
     bool udp = false;
     uint32_t destination = 0;
     uint16_t port = 0;
-    error = OverTcp(box, replyTime, [&](int socket) {
-      return ReadIOCPUParameters(socket, udp, destination, port, timeout);
-    }, "An error occured while reading I/O CPU parameters from the Ostrix");
+    error = OverTcp(
+        box, replyTime,
+        [&](int socket) { return ReadIOCPUParameters(socket, udp, destination, port, timeout); },
+        "An error occured while reading I/O CPU parameters from the Ostrix");
     if (!error.empty()) return fail("readback", error);
     s.ioCpu = IOCpuSettingsOfReply(udp, destination, port);
   }
   if (layout.artNet) {
     int base = 0, in = 0, out = 0;
-    error = OverTcp(box, replyTime, [&](int socket) {
-      return ReadIOArtNetParameters(socket, base, in, out, timeout);
-    }, "An error occured while reading DMX parameters from the Ostrix");
+    error = OverTcp(
+        box, replyTime,
+        [&](int socket) { return ReadIOArtNetParameters(socket, base, in, out, timeout); },
+        "An error occured while reading DMX parameters from the Ostrix");
     if (!error.empty()) return fail("artnet", error);
     s.artNet = IOArtNetSettingsOfReply(base, in, out);
   }
   for (int slot = 0; slot < layout.slots; ++slot) {
     int timeoutMs = 0;
-    error = OverTcp(box, replyTime, [&](int socket) {
-      return ReadIOSlotParameters(socket, slot, timeoutMs, timeout);
-    }, "An error occured while reading I/O slot parameters from the Ostrix");
+    error = OverTcp(
+        box, replyTime,
+        [&](int socket) { return ReadIOSlotParameters(socket, slot, timeoutMs, timeout); },
+        "An error occured while reading I/O slot parameters from the Ostrix");
     if (!error.empty()) return fail(SlotWhere(slot), error);
     s.slots.push_back(SlotSettingsOfReply(slot, timeoutMs));
   }
   if (layout.serialDevice) {
     SerialMasterParameters p;
-    error = OverTcp(box, replyTime, [&](int socket) {
-      return ReadSerialMasterParameters(socket, p, timeout);
-    }, "An error occured while reading Serial CPU parameters from the Ostrix");
+    error = OverTcp(
+        box, replyTime, [&](int socket) { return ReadSerialMasterParameters(socket, p, timeout); },
+        "An error occured while reading Serial CPU parameters from the Ostrix");
     if (!error.empty()) return fail("serial", error);
     s.serialDevice = SerialDeviceSettingsOfRecord(p);
   }
   for (int port = 0; port < layout.serialPorts; ++port) {
     SerialPortParameters p;
-    error = OverTcp(box, replyTime, [&](int socket) {
-      return ReadSerialPortParameters(socket, port, p, timeout);
-    }, "No answer or corrupted answer received from Ostrix");
+    error = OverTcp(
+        box, replyTime,
+        [&](int socket) { return ReadSerialPortParameters(socket, port, p, timeout); },
+        "No answer or corrupted answer received from Ostrix");
     if (!error.empty()) return fail(SerialPortWhere(port), error);
     SerialPortReadWarnings w;
     s.serialPorts.push_back(SerialPortSettingsOfRecord(port, p, w));
@@ -121,11 +127,13 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
   if (layout.midi) {
     const bool timecode = layout.midiKind == MidiDeviceKind::Timecode;
     UDPMIDIParameters p;
-    error = OverUdp([&](int socket) {
-      return timecode ? ReadTimecodeParameters(socket, p, address, replyTime, true)
-                      : ReadMIDIParameters(socket, p, address, replyTime, true);
-    }, timecode ? "No answer or corrupted answer received from the Ostrix"
-                : "An error occured while retrieving MIDI parameters");
+    error = OverUdp(
+        [&](int socket) {
+          return timecode ? ReadTimecodeParameters(socket, p, address, replyTime, true)
+                          : ReadMIDIParameters(socket, p, address, replyTime, true);
+        },
+        timecode ? "No answer or corrupted answer received from the Ostrix"
+                 : "An error occured while retrieving MIDI parameters");
     if (!error.empty()) return fail("midi", error);
     if (timecode && CorrectTimecodeProfilePorts(p)) {
       warnings.push_back(std::string("midi: ") + kTimecodePortsCorrectedText);
@@ -138,17 +146,17 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
   }
   for (int port = 0; port < layout.rtpPorts; ++port) {
     RTPMIDIParameters p;
-    error = OverUdp([&](int socket) {
-      return ReadRTPMIDIParameters(socket, port, p, address, replyTime);
-    }, "An error occured while retrieving RUD-AZER Izor parameters.");
+    error = OverUdp(
+        [&](int socket) { return ReadRTPMIDIParameters(socket, port, p, address, replyTime); },
+        "An error occured while retrieving RUD-AZER Izor parameters.");
     if (!error.empty()) return fail(RtpPortWhere(port), error);
     s.rtpPorts.push_back(RtpPortSettingsOfRecord(port, p));
   }
   for (int endpoint = 0; endpoint < layout.umpEndpoints; ++endpoint) {
     UMPParameters p;
-    error = OverUdp([&](int socket) {
-      return ReadUMPParameters(socket, endpoint, p, address, replyTime);
-    }, "An error occured while retrieving LX60 parameters.");
+    error = OverUdp(
+        [&](int socket) { return ReadUMPParameters(socket, endpoint, p, address, replyTime); },
+        "An error occured while retrieving LX60 parameters.");
     if (!error.empty()) return fail(UmpEndpointWhere(endpoint), error);
     s.umpEndpoints.push_back(UmpEndpointSettingsOfRecord(endpoint, p));
   }
@@ -210,51 +218,64 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
 
   if (s.dmx && !group("dmx", [&] {
         const DmxWrite w = DmxWriteOf(*s.dmx);
-        return UploadOverTcp(box, replyTime, [&](int socket) {
-          return WriteDMXParameters(socket, w.protocol, w.universeIn, w.universeOut);
-        }, "An error occured while uploading parameters into the Ostrix", false);
+        return UploadOverTcp(
+            box, replyTime,
+            [&](int socket) {
+              return WriteDMXParameters(socket, w.protocol, w.universeIn, w.universeOut);
+            },
+            "An error occured while uploading parameters into the Ostrix", false);
       })) {
     return false;
   }
   if (s.ioCpu && !group("readback", [&] {
         const IOCpuWrite w = IOCpuWriteOf(*s.ioCpu);
-        return UploadOverTcp(box, replyTime, [&](int socket) {
-          return WriteIOCPUParameters(socket, w.udpReadback, w.destination, w.port);
-        }, "An error occured while uploading I/O CPU parameters");
+        return UploadOverTcp(
+            box, replyTime,
+            [&](int socket) {
+              return WriteIOCPUParameters(socket, w.udpReadback, w.destination, w.port);
+            },
+            "An error occured while uploading I/O CPU parameters");
       })) {
     return false;
   }
   if (s.artNet && !group("artnet", [&] {
         const IOArtNetWrite w = IOArtNetWriteOf(*s.artNet);
-        return UploadOverTcp(box, replyTime, [&](int socket) {
-          return WriteIOArtNetParameters(socket, w.baseChannel, w.universeIn, w.universeOut);
-        }, "An error occured while uploading parameters into the Ostrix", false);
+        return UploadOverTcp(
+            box, replyTime,
+            [&](int socket) {
+              return WriteIOArtNetParameters(socket, w.baseChannel, w.universeIn, w.universeOut);
+            },
+            "An error occured while uploading parameters into the Ostrix", false);
       })) {
     return false;
   }
   for (const SlotSettings& slot : s.slots) {
     if (!group(SlotWhere(slot.slot), [&] {
-          return UploadOverTcp(box, replyTime, [&](int socket) {
-            return WriteIOSlotParameters(socket, slot.slot, SlotTimeoutOf(slot));
-          }, "An error occured while uploading I/O slot parameters");
+          return UploadOverTcp(
+              box, replyTime,
+              [&](int socket) {
+                return WriteIOSlotParameters(socket, slot.slot, SlotTimeoutOf(slot));
+              },
+              "An error occured while uploading I/O slot parameters");
         })) {
       return false;
     }
   }
   if (s.serialDevice && !group("serial", [&] {
         const SerialMasterParameters p = SerialMasterRecordOf(*s.serialDevice);
-        return UploadOverTcp(box, replyTime, [&](int socket) {
-          return WriteSerialMasterParameters(socket, p);
-        }, "An error occured while uploading Serial CPU parameters");
+        return UploadOverTcp(
+            box, replyTime, [&](int socket) { return WriteSerialMasterParameters(socket, p); },
+            "An error occured while uploading Serial CPU parameters");
       })) {
     return false;
   }
   for (const SerialPortSettings& port : s.serialPorts) {
     if (!group(SerialPortWhere(port.port), [&] {
           const SerialPortParameters p = SerialPortRecordOf(port);
-          return UploadOverTcp(box, replyTime, [&](int socket) {
-            return WriteSerialPortParameters(socket, port.port, p);
-          }, "An error occured while uploading serial port parameters");
+          return UploadOverTcp(
+              box, replyTime,
+              [&](int socket) { return WriteSerialPortParameters(socket, port.port, p); },
+              "An error occured while uploading serial port parameters");
         })) {
       return false;
     }
@@ -262,20 +283,24 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
   if (s.midi && !group("midi", [&] {
         const bool timecode = layout.midiKind == MidiDeviceKind::Timecode;
         const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *s.midi);
-        return OverUdp([&](int socket) {
-          return timecode ? WriteTimecodeParameters(socket, p, address, replyTime, true)
-                          : WriteMIDIParameters(socket, p, address, replyTime, true);
-        }, timecode ? "An error occured while uploading LX40 parameters."
-                    : "An error occured while uploading MIDI parameters.");
+        return OverUdp(
+            [&](int socket) {
+              return timecode ? WriteTimecodeParameters(socket, p, address, replyTime, true)
+                              : WriteMIDIParameters(socket, p, address, replyTime, true);
+            },
+            timecode ? "An error occured while uploading LX40 parameters."
+                     : "An error occured while uploading MIDI parameters.");
       })) {
     return false;
   }
   for (const RtpPortSettings& port : s.rtpPorts) {
     if (!group(RtpPortWhere(port.port), [&] {
           const RTPMIDIParameters p = RtpPortRecordOf(port);
-          return OverUdp([&](int socket) {
-            return WriteRTPMIDIParameters(socket, port.port, p, address, replyTime);
-          }, "An error occured while uploading RUD-AZER Izor parameters.");
+          return OverUdp(
+              [&](int socket) {
+                return WriteRTPMIDIParameters(socket, port.port, p, address, replyTime);
+              },
+              "An error occured while uploading RUD-AZER Izor parameters.");
         })) {
       return false;
     }
@@ -283,9 +308,11 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
   for (const UmpEndpointSettings& endpoint : s.umpEndpoints) {
     if (!group(UmpEndpointWhere(endpoint.endpoint), [&] {
           const UMPParameters p = UmpEndpointRecordOf(endpoint);
-          return OverUdp([&](int socket) {
-            return WriteUMPParameters(socket, endpoint.endpoint, p, address, replyTime);
-          }, "An error occured while uploading UMP parameters.");
+          return OverUdp(
+              [&](int socket) {
+                return WriteUMPParameters(socket, endpoint.endpoint, p, address, replyTime);
+              },
+              "An error occured while uploading UMP parameters.");
         })) {
       return false;
     }

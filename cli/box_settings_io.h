@@ -34,7 +34,6 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& sett
 // when given, is set.
 bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSettings& settings,
                       std::vector<std::string>& written, std::string& failure,
-                      const std::function<void(int, int)>& step = {},
-                      bool* readFailed = nullptr);
+                      const std::function<void(int, int)>& step = {}, bool* readFailed = nullptr);
 
 }  // namespace ostrix::cli

@@ -22,7 +22,8 @@ std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last
 int FindBox(Context& context, const std::string& addressText, BoxRecord& box) {
   uint32_t address = 0;
   if (!ParseAddress(addressText, address)) {
-    return Fail(context, kExitUsage, "'" + addressText + "' is not an address such as 192.168.1.20");
+    return Fail(context, kExitUsage,
+                "'" + addressText + "' is not an address such as 192.168.1.20");
   }
   std::vector<BoxRecord> found = FindBoxes(context, address, address);
   if (found.empty()) {

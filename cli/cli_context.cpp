@@ -48,8 +48,7 @@ void Warn(Context& context, const std::string& what) {
   *context.err << LineStart(context) << "ostrixctl: warning: " << what << "\n";
 }
 
-Progress::Progress(Context& context, std::string task)
-    : context_(context), task_(std::move(task)) {
+Progress::Progress(Context& context, std::string task) : context_(context), task_(std::move(task)) {
   if (context_.errIsTerminal) thread_ = std::thread([this] { Run(); });
 }
 

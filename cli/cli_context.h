@@ -88,9 +88,9 @@ std::string AddressString(uint32_t address);   // dotted quad
 // The commands.
 void RegisterScanCommand(CLI::App& app, Context& context);
 void RegisterInfoCommand(CLI::App& app, Context& context);
-void RegisterParamsCommands(CLI::App& app, Context& context);   // get, set
-void RegisterNetCommands(CLI::App& app, Context& context);      // net, restart
-void RegisterBackupCommands(CLI::App& app, Context& context);   // backup, restore, diff
+void RegisterParamsCommands(CLI::App& app, Context& context);  // get, set
+void RegisterNetCommands(CLI::App& app, Context& context);     // net, restart
+void RegisterBackupCommands(CLI::App& app, Context& context);  // backup, restore, diff
 void RegisterWatchCommand(CLI::App& app, Context& context);
 void RegisterFlashCommand(CLI::App& app, Context& context);
 

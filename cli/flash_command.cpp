@@ -49,7 +49,8 @@ bool ParseEndpoint(const std::string& text, uint32_t& address, uint16_t& port) {
   port = kCommandPort;
   if (colon != std::string::npos) {
     const std::string digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
       return false;
     const unsigned long value = std::stoul(digits);
     if (value == 0 || value > 65535) return false;
@@ -106,8 +107,10 @@ void PrintFound(Context& context, const BootLoaderLink& link, const BootLoaderIn
 void PrintImage(Context& context, const std::string& path, const FirmwareImage& image,
                 const std::string& sha256) {
   if (context.json) {
-    const Json described = {{"event", "image"},      {"file", path},
-                            {"size", image.length},   {"blocks", image.BlockCount()},
+    const Json described = {{"event", "image"},
+                            {"file", path},
+                            {"size", image.length},
+                            {"blocks", image.BlockCount()},
                             {"sha256", sha256}};
     *context.out << described.dump() << "\n" << std::flush;
   } else {
@@ -159,12 +162,9 @@ class FlashProgress {
       const int tenth = static_cast<int>(int64_t(p.bytesDone) * 10 / p.length);
       if (tenth > tenthsShown_) {
         tenthsShown_ = tenth;
-        const Json line = {{"event", "progress"},
-                           {"percent", tenth * 10},
-                           {"blocks", p.blocksDone},
-                           {"blockCount", p.blockCount},
-                           {"bytes", p.bytesDone},
-                           {"length", p.length},
+        const Json line = {{"event", "progress"},    {"percent", tenth * 10},
+                           {"blocks", p.blocksDone}, {"blockCount", p.blockCount},
+                           {"bytes", p.bytesDone},   {"length", p.length},
                            {"seconds", Seconds(now)}};
         *context_.out << line.dump() << "\n" << std::flush;
       }
@@ -193,9 +193,9 @@ class FlashProgress {
     if (rate > 0)
       std::snprintf(left, sizeof left, "  %.1f s left", (p.length - p.bytesDone) / rate);
     *context_.err << "\r\033[K[" << std::string(filled, '#') << std::string(kWidth - filled, '.')
-                  << "] " << percent << "%  " << p.blocksDone << "/" << p.blockCount
-                  << " blocks  " << p.bytesDone << "/" << p.length << " bytes  "
-                  << RateText(rate) << left << std::flush;
+                  << "] " << percent << "%  " << p.blocksDone << "/" << p.blockCount << " blocks  "
+                  << p.bytesDone << "/" << p.length << " bytes  " << RateText(rate) << left
+                  << std::flush;
   }
 
   Context& context_;
@@ -230,7 +230,7 @@ class TransferSignals {
   using Handler = void (*)(int);
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
   static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
-  Handler previous_[kCount] {};
+  Handler previous_[kCount]{};
 };
 #else
 // While a transfer runs: Ctrl+C, SIGTERM and a closed terminal ask it to
@@ -291,8 +291,9 @@ int RunFlash(Context& context, const FlashOptions& options) {
   uint32_t address = 0;
   uint16_t port = 0;
   if (!ParseEndpoint(options.bootLoader, address, port))
-    return Fail(context, kExitUsage,
-                "'" + options.bootLoader + "' is not an address, or an address and a port (ADDR[:PORT])");
+    return Fail(
+        context, kExitUsage,
+        "'" + options.bootLoader + "' is not an address, or an address and a port (ADDR[:PORT])");
 
   BootLoaderLink link(address, port);
   BootLoaderInfo info;
@@ -318,7 +319,8 @@ int RunFlash(Context& context, const FlashOptions& options) {
   if (!options.yes) {
     if (isatty(STDIN_FILENO) != 1)
       return Fail(context, kExitRefused,
-                  "nothing was sent: add --yes to write without a question when the input is not a terminal");
+                  "nothing was sent: add --yes to write without a question when the input is not a "
+                  "terminal");
     if (!Confirm(context, link)) return Fail(context, kExitRefused, "nothing was sent");
   }
 
@@ -359,10 +361,8 @@ int RunFlash(Context& context, const FlashOptions& options) {
                   "File transfer stopped (" + blocks +
                       " written). The Ostrix holds a partial image: flash it again before you "
                       "restart it.");
-    case TransferResult::NotUploadable:
-      return Fail(context, kExitRefused, kOldBootLoaderText);
-    case TransferResult::EmptyImage:
-      return Fail(context, kExitRefused, LoadResultText(kLoadEmpty));
+    case TransferResult::NotUploadable: return Fail(context, kExitRefused, kOldBootLoaderText);
+    case TransferResult::EmptyImage: return Fail(context, kExitRefused, LoadResultText(kLoadEmpty));
   }
   return kExitWriteFailed;
 }
@@ -375,15 +375,18 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
   static FlashOptions options;
   flash->add_option("FILE", options.file, "The firmware image (.ox4 or .ox5), at most 131072 bytes")
       ->required();
-  flash->add_option("--bootloader", options.bootLoader,
-                    "Where the boot loader answers, over UDP and TCP alike")
+  flash
+      ->add_option("--bootloader", options.bootLoader,
+                   "Where the boot loader answers, over UDP and TCP alike")
       ->option_text("ADDR[:PORT] (default 192.168.0.253:61166)");
-  flash->add_flag("--yes", options.yes, "Write without asking (needed when the input is not a terminal)");
+  flash->add_flag("--yes", options.yes,
+                  "Write without asking (needed when the input is not a terminal)");
   flash->add_flag("--paced", options.paced,
                   "One block per 100 ms, as the upload wizard sends them, instead of each block "
                   "as soon as the previous one is acknowledged");
-  flash->add_flag("--json", context.json,
-                  "JSON lines on stdout: what was found, the image, progress per 10 % and the result");
+  flash->add_flag(
+      "--json", context.json,
+      "JSON lines on stdout: what was found, the image, progress per 10 % and the result");
   flash->footer(
       "Put the box in boot-loader mode first (hold its button while it powers up, until the blue "
       "LED blinks fast). Discovery tries UDP, then TCP. Ctrl+C stops after the current block; the "

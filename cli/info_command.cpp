@@ -28,8 +28,8 @@ int RunInfo(Context& context, const std::string& addressText) {
   };
   TextTable table({"Address", AddressString(box.probedAddress) +
                                   (box.viaUdp ? " (answers over UDP)" : " (answers over TCP)")});
-  table.Add({"Application type", std::string(AppTypeName(box.appType)) + " (" +
-                                     std::to_string(box.appType) + ")"});
+  table.Add({"Application type",
+             std::string(AppTypeName(box.appType)) + " (" + std::to_string(box.appType) + ")"});
   table.Add({"CPU", CpuSetupLabel(box.appType)});
   table.Add({"Firmware version", std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor)});
   table.Add({"MAC address", MacText(box.mac)});

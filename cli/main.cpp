@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
 
-  if (!ostrix::StartSocketLayer()) return Fail(context, kExitNoAnswer, "the sockets could not be started");
+  if (!ostrix::StartSocketLayer())
+    return Fail(context, kExitNoAnswer, "the sockets could not be started");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -17,7 +17,7 @@ namespace ostrix::cli {
 
 bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
                         std::string& refusal) {
-  values = {box.ipAddress, box.subnetMask, box.gatewayAddress,
+  values = {box.ipAddress, box.subnetMask,    box.gatewayAddress,
             box.tcpPort,   box.tcpMirrorPort, box.udpPort};
   auto address = [&refusal](const std::optional<std::string>& text, uint32_t& out,
                             const char* message) {
@@ -64,9 +64,8 @@ int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& 
   // configured over UDP; and over UDP too for a box that answered only over
   // UDP, whose TCP command port is closed.
   const bool viaUdp = box.viaUdp != 0 || IsUdpConfiguredType(box.appType);
-  return WriteNetworkParameters(viaUdp, true, restart,
-                                box.probedAddress, replyTime, ip, mask, gateway, v.tcpPort,
-                                v.udpPort, v.mirrorPort);
+  return WriteNetworkParameters(viaUdp, true, restart, box.probedAddress, replyTime, ip, mask,
+                                gateway, v.tcpPort, v.udpPort, v.mirrorPort);
 }
 
 namespace {
@@ -83,8 +82,8 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
     } else {
       const nlohmann::ordered_json n = NetworkJson(box);
       for (const auto& item : n.items()) {
-        *context.out << item.key() << " " << (item.value().is_string()
-                                                  ? item.value().get<std::string>()
+        *context.out << item.key() << " "
+                     << (item.value().is_string() ? item.value().get<std::string>()
                                                   : item.value().dump())
                      << "\n";
       }
@@ -103,8 +102,9 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
   }
   if (result == kRestartNotAcknowledged) {
     return Fail(context, kExitWriteFailed,
-                addressText + ": network parameters written, but the restart was not "
-                              "acknowledged: The Ostrix can not be restarted!");
+                addressText +
+                    ": network parameters written, but the restart was not "
+                    "acknowledged: The Ostrix can not be restarted!");
   }
   BoxRecord written = box;
   written.ipAddress = values.ip;
@@ -121,7 +121,8 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
                  << "\n";
   } else {
     *context.out << addressText << ": network parameters written"
-                 << (restart ? " and the box restarted" : "; they are used after a restart") << "\n";
+                 << (restart ? " and the box restarted" : "; they are used after a restart")
+                 << "\n";
   }
   return kExitDone;
 }
@@ -153,11 +154,13 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
       "net", "Show or change a box's network settings (address, mask, gateway, ports)");
   net->add_option("ADDR", address, "Address the box answers on now")->required();
   auto text = [net](const char* name, std::optional<std::string>& out, const char* help) {
-    net->add_option_function<std::string>(name, [&out](const std::string& v) { out = v; }, help)
+    net->add_option_function<std::string>(
+           name, [&out](const std::string& v) { out = v; }, help)
         ->option_text("A.B.C.D");
   };
   auto number = [net](const char* name, std::optional<long long>& out, const char* help) {
-    net->add_option_function<long long>(name, [&out](const long long& v) { out = v; }, help)
+    net->add_option_function<long long>(
+           name, [&out](const long long& v) { out = v; }, help)
         ->option_text("PORT");
   };
   text("--ip", change.ip, "New IP address of the box");
@@ -177,8 +180,7 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
       "Exit codes: 0 written, 1 usage, 2 no box answered, 3 a value was refused (nothing\n"
       "sent), 4 the box did not acknowledge.\n"
       "Example: ostrixctl net 192.168.1.20 --ip 192.168.1.30 --restart");
-  net->callback(
-      [&context] { context.exitCode = RunNet(context, address, change, restartAfter); });
+  net->callback([&context] { context.exitCode = RunNet(context, address, change, restartAfter); });
 
   CLI::App* restart = app.add_subcommand("restart", "Restart a box");
   restart->add_option("ADDR", restartAddress, "Address of the box")->required();

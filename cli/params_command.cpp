@@ -62,17 +62,17 @@ int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& docu
     const int documentType = static_cast<int>(type->get<long long>());
     return Fail(context, kExitRefused,
                 where + ": the document is for a '" + AppTypeName(documentType) + "' (type " +
-                    std::to_string(documentType) + "), the box is a '" +
-                    AppTypeName(box.appType) + "' (type " + std::to_string(box.appType) +
-                    "); nothing was sent");
+                    std::to_string(documentType) + "), the box is a '" + AppTypeName(box.appType) +
+                    "' (type " + std::to_string(box.appType) + "); nothing was sent");
   }
   std::vector<RuleNotice> notices;
-  const bool accepted =
-      CheckSettings(LayoutOfType(box.appType, box.portCount), settings, notices);
+  const bool accepted = CheckSettings(LayoutOfType(box.appType, box.portCount), settings, notices);
   for (const RuleNotice& n : notices) {
     const std::string line = where + " " + n.where + ": " + OneLine(n.text);
-    if (n.refused) Fail(context, kExitRefused, line);
-    else Warn(context, line);
+    if (n.refused)
+      Fail(context, kExitRefused, line);
+    else
+      Warn(context, line);
   }
   if (!accepted) {
     *context.err << "ostrixctl: " << where << ": nothing was sent\n";
@@ -83,8 +83,7 @@ int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& docu
 
 namespace {
 
-int RunSet(Context& context, const std::string& addressText, const std::string& path,
-           bool dryRun) {
+int RunSet(Context& context, const std::string& addressText, const std::string& path, bool dryRun) {
   std::string text, error;
   if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
   nlohmann::ordered_json document;
@@ -112,12 +111,13 @@ int RunSet(Context& context, const std::string& addressText, const std::string& 
       const std::string transport = r.viaUdp ? "udp" : "tcp";
       const unsigned port = r.viaUdp ? DeviceUdpPort(box.probedAddress, true) : kCommandPort;
       if (context.json) {
-        list.push_back({{"group", r.what}, {"transport", transport},
+        list.push_back({{"group", r.what},
+                        {"transport", transport},
                         {"to", AddressString(box.probedAddress) + ":" + std::to_string(port)},
                         {"bytes", HexBytes(r.bytes)}});
       } else {
-        *context.out << transport << " " << AddressString(box.probedAddress) << ":" << port
-                     << "  " << r.what << ": " << HexBytes(r.bytes) << "\n";
+        *context.out << transport << " " << AddressString(box.probedAddress) << ":" << port << "  "
+                     << r.what << ": " << HexBytes(r.bytes) << "\n";
       }
     }
     if (context.json) *context.out << list.dump(2) << "\n";
@@ -129,9 +129,9 @@ int RunSet(Context& context, const std::string& addressText, const std::string& 
   bool readFailed = false;
   {
     Progress progress(context, "writing " + addressText);
-    ok = WriteBoxSettings(box, context.replyTime, settings, written, failure,
-                          [&progress](int done, int total) { progress.Update(done, total); },
-                          &readFailed);
+    ok = WriteBoxSettings(
+        box, context.replyTime, settings, written, failure,
+        [&progress](int done, int total) { progress.Update(done, total); }, &readFailed);
   }
   std::string list;
   for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
@@ -155,8 +155,8 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
   static std::string getAddress, setAddress, setFile;
   static bool dryRun = false;
 
-  CLI::App* get = app.add_subcommand(
-      "get", "Read every parameter of a box's application as one JSON document");
+  CLI::App* get =
+      app.add_subcommand("get", "Read every parameter of a box's application as one JSON document");
   get->add_option("ADDR", getAddress, "Address of the box")->required();
   AddBoxOptions(*get, context);
   get->footer(
@@ -169,8 +169,8 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
       "Example: ostrixctl get 192.168.1.20 > box.json");
   get->callback([&context] { context.exitCode = RunGet(context, getAddress); });
 
-  CLI::App* set = app.add_subcommand(
-      "set", "Write a parameter document (from 'get', edited) back into a box");
+  CLI::App* set =
+      app.add_subcommand("set", "Write a parameter document (from 'get', edited) back into a box");
   set->add_option("ADDR", setAddress, "Address of the box")->required();
   set->add_option("FILE", setFile, "The document, or - for standard input")->required();
   set->add_flag("--dry-run", dryRun,
@@ -185,8 +185,7 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
       "refused (nothing sent), 4 a write failed.\n"
       "Example: ostrixctl get 192.168.1.20 | jq '.parameters.dmx.universeOut = 3' |\n"
       "         ostrixctl set 192.168.1.20 -");
-  set->callback(
-      [&context] { context.exitCode = RunSet(context, setAddress, setFile, dryRun); });
+  set->callback([&context] { context.exitCode = RunSet(context, setAddress, setFile, dryRun); });
 }
 
 }  // namespace ostrix::cli

@@ -44,7 +44,8 @@ int RunScan(Context& context, const std::string& rangeText) {
 
 void RegisterScanCommand(CLI::App& app, Context& context) {
   CLI::App* scan = app.add_subcommand(
-      "scan", "Find every box in an address range and list it (address, type, firmware, MAC, name)");
+      "scan",
+      "Find every box in an address range and list it (address, type, firmware, MAC, name)");
   static std::string range;
   scan->add_option("RANGE", range,
                    "Addresses to look at: a.b.c.d, a.b.c.d-e, a.b.c.d-a.b.c.e or a.b.c.d/24 "

@@ -61,9 +61,8 @@ Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
   if (!s.serialPorts.empty()) {
     Json list = Json::array();
     for (const SerialPortSettings& p : s.serialPorts) {
-      Json e = {{"port", p.port + 1},
-                {"layer", PhysicalLayerName(p.physicalLayer)},
-                {"speed", p.speed}};
+      Json e = {
+          {"port", p.port + 1}, {"layer", PhysicalLayerName(p.physicalLayer)}, {"speed", p.speed}};
       if (p.baudDivisor >= 0) e["baudDivisor"] = p.baudDivisor;
       e["dataBits"] = p.dataBits;
       e["stopBits"] = p.stopBits;
@@ -104,7 +103,8 @@ Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
 }
 
 Json DocumentJson(const BoxRecord& box, const BoxSettings& settings) {
-  return {{"format", kDocumentFormat}, {"box", IdentityJson(box)},
+  return {{"format", kDocumentFormat},
+          {"box", IdentityJson(box)},
           {"parameters", SettingsJson(box, settings)}};
 }
 
@@ -120,8 +120,8 @@ bool ParseDocument(const std::string& text, Json& document, DocumentError& error
   }
   const auto format = document.find("format");
   if (format == document.end()) {
-    error = {"format", "missing; this program writes and reads format " +
-                           std::to_string(kDocumentFormat)};
+    error = {"format",
+             "missing; this program writes and reads format " + std::to_string(kDocumentFormat)};
     return false;
   }
   if (!format->is_number_integer() || format->get<long long>() != kDocumentFormat) {
@@ -167,20 +167,26 @@ class Reader {
     }
   }
   void OptionalNumber(const char* key, long long& out) {
-    if (object_.is_object() && object_.contains(key)) Number(key, out);
-    else seen_.insert(key);
+    if (object_.is_object() && object_.contains(key))
+      Number(key, out);
+    else
+      seen_.insert(key);
   }
   void Text(const char* key, std::string& out) {
     const Json* v = Member(key);
     if (!v) return;
-    if (v->is_string()) out = v->get<std::string>();
-    else Fail(Path(key), "a text \"...\" is expected, not " + v->dump());
+    if (v->is_string())
+      out = v->get<std::string>();
+    else
+      Fail(Path(key), "a text \"...\" is expected, not " + v->dump());
   }
   void Flag(const char* key, bool& out) {
     const Json* v = Member(key);
     if (!v) return;
-    if (v->is_boolean()) out = v->get<bool>();
-    else Fail(Path(key), "true or false is expected, not " + v->dump());
+    if (v->is_boolean())
+      out = v->get<bool>();
+    else
+      Fail(Path(key), "true or false is expected, not " + v->dump());
   }
   // A text that must be one of `names`; `code` receives the index.
   template <typename CodeOf>
@@ -280,9 +286,9 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     error = {"parameters", "an object {...} is expected"};
     return false;
   }
-  static const std::set<std::string> kGroups = {"dmx",         "readback", "artnet",
-                                                "slots",       "serial",   "serialPorts",
-                                                "midi",        "rtpPorts", "endpoints"};
+  static const std::set<std::string> kGroups = {"dmx",   "readback", "artnet",
+                                                "slots", "serial",   "serialPorts",
+                                                "midi",  "rtpPorts", "endpoints"};
   for (const auto& item : parameters.items()) {
     if (!kGroups.count(item.key())) {
       error = {"parameters." + item.key(), "unknown group"};
@@ -302,8 +308,11 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     IOCpuSettings c;
     Reader r(parameters["readback"], "parameters.readback", error);
     int protocol = 0;
-    r.Choice("protocol", [](const std::string& t) { return t == "TCP" ? 0 : t == "UDP" ? 1 : -1; },
-             "\"TCP\", \"UDP\"", protocol);
+    r.Choice(
+        "protocol", [](const std::string& t) { return t == "TCP"   ? 0
+                                                      : t == "UDP" ? 1
+                                                                   : -1; },
+        "\"TCP\", \"UDP\"", protocol);
     c.udpReadback = protocol == 1;
     r.Text("destination", c.destination);
     r.Number("port", c.port);
@@ -339,21 +348,18 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     if (!r.Finish()) return false;
     s.serialDevice = d;
   }
-  if (!List(parameters, "serialPorts", s.serialPorts, error,
-            [](Reader& r, SerialPortSettings& e) {
-              r.Index("port", e.port);
-              r.Choice("layer", PhysicalLayerCode, "\"RS232\", \"RS422\", \"RS485\"",
-                       e.physicalLayer);
-              r.Number("speed", e.speed);
-              r.OptionalNumber("baudDivisor", e.baudDivisor);
-              r.Number("dataBits", e.dataBits);
-              r.Number("stopBits", e.stopBits);
-              int parity = 0;
-              r.Choice("parity", ParityCode, "\"none\", \"odd\", \"even\", \"space\", \"mark\"",
-                       parity);
-              e.parity = parity;
-              r.Number("interCharacterTime", e.interCharacterTime);
-            })) {
+  if (!List(parameters, "serialPorts", s.serialPorts, error, [](Reader& r, SerialPortSettings& e) {
+        r.Index("port", e.port);
+        r.Choice("layer", PhysicalLayerCode, "\"RS232\", \"RS422\", \"RS485\"", e.physicalLayer);
+        r.Number("speed", e.speed);
+        r.OptionalNumber("baudDivisor", e.baudDivisor);
+        r.Number("dataBits", e.dataBits);
+        r.Number("stopBits", e.stopBits);
+        int parity = 0;
+        r.Choice("parity", ParityCode, "\"none\", \"odd\", \"even\", \"space\", \"mark\"", parity);
+        e.parity = parity;
+        r.Number("interCharacterTime", e.interCharacterTime);
+      })) {
     return false;
   }
   if (parameters.contains("midi")) {
@@ -380,11 +386,10 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
       })) {
     return false;
   }
-  if (!List(parameters, "endpoints", s.umpEndpoints, error,
-            [](Reader& r, UmpEndpointSettings& e) {
-              r.Index("endpoint", e.endpoint);
-              r.Text("name", e.name);
-            })) {
+  if (!List(parameters, "endpoints", s.umpEndpoints, error, [](Reader& r, UmpEndpointSettings& e) {
+        r.Index("endpoint", e.endpoint);
+        r.Text("name", e.name);
+      })) {
     return false;
   }
   return true;

@@ -27,8 +27,7 @@ struct DocumentError {
 };
 
 // Parses a document's text and checks its "format".
-bool ParseDocument(const std::string& text, nlohmann::ordered_json& document,
-                   DocumentError& error);
+bool ParseDocument(const std::string& text, nlohmann::ordered_json& document, DocumentError& error);
 
 // The settings of a document's "parameters" (absent: no group).  Every key
 // of a group is required (a group's "module" and a serial port's

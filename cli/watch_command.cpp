@@ -33,11 +33,10 @@ constexpr int kDmxBlocks = 32;
 struct WatchOptions {
   std::string address;
   bool input = false;
-  int slot = 0;  // 1-based
+  int slot = 0;   // 1-based
   int count = 0;  // 0: until interrupted
   unsigned interval = 100;
 };
-
 
 // Polls `poll` until the count is reached or Ctrl-C; shows each result with
 // `show` (text frame) or `json` (one line).  The exit code.
@@ -91,8 +90,8 @@ int RunWatchDmx(Context& context, const WatchOptions& options) {
   BoxRecord box;
   if (const int code = FindBox(context, options.address, box)) return code;
   if (AppTypeOf(box.appType).live != LiveReads::DmxLevels) {
-    return Fail(context, kExitUsage, options.address + " (" + AppTypeName(box.appType) +
-                                         "): " + kNotMonitorable);
+    return Fail(context, kExitUsage,
+                options.address + " (" + AppTypeName(box.appType) + "): " + kNotMonitorable);
   }
   Socket connection;
   if (const int code = Connect(context, box, options.address, connection)) return code;
@@ -144,15 +143,15 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
   }
   const int slots = ModuleSlotCount(type);
   if (options.slot < 1 || options.slot > slots) {
-    return Fail(context, kExitUsage, options.address + ": this rack has slots 1 to " +
-                                         std::to_string(slots));
+    return Fail(context, kExitUsage,
+                options.address + ": this rack has slots 1 to " + std::to_string(slots));
   }
   const int slot = options.slot - 1;
   const uint8_t module = box.modules[slot][0];
   const bool digital = IsDigitalModule(module);
   const bool analog = IsAnalogModule(module);
-  const std::string where =
-      options.address + " slot " + std::to_string(options.slot) + " (" + ModuleTypeName(module) + ")";
+  const std::string where = options.address + " slot " + std::to_string(options.slot) + " (" +
+                            ModuleTypeName(module) + ")";
   if (!digital && !analog) {
     return Fail(context, kExitUsage,
                 where + ": Monitoring is not possible on this type of I/O module");

@@ -7,14 +7,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
-COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id,
-                                             const wxString& title, const wxPoint& pos,
-                                             const wxSize& size, long style)
+COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                                             const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
@@ -106,9 +105,8 @@ void CDMXEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
 void CDMXEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
 
 void CDMXEditorFrame::OnUpload(wxCommandEvent&) {
-  const int protocol = DMXCodeOfSelection(m_protocolOstrix->GetValue(),
-                                          m_protocolArtNet->GetValue(),
-                                          m_protocolModbus->GetValue());
+  const int protocol = DMXCodeOfSelection(
+      m_protocolOstrix->GetValue(), m_protocolArtNet->GetValue(), m_protocolModbus->GetValue());
   const int universeOut = ostrix::ReadNumberBox(m_universeOut);
   const int universeIn = ostrix::ReadNumberBox(m_universeIn);
   if (!DMXUniversesValid(universeIn, universeOut)) {

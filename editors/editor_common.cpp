@@ -7,9 +7,9 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "ui/wx_text.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -88,8 +88,8 @@ void PauseCloseAndPause(Socket& socket, unsigned replyTime) {
 }
 
 int UploadExchange(wxWindow* owner, const BoxLink& link,
-                   const std::function<int(int socket)>& write,
-                   PauseAfterWrite pauses, MessageIcon connectIcon) {
+                   const std::function<int(int socket)>& write, PauseAfterWrite pauses,
+                   MessageIcon connectIcon) {
   int handle = -1;
   if (!ConnectTcp(handle, kCommandPort, link.address, link.replyTime)) {
     ShowEditorMessage(owner, ConnectFailed(connectIcon));

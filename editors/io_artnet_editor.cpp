@@ -6,8 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -52,9 +52,8 @@ const Message kIOArtNetReadFailed = {
     MessageIcon::Warning};
 const Message kIOArtNetInvalidParameter = {"Invalid ArtNet parameter\nPlease check entered values",
                                            "Parameter error", MessageIcon::Warning};
-const Message kIOArtNetWriteFailed = {
-    "An error occured while uploading parameters into the Ostrix", "Communication error",
-    MessageIcon::Warning};
+const Message kIOArtNetWriteFailed = {"An error occured while uploading parameters into the Ostrix",
+                                      "Communication error", MessageIcon::Warning};
 const Message kIOArtNetUploaded = {
     "I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew values will be taken into "
     "acount after reset",
@@ -65,8 +64,7 @@ bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut) {
          universeOut >= 0 && universeOut <= 255;
 }
 
-CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent)
-    : COXEditorIOArtnetEditFrame(parent) {}
+CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent) : COXEditorIOArtnetEditFrame(parent) {}
 
 void CIOArtNetEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
   link_ = {address, replyTime};

@@ -7,8 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 

@@ -21,8 +21,8 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Automatic I/O timed control");
   wxStaticBox* box = group->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  m_timeout = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_RIGHT);
+  m_timeout =
+      new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
   // Six characters, not five: the toolkit drops a programmatic value longer
   // than the limit, and the largest time-out (655350) has six digits.  A box
   // holding 65535 units must show, and upload back, its value unchanged.

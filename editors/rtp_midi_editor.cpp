@@ -8,14 +8,14 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "ui/window_layout.h"
-#include "ui/input_rules.h"
-#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "ui/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/transport.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -86,8 +86,8 @@ COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
   m_hostPort = new wxTextCtrl(panel, wxID_ANY);
   m_hostPort->SetMaxLength(kFieldChars);
   grid->Add(m_hostPort, 1, cell | wxEXPAND, 5);
-  grid->Add(new wxStaticText(panel, wxID_ANY, "Bonjour / Session name"), 0,
-            cell | wxALIGN_RIGHT, 5);
+  grid->Add(new wxStaticText(panel, wxID_ANY, "Bonjour / Session name"), 0, cell | wxALIGN_RIGHT,
+            5);
   m_sessionName = new wxTextCtrl(panel, wxID_ANY);
   m_sessionName->SetMaxLength(kFieldChars);
   grid->Add(m_sessionName, 1, cell | wxEXPAND, 5);
@@ -111,13 +111,13 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
   RTPMIDIParameters record;
 
   constexpr int kObsoleteFirmware = 1;  // refused before the read: no port count
-  const std::optional<int> result = UdpExchange(
-      this,
-      [&](int socket) {
-        if (!ProbeRtpFirmware(socket, address_, replyTime_)) return kObsoleteFirmware;
-        return ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
-      },
-      {"An error occured while retrieving RUD-AZER Izor parameters."});
+  const std::optional<int> result =
+      UdpExchange(this,
+                  [&](int socket) {
+                    if (!ProbeRtpFirmware(socket, address_, replyTime_)) return kObsoleteFirmware;
+                    return ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+                  },
+                  {"An error occured while retrieving RUD-AZER Izor parameters."});
   if (result == kObsoleteFirmware) {
     ShowMessage(kObsoleteRtpFirmwareText, "Obsolete RUD-AZER Izor firmware in device",
                 MessageIcon::Error, this);
@@ -134,8 +134,8 @@ void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event
 void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
   if (port_ == -1) return;  // nothing loaded yet
   RTPMIDIParameters record;
-  const wxString refused = RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(),
-                                              record, sessionRead_);
+  const wxString refused =
+      RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record, sessionRead_);
   if (!refused.empty()) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;

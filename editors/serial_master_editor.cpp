@@ -32,8 +32,8 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   profiles->Add(profileGrid, 0, wxEXPAND);
   top->Add(profiles, 0, wxALL | wxEXPAND, 5);
 
-  auto* target =
-      new wxStaticBoxSizer(wxVERTICAL, this, "Target definition for Automatic and Peer to Peer modes");
+  auto* target = new wxStaticBoxSizer(wxVERTICAL, this,
+                                      "Target definition for Automatic and Peer to Peer modes");
   wxStaticBox* targetBox = target->GetStaticBox();
   auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
   auto* targetLabel = new wxStaticText(targetBox, wxID_ANY, "Target IP Address");
@@ -65,19 +65,18 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
 }
 
 const Message kSerialMasterReadFailed = {
-    "An error occured while reading Serial CPU parameters from the Ostrix",
-    "Communication error", MessageIcon::Warning};
+    "An error occured while reading Serial CPU parameters from the Ostrix", "Communication error",
+    MessageIcon::Warning};
 const Message kSerialMasterInvalidTarget = {"Invalid value for destination IP address", "Error",
                                             MessageIcon::Error};
-const Message kSerialMasterInvalidRedundant = {
-    "Invalid value for redundant destination IP address", "Error", MessageIcon::Error};
-const Message kSerialMasterInvalidPort = {"Invalid value for destination port",
-                                          "Invalid parameter", MessageIcon::Error};
+const Message kSerialMasterInvalidRedundant = {"Invalid value for redundant destination IP address",
+                                               "Error", MessageIcon::Error};
+const Message kSerialMasterInvalidPort = {"Invalid value for destination port", "Invalid parameter",
+                                          MessageIcon::Error};
 const Message kSerialMasterWriteFailed = {"An error occured while uploading Serial CPU parameters",
                                           "Communication error", MessageIcon::Warning};
-const Message kSerialMasterUploaded = {
-    "Parameters for Serial CPU have been uploaded in the Ostrix", "Parameters upload",
-    MessageIcon::Information};
+const Message kSerialMasterUploaded = {"Parameters for Serial CPU have been uploaded in the Ostrix",
+                                       "Parameters upload", MessageIcon::Information};
 
 int SerialProfileButton(uint8_t code) { return code < kSerialProfileCount ? code : 0; }
 

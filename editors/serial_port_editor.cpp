@@ -8,8 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/wx_text.h"
 #include "protocol/tcp_commands.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -84,11 +84,11 @@ const Message kSerialPortUnknownDataBits = {
     "Unknown value received from Ostrix for data bits.\nDefault value set to 8 bits", "Warning",
     MessageIcon::Warning};
 const Message kSerialPortUnknownStopBits = {
-    "Unknown value received from Ostrix for stop bits.\nDefault value set to 1 stopbit",
-    "Warning", MessageIcon::Warning};
+    "Unknown value received from Ostrix for stop bits.\nDefault value set to 1 stopbit", "Warning",
+    MessageIcon::Warning};
 const Message kSerialPortUnknownParity = {
-    "Unknown value received from Ostrix for parity bit.\nDefault value set to no parity",
-    "Warning", MessageIcon::Warning};
+    "Unknown value received from Ostrix for parity bit.\nDefault value set to no parity", "Warning",
+    MessageIcon::Warning};
 const Message kSerialPortInvalidSpeed = {
     "Invalid baud rate entered.\nBaud rate will be set to 1200 bauds by default", "Warning",
     MessageIcon::Warning};
@@ -100,9 +100,7 @@ const Message kSerialPortWriteFailed = {"An error occured while uploading serial
 const Message kSerialPortUploaded = {"Parameters for serial port have been uploaded in the Ostrix",
                                      "Parameters upload", MessageIcon::Information};
 
-unsigned SpeedOfDivisor(uint16_t divisor) {
-  return divisor == 0 ? 1200u : kSerialClock / divisor;
-}
+unsigned SpeedOfDivisor(uint16_t divisor) { return divisor == 0 ? 1200u : kSerialClock / divisor; }
 
 uint16_t DivisorOfSpeed(int speed) {
   if (speed < 1) speed = 1200;  // callers repair first; never divide by zero

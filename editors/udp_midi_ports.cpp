@@ -8,13 +8,13 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include "ui/window_layout.h"
-#include "ui/input_rules.h"
-#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "ui/wx_text.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -233,7 +233,7 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
   grid->Add(label(wxEmptyString), 0, cell, 5);
   grid->Add(label(kind.columnHeader[0]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
   grid->Add(label(kind.columnHeader[1]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
-  auto row = [&](const char* text, wxTextCtrl* (&boxes)[2]) {
+  auto row = [&](const char* text, wxTextCtrl*(&boxes)[2]) {
     grid->Add(label(text), 0, cell | wxALIGN_RIGHT, 5);
     for (auto& box : boxes) {
       box = textBox(kPortWidth, kPortChars);
@@ -369,9 +369,9 @@ void MidiPortsEditor::Upload() {
     ShowMessage(refused, "Error", MessageIcon::Error, &window_);
     return;
   }
-  UdpExchange(
-      &window_, [&](int socket) { return kind.write(socket, record, address_, replyTime_, true); },
-      {kind.uploadFailure, kind.uploadDone});
+  UdpExchange(&window_,
+              [&](int socket) { return kind.write(socket, record, address_, replyTime_, true); },
+              {kind.uploadFailure, kind.uploadDone});
 }
 
 }  // namespace ostrix

@@ -7,12 +7,12 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "ui/window_layout.h"
-#include "ui/message_box.h"
 #include "editors/editor_common.h"
-#include "ui/wx_text.h"
 #include "editors/udp_midi_ports.h"
 #include "protocol/transport.h"
+#include "ui/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -60,12 +60,12 @@ void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned reply
   replyTime_ = replyTime;
   UMPParameters record;
 
-  const std::optional<int> result = UdpExchange(
-      this,
-      [&](int socket) {
-        return ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
-      },
-      {"An error occured while retrieving LX60 parameters."});
+  const std::optional<int> result =
+      UdpExchange(this,
+                  [&](int socket) {
+                    return ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
+                  },
+                  {"An error occured while retrieving LX60 parameters."});
   if (result != 0) return;
   const wxString name = NameFromNarrow(record.endpointName);
   m_name->ChangeValue(name);

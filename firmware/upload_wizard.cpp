@@ -50,7 +50,9 @@ void CUploadWizardFrame::OnClose(wxCloseEvent& event) {
   Hide();
 }
 
-void CUploadWizardFrame::Append(const std::string& line) { text_->AppendText(FromNarrow(line.c_str())); }
+void CUploadWizardFrame::Append(const std::string& line) {
+  text_->AppendText(FromNarrow(line.c_str()));
+}
 
 void CUploadWizardFrame::Append(const std::vector<std::string>& lines) {
   for (const auto& line : lines) Append(line);
@@ -87,12 +89,8 @@ void CUploadWizardFrame::OnNext(wxCommandEvent&) {
       step_ = kStepBootLoader;
       ShowPage(BootLoaderPageLines(), true);
       break;
-    case kStepBootLoader:
-      Discover();
-      break;
-    case kStepFile:
-      ChooseFileAndStart();
-      break;
+    case kStepBootLoader: Discover(); break;
+    case kStepFile: ChooseFileAndStart(); break;
     default:  // a transfer runs: "Next" does nothing
       break;
   }

@@ -12,9 +12,9 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include "firmware/wizard_pages.h"
 #include "protocol/boot_loader.h"
 #include "protocol/firmware_image.h"
-#include "firmware/wizard_pages.h"
 
 namespace ostrix {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "protocol/firmware_image.h"
 #include "protocol/box_table.h"
+#include "protocol/firmware_image.h"
 #include "protocol/firmware_texts.h"
 
 namespace ostrix {
@@ -58,8 +58,7 @@ const std::vector<std::string>& BootLoaderPageLines() {
 }
 
 const std::vector<std::string>& NotFoundLines() {
-  static const std::vector<std::string> lines = {
-      kNoBootLoaderLines[0], kNoBootLoaderLines[1]};
+  static const std::vector<std::string> lines = {kNoBootLoaderLines[0], kNoBootLoaderLines[1]};
   return lines;
 }
 

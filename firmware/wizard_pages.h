@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/message_box.h"
 #include "protocol/boot_loader.h"
+#include "ui/message_box.h"
 
 namespace ostrix {
 

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nlohmann::ordered_json document;
   cli::DocumentError error;
   BoxSettings parsed;
-  if (!cli::ParseDocument(std::string(reinterpret_cast<const char*>(data), size), document, error) ||
+  if (!cli::ParseDocument(std::string(reinterpret_cast<const char*>(data), size), document,
+                          error) ||
       !cli::SettingsOfDocument(document, parsed, error)) {
     return 0;
   }

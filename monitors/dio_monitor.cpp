@@ -28,9 +28,9 @@ CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
     offLamps_[c] = new wxStaticBitmap(this, wxID_ANY, off, wxPoint(x, 20), wxSize(19, 19));
     onLamps_[c] = new wxStaticBitmap(this, wxID_ANY, on, wxPoint(x, 20), wxSize(19, 19));
     onLamps_[c]->Hide();
-    channelLabels_[c] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
-                                         wxPoint(x - 1, 50), wxSize(20, 25),
-                                         wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    channelLabels_[c] =
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), wxPoint(x - 1, 50),
+                         wxSize(20, 25), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   }
 }
 

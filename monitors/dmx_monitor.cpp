@@ -24,8 +24,8 @@ int DmxNextBlock(int block) { return block >= kDmxBlockCount - 1 ? block : block
 
 int DmxChannelNumber(int block, int column) { return kDmxBlockChannels * block + column + 1; }
 
-CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& title,
-                               wxWindowID id, const wxPoint& pos)
+CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& title, wxWindowID id,
+                               const wxPoint& pos)
     : wxDialog(parent, id, title, pos, wxSize(675, 240), wxCAPTION | wxSYSTEM_MENU),
       socket_(socket) {
   SetClientSize(670, 240);
@@ -33,8 +33,8 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
   done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(30, 205), wxSize(75, 25));
   previous_ = new wxButton(this, kPreviousId, "<", wxPoint(130, 205), wxSize(50, 25));
   next_ = new wxButton(this, kNextId, ">", wxPoint(190, 205), wxSize(50, 25));
-  output_ = new wxRadioButton(this, wxID_ANY, "DMX OUT", wxPoint(290, 210), wxDefaultSize,
-                              wxRB_GROUP);
+  output_ =
+      new wxRadioButton(this, wxID_ANY, "DMX OUT", wxPoint(290, 210), wxDefaultSize, wxRB_GROUP);
   input_ = new wxRadioButton(this, wxID_ANY, "DMX IN", wxPoint(390, 210));
   output_->SetValue(true);
 
@@ -66,9 +66,7 @@ void CDMXMonitorDlg::Poll() {
   Update();
 }
 
-void CDMXMonitorDlg::DrawBars(wxDC& dc) const {
-  DrawLevelBars(dc, levels_, kDmxBlockChannels);
-}
+void CDMXMonitorDlg::DrawBars(wxDC& dc) const { DrawLevelBars(dc, levels_, kDmxBlockChannels); }
 
 void CDMXMonitorDlg::ShowBlock(int block) {
   if (block == block_) return;

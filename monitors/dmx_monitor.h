@@ -12,7 +12,7 @@ class wxStaticText;
 
 namespace ostrix {
 
-constexpr int kDmxBlockCount = 32;    // blocks 0..31 of 16 channels
+constexpr int kDmxBlockCount = 32;  // blocks 0..31 of 16 channels
 constexpr int kDmxBlockChannels = 16;
 
 // The block "<" and ">" lead to from `block`; unchanged at either end.

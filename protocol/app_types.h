@@ -41,7 +41,7 @@ struct AppTypeRow {
   bool udpConfigured = false;  // network settings and parameters over UDP
   int slots = 0;               // I/O slots
   AppInfoTail appInfo = AppInfoTail::None;
-  uint8_t fixedModule = 0;              // with AppInfoTail::FixedModule
+  uint8_t fixedModule = 0;               // with AppInfoTail::FixedModule
   const char* shortReplyName = nullptr;  // device name when the reply has none
   bool masterInfo = false;               // the 'p'/'q' exchange for the master block
   PortNodes ports;

@@ -17,8 +17,8 @@ void BootLoaderLink::CloseTransfer() { CloseSocket(socket_); }
 // the boot loader out of step with the offsets that follow.
 bool BootLoaderLink::Send(int handle, const uint8_t* data, size_t length, bool viaUdp) const {
   if (handle == -1 || length == 0) return false;
-  const long sent = viaUdp ? SendUdp(handle, address_, port_, data, length)
-                           : SendTcp(handle, data, length);
+  const long sent =
+      viaUdp ? SendUdp(handle, address_, port_, data, length) : SendTcp(handle, data, length);
   return sent == static_cast<long>(length);
 }
 
@@ -102,7 +102,8 @@ bool BootLoaderLink::BootWriteBlock(int32_t offset, const uint8_t* block) {
   if (socket_ == -1) return false;
   const bool viaUdp = ViaUdp();
   uint8_t request[kBootMaxRequest];
-  const size_t n = offset < 0 ? 0 : BuildWriteBlock(viaUdp, static_cast<uint32_t>(offset), block, request);
+  const size_t n =
+      offset < 0 ? 0 : BuildWriteBlock(viaUdp, static_cast<uint32_t>(offset), block, request);
   if (n == 0) {
     CloseTransfer();
     return false;

@@ -157,8 +157,8 @@ void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
   // checked whole like a datagram.
   const bool ok = viaUdp ? WaitReply(true, s.get(), kMasterInfoReply, sizeof buffer, buffer,
                                      received, count, address, cancel)
-                         : WaitReply(false, s.get(), kUdpHeader[0], sizeof buffer, buffer,
-                                     received, count, address, cancel) &&
+                         : WaitReply(false, s.get(), kUdpHeader[0], sizeof buffer, buffer, received,
+                                     count, address, cancel) &&
                                IsUdpReply(buffer, static_cast<size_t>(received), kMasterInfoReply);
   if (ok) DecodeMasterInfoReply(buffer, received, record);
 }

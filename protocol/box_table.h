@@ -32,11 +32,11 @@ bool BoxTableSet(int index, const BoxRecord& record);
 constexpr size_t kIdentifyReplyBuffer = 255;
 constexpr unsigned kMasterPauseMs = 2000;
 
-// kBoxFound, kBoxNotFound or kBoxTableFull (protocol/results.h).  The record chosen (the highest one
-// in use for the address, else the lowest free one) is reserved for the
-// probe until it is published, so probes running at once never share a free
-// record.  Every wait of the exchange ends early once `cancel` (when given)
-// reads true; a cancelled probe publishes nothing and returns kBoxNotFound.
+// kBoxFound, kBoxNotFound or kBoxTableFull (protocol/results.h).  The record chosen (the highest
+// one in use for the address, else the lowest free one) is reserved for the probe until it is
+// published, so probes running at once never share a free record.  Every wait of the exchange ends
+// early once `cancel` (when given) reads true; a cancelled probe publishes nothing and returns
+// kBoxNotFound.
 int ProbeBox(uint32_t address, unsigned replyTime, const std::atomic<bool>* cancel = nullptr);
 void IdentifyBox(BoxRecord& record, uint32_t address, unsigned replyTime,
                  const std::atomic<bool>* cancel = nullptr);

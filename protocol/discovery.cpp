@@ -88,16 +88,16 @@ class Discovery {
       Clock::time_point wake = Clock::now() + Millis(kCancelCheckMs);
       for (auto& p : probes_) {
         wake = std::min(wake, p->deadline);
-        short events = p->phase == Phase::Connecting ? platform::kPollOut
+        short events = p->phase == Phase::Connecting    ? platform::kPollOut
                        : p->phase == Phase::MasterPause ? 0
-                                                          : platform::kPollIn;
+                                                        : platform::kPollIn;
         if (p->fd.get() < 0 || events == 0) continue;
         pfds.push_back({p->fd.get(), events, 0});
         owners.push_back(p.get());
       }
       auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
-      int rc = platform::Poll(pfds.data(), pfds.size(),
-                              static_cast<int>(std::max<long long>(wait, 0)));
+      int rc =
+          platform::Poll(pfds.data(), pfds.size(), static_cast<int>(std::max<long long>(wait, 0)));
       for (size_t i = 0; rc > 0 && i < pfds.size(); ++i) {
         if (pfds[i].revents == 0) continue;
         if (owners[i] == nullptr) {
@@ -111,11 +111,10 @@ class Discovery {
         Probe& p = *probes_[i];
         if (p.phase != Phase::Done && p.deadline <= now) OnTimeout(p);
       }
-      probes_.erase(std::remove_if(probes_.begin(), probes_.end(),
-                                   [](const std::unique_ptr<Probe>& p) {
-                                     return p->phase == Phase::Done;
-                                   }),
-                    probes_.end());
+      probes_.erase(
+          std::remove_if(probes_.begin(), probes_.end(),
+                         [](const std::unique_ptr<Probe>& p) { return p->phase == Phase::Done; }),
+          probes_.end());
     }
     probes_.clear();
     udpProbes_.clear();
@@ -280,8 +279,7 @@ class Discovery {
         }
         Finish(p);
         return;
-      default:
-        return;
+      default: return;
     }
   }
 
@@ -296,12 +294,8 @@ class Discovery {
 
   void OnTimeout(Probe& p) {
     switch (p.phase) {
-      case Phase::Connecting:
-        StartUdp(p);
-        return;
-      case Phase::AppInfo:
-        AfterAppInfo(p);
-        return;
+      case Phase::Connecting: StartUdp(p); return;
+      case Phase::AppInfo: AfterAppInfo(p); return;
       case Phase::MasterPause:
         SendFramed(p, kMasterRequestQ);
         Await(p, Phase::MasterInfo, replyWait_);

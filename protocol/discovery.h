@@ -13,8 +13,8 @@
 namespace ostrix {
 
 struct DiscoveryOptions {
-  unsigned replyTime = 500;     // ms, as IdentifyBox's replyTime
-  int maxInFlight = 256;        // addresses being identified at once
+  unsigned replyTime = 500;       // ms, as IdentifyBox's replyTime
+  int maxInFlight = 256;          // addresses being identified at once
   uint16_t localUdpPort = 61166;  // local port of the one UDP socket
   // The record an address's identification starts from, as IdentifyBox's
   // `record` argument: fields the exchange does not write keep its content.

@@ -51,7 +51,8 @@ TransferOutcome RunFirmwareTransfer(BootLoaderLink& link, const FirmwareImage& i
   const auto period = std::chrono::milliseconds(kPacedBlockMs);
   const Clock::time_point first = Clock::now();
   for (int32_t block = 0; block < progress.blockCount; ++block) {
-    const bool go = options.paced ? WaitUntil(first + block * period, options) : !StopAsked(options);
+    const bool go =
+        options.paced ? WaitUntil(first + block * period, options) : !StopAsked(options);
     if (!go) return finish(TransferResult::Stopped);
     const int32_t offset = block * kFirmwareBlockSize;
     // A failed block has closed the link; nothing more goes to the box.

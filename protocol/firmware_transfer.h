@@ -18,10 +18,10 @@ namespace ostrix {
 constexpr unsigned kPacedBlockMs = 100;
 
 struct TransferProgress {
-  int32_t blocksDone = 0;   // blocks acknowledged so far
-  int32_t blockCount = 0;   // blocks of the image
-  int32_t bytesDone = 0;    // image bytes acknowledged (never past the length)
-  int32_t length = 0;       // the image length
+  int32_t blocksDone = 0;  // blocks acknowledged so far
+  int32_t blockCount = 0;  // blocks of the image
+  int32_t bytesDone = 0;   // image bytes acknowledged (never past the length)
+  int32_t length = 0;      // the image length
 };
 
 struct TransferOptions {
@@ -50,8 +50,8 @@ enum class TransferResult {
 
 struct TransferOutcome {
   TransferResult result = TransferResult::EmptyImage;
-  int32_t blocksDone = 0;      // blocks acknowledged
-  int32_t failedOffset = -1;   // offset of the unacknowledged block (BlockFailed)
+  int32_t blocksDone = 0;     // blocks acknowledged
+  int32_t failedOffset = -1;  // offset of the unacknowledged block (BlockFailed)
 };
 
 // Runs the transfer of `image` (its length and blocks) over `link`, which

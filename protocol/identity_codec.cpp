@@ -81,8 +81,7 @@ void DecodeAppInfoReply(const uint8_t* reply, int length, bool viaUdp, BoxRecord
       }
       break;
     }
-    case AppInfoTail::None:
-      break;
+    case AppInfoTail::None: break;
   }
 }
 

@@ -19,7 +19,8 @@ const char* ModuleTypeName(uint8_t moduleType) {
     case 0x91: return "OUT4-B";
     case 0x92: return "OUT8-C";
     case 0x93: return "OUT8-D";
-    case 0x94: case 0x95: return "OUT4-E";
+    case 0x94:
+    case 0x95: return "OUT4-E";
     case 0x96: return "OUT4-F";
     case 0x97: return "OUT4-G";
     case kModuleMainsBoard4: return "Mains Board 4";

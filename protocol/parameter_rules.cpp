@@ -35,8 +35,8 @@ std::string DottedAddress(uint32_t address) {
 namespace {
 
 const char* const kDmxProtocols[] = {"Ostrix", "Art-Net", "Modbus"};
-const char* const kSerialProfiles[] = {"Polled UDP", "Automatic UDP", "Polled TCP",
-                                       "Automatic TCP", "Peer to Peer"};
+const char* const kSerialProfiles[] = {"Polled UDP", "Automatic UDP", "Polled TCP", "Automatic TCP",
+                                       "Peer to Peer"};
 const char* const kMidiProfiles[] = {"Ostrix Peer to Peer", "Standard RUD-AZER Izor", nullptr,
                                      "SimpleUDP"};
 const char* const kPhysicalLayers[] = {"RS232", "RS422", "RS485"};
@@ -130,10 +130,12 @@ uint16_t SerialDivisorOfSpeed(long long speed) {
 }
 
 const char* MidiPortText(MidiDeviceKind kind, int field) {
+  // clang-format off
   static const char* const kTimecode[6] = {
       "Invalid value for MIDI control port", "Invalid value for LTC control port",
       "Invalid value for MIDI IN port",      "Invalid value for LTC IN port",
       "Invalid value for MIDI OUT port",     "Invalid value for LTC OUT port"};
+  // clang-format on
   static const char* const kMidi[6] = {
       "Invalid value for MIDI 1 control port", "Invalid value for MIDI 2 control port",
       "Invalid value for MIDI IN 1 port",      "Invalid value for MIDI IN 2 port",
@@ -155,8 +157,8 @@ const char* ParseRtpRemote(const std::string& text, uint32_t& address, uint16_t&
   }
   const size_t colon = text.find(':');
   const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
-  const int number =
-      colon == std::string::npos ? kDefaultRtpRemotePort : ReadDecimalNumber(text.substr(colon + 1));
+  const int number = colon == std::string::npos ? kDefaultRtpRemotePort
+                                                : ReadDecimalNumber(text.substr(colon + 1));
   uint32_t parsed = 0;
   if (!ParseDottedAddress(host, parsed)) return kRtpInvalidAddressText;  // 0.0.0.0: no remote
   if (!IsPortNumber(number)) return kRtpInvalidPortText;
@@ -280,8 +282,7 @@ bool CheckElements(std::vector<T>& list, int count, Index index, Where where, co
   return ok;
 }
 
-void Absent(bool present, bool has, const char* where, std::vector<RuleNotice>& notices,
-            bool& ok) {
+void Absent(bool present, bool has, const char* where, std::vector<RuleNotice>& notices, bool& ok) {
   if (present && !has) {
     notices.push_back({true, where, "this box has no such settings"});
     ok = false;
@@ -304,21 +305,24 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<Rul
   Absent(s.artNet.has_value(), layout.artNet, "artnet", notices, ok);
   Absent(s.serialDevice.has_value(), layout.serialDevice, "serial", notices, ok);
   Absent(s.midi.has_value(), layout.midi, "midi", notices, ok);
-  ok &= CheckElements(s.slots, layout.slots, [](const SlotSettings& e) { return e.slot; },
-                      SlotWhere, "slots", notices);
-  ok &= CheckElements(s.serialPorts, layout.serialPorts,
-                      [](const SerialPortSettings& e) { return e.port; }, SerialPortWhere,
-                      "serial ports", notices);
-  ok &= CheckElements(s.rtpPorts, layout.rtpPorts, [](const RtpPortSettings& e) { return e.port; },
-                      RtpPortWhere, "RUD-AZER Izor ports", notices);
-  ok &= CheckElements(s.umpEndpoints, layout.umpEndpoints,
-                      [](const UmpEndpointSettings& e) { return e.endpoint; }, UmpEndpointWhere,
-                      "endpoints", notices);
+  ok &= CheckElements(
+      s.slots, layout.slots, [](const SlotSettings& e) { return e.slot; }, SlotWhere, "slots",
+      notices);
+  ok &= CheckElements(
+      s.serialPorts, layout.serialPorts, [](const SerialPortSettings& e) { return e.port; },
+      SerialPortWhere, "serial ports", notices);
+  ok &= CheckElements(
+      s.rtpPorts, layout.rtpPorts, [](const RtpPortSettings& e) { return e.port; }, RtpPortWhere,
+      "RUD-AZER Izor ports", notices);
+  ok &= CheckElements(
+      s.umpEndpoints, layout.umpEndpoints, [](const UmpEndpointSettings& e) { return e.endpoint; },
+      UmpEndpointWhere, "endpoints", notices);
 
   if (s.dmx) Refuse(CheckDmx(*s.dmx), "dmx", notices, ok);
   if (s.ioCpu) Refuse(CheckIOCpu(*s.ioCpu), "readback", notices, ok);
   if (s.artNet) Refuse(CheckIOArtNet(*s.artNet), "artnet", notices, ok);
-  for (const SlotSettings& slot : s.slots) Refuse(CheckSlot(slot), SlotWhere(slot.slot), notices, ok);
+  for (const SlotSettings& slot : s.slots)
+    Refuse(CheckSlot(slot), SlotWhere(slot.slot), notices, ok);
   if (s.serialDevice) Refuse(CheckSerialDevice(*s.serialDevice), "serial", notices, ok);
   for (SerialPortSettings& port : s.serialPorts) {
     std::vector<const char*> warnings;

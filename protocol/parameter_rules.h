@@ -29,10 +29,10 @@ inline bool IsPortNumber(long long value) { return value >= 0 && value <= 65535;
 
 // The choices of the editors' radio buttons and lists, by code.  Null for a
 // code that has no choice.
-const char* DmxProtocolName(int code);         // "Ostrix", "Art-Net", "Modbus"
-const char* SerialProfileName(int code);       // "Polled UDP" ... "Peer to Peer"
-const char* MidiProfileName(int code);         // "Ostrix Peer to Peer", ... (0, 1, 3)
-const char* PhysicalLayerName(int code);       // "RS232", "RS422", "RS485"
+const char* DmxProtocolName(int code);    // "Ostrix", "Art-Net", "Modbus"
+const char* SerialProfileName(int code);  // "Polled UDP" ... "Peer to Peer"
+const char* MidiProfileName(int code);    // "Ostrix Peer to Peer", ... (0, 1, 3)
+const char* PhysicalLayerName(int code);  // "RS232", "RS422", "RS485"
 // -1 when the name is none of them.
 int DmxProtocolCode(const std::string& name);
 int SerialProfileCode(const std::string& name);

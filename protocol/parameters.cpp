@@ -13,7 +13,10 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount) {
   const AppTypeRow& type = AppTypeOf(appType);
   switch (type.cpuSettings) {
     case CpuSettings::Dmx: layout.dmx = true; break;
-    case CpuSettings::Midi: layout.midi = true; layout.midiKind = MidiDeviceKind::Midi; break;
+    case CpuSettings::Midi:
+      layout.midi = true;
+      layout.midiKind = MidiDeviceKind::Midi;
+      break;
     case CpuSettings::Timecode:
       layout.midi = true;
       layout.midiKind = MidiDeviceKind::Timecode;
@@ -61,10 +64,14 @@ size_t Utf8Sequence(const unsigned char* s, size_t n, size_t i) {
   size_t length = 0;
   uint32_t code = 0;
   if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F;
-  else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F;
-  else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07;
-  else return 0;
+  if ((c & 0xE0) == 0xC0)
+    length = 2, code = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0)
+    length = 3, code = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0)
+    length = 4, code = c & 0x07;
+  else
+    return 0;
   if (i + length > n) return 0;
   for (size_t k = 1; k < length; ++k) {
     if ((s[i + k] & 0xC0) != 0x80) return 0;
@@ -293,8 +300,8 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
   if (settings.dmx) {
     const DmxWrite w = DmxWriteOf(*settings.dmx);
     uint8_t out[4];
-    requests.push_back(Request(false, "dmx", out,
-                               PackWriteDMX(out, w.protocol, w.universeIn, w.universeOut)));
+    requests.push_back(
+        Request(false, "dmx", out, PackWriteDMX(out, w.protocol, w.universeIn, w.universeOut)));
   }
   if (settings.ioCpu) {
     const IOCpuWrite w = IOCpuWriteOf(*settings.ioCpu);
@@ -315,8 +322,9 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
   }
   if (settings.serialDevice) {
     uint8_t out[14];
-    requests.push_back(Request(false, "serial", out,
-                               PackWriteSerialMaster(out, SerialMasterRecordOf(*settings.serialDevice))));
+    requests.push_back(
+        Request(false, "serial", out,
+                PackWriteSerialMaster(out, SerialMasterRecordOf(*settings.serialDevice))));
   }
   for (const SerialPortSettings& port : settings.serialPorts) {
     uint8_t out[10];

@@ -113,8 +113,8 @@ struct SettingsLayout {
   MidiDeviceKind midiKind = MidiDeviceKind::Midi;
   int slots = 0, serialPorts = 0, rtpPorts = 0, umpEndpoints = 0;
   bool Empty() const {
-    return !dmx && !ioCpu && !artNet && !serialDevice && !midi && slots == 0 &&
-           serialPorts == 0 && rtpPorts == 0 && umpEndpoints == 0;
+    return !dmx && !ioCpu && !artNet && !serialDevice && !midi && slots == 0 && serialPorts == 0 &&
+           rtpPorts == 0 && umpEndpoints == 0;
   }
 };
 SettingsLayout LayoutOfType(int appType, uint8_t portCount);

@@ -1,8 +1,8 @@
 #include "protocol/socket_platform.h"
 
 #include <algorithm>
-#include <thread>
 #include <chrono>
+#include <thread>
 
 namespace ostrix::platform {
 
@@ -98,8 +98,8 @@ long ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from
 
 long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
                 SockLen* fromLength) {
-  return from ? recvfrom(handle, buffer, capacity, MSG_DONTWAIT,
-                         reinterpret_cast<sockaddr*>(from), fromLength)
+  return from ? recvfrom(handle, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(from),
+                         fromLength)
               : recv(handle, buffer, capacity, MSG_DONTWAIT);
 }
 

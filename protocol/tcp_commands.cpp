@@ -22,7 +22,8 @@ int Query(int socket, const uint8_t* request, size_t length, uint8_t replyCode, 
           uint8_t (&buffer)[kReplyBuffer]) {
   SendTcp(socket, request, length);
   int received = 0;
-  if (!WaitReply(false, socket, replyCode, sizeof buffer, buffer, received, timeout, 0)) return kNothingReceived;
+  if (!WaitReply(false, socket, replyCode, sizeof buffer, buffer, received, timeout, 0))
+    return kNothingReceived;
   return received;
 }
 
@@ -69,7 +70,8 @@ int ReadIOCPUParameters(int socket, bool& udpReadback, uint32_t& destinationAddr
   const uint8_t request[] = {kReadIOCPUCode};
   uint8_t buffer[kReplyBuffer];
   int n = Query(socket, request, sizeof request, kIOCPUReply, timeout, buffer);
-  return ParseIOCPUReply(buffer, n, udpReadback, destinationAddress, destinationPort) ? kOk : kNoAnswer;
+  return ParseIOCPUReply(buffer, n, udpReadback, destinationAddress, destinationPort) ? kOk
+                                                                                      : kNoAnswer;
 }
 
 int WriteIOCPUParameters(int socket, bool udpReadback, uint32_t destinationAddress,

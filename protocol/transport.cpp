@@ -3,8 +3,8 @@
 #include "protocol/socket_platform.h"
 
 #include <algorithm>
-#include <thread>
 #include <chrono>
+#include <thread>
 
 namespace ostrix {
 
@@ -155,10 +155,10 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
         // A datagram from anyone but the box the request went to is not a
         // reply: drop it and keep waiting.  So is a report that an earlier
         // datagram found no listener (Windows only).
-        bool fromPeer = n < 0 ? !platform::UnreachableReport(platform::LastError())
-                              : fromLen >= static_cast<platform::SockLen>(sizeof from) &&
-                                    from.sin_family == AF_INET &&
-                                    ntohl(from.sin_addr.s_addr) == peer;
+        bool fromPeer = n < 0
+                            ? !platform::UnreachableReport(platform::LastError())
+                            : fromLen >= static_cast<platform::SockLen>(sizeof from) &&
+                                  from.sin_family == AF_INET && ntohl(from.sin_addr.s_addr) == peer;
         if (fromPeer) {
           received = static_cast<int>(n);
           if (ReplyMatches(true, buffer, n, expectedCode)) return true;
@@ -176,15 +176,14 @@ bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, u
 
 long SendTcp(int handle, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
-  return send(handle, reinterpret_cast<const char*>(data), length,
-              platform::kSendFlags);
+  return send(handle, reinterpret_cast<const char*>(data), length, platform::kSendFlags);
 }
 
 long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
   sockaddr_in sa = MakeSockaddr(address, port);
-  return sendto(handle, reinterpret_cast<const char*>(data), length,
-                platform::kSendFlags, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  return sendto(handle, reinterpret_cast<const char*>(data), length, platform::kSendFlags,
+                reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
 long Receive(int handle, uint8_t* buffer, size_t capacity) {

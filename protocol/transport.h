@@ -65,9 +65,8 @@ bool WaitReadable(int handle, int milliseconds);
 // taken from `peer` (the host-order address the request went to); other
 // senders are dropped and the wait goes on.  Over TCP `peer` is ignored.
 // `cancel`, as for ConnectTcp, ends the wait without a reply.
-bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity,
-               uint8_t* buffer, int& received, int count, uint32_t peer,
-               const std::atomic<bool>* cancel = nullptr);
+bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
+               int& received, int count, uint32_t peer, const std::atomic<bool>* cancel = nullptr);
 
 // True when a socket whose connect was started has a peer and no pending
 // error (ConnectTcp's test once the socket reads as writable).

@@ -30,8 +30,7 @@ const int* GroupOfEntry(MidiDeviceKind kind) {
 
 }  // namespace
 
-bool ParseConfigReply(MidiDeviceKind kind, const uint8_t* reply, int length,
-                      UDPMIDIParameters& p) {
+bool ParseConfigReply(MidiDeviceKind kind, const uint8_t* reply, int length, UDPMIDIParameters& p) {
   if (length != 24 && length != 28) return false;
   if (!IsUdpReply(reply, static_cast<size_t>(length), kUdpConfigReply)) return false;
   if (length == 28) {

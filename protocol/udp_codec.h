@@ -57,7 +57,6 @@ bool ParseRTPReply(const uint8_t* reply, int length, RTPMIDIParameters& paramete
 size_t PackRTPRequest(int port, const RTPMIDIParameters& parameters,
                       uint8_t (&out)[kRTPRequestMax]);
 bool ParseUMPReply(const uint8_t* reply, int length, UMPParameters& parameters);
-void PackUMPRequest(int endpoint, const UMPParameters& parameters,
-                    uint8_t (&out)[kUMPRequestSize]);
+void PackUMPRequest(int endpoint, const UMPParameters& parameters, uint8_t (&out)[kUMPRequestSize]);
 
 }  // namespace ostrix

@@ -36,8 +36,8 @@ int Exchange(int socket, uint32_t box, uint16_t port, const uint8_t* request, si
 
 void PackShort(uint8_t (&out)[5], uint8_t code) { PackUdpFrame(out, sizeof out, code, nullptr, 0); }
 
-int ReadConfiguration(MidiDeviceKind kind, int socket, UDPMIDIParameters& parameters,
-                      uint32_t box, unsigned replyTime, bool port5004) {
+int ReadConfiguration(MidiDeviceKind kind, int socket, UDPMIDIParameters& parameters, uint32_t box,
+                      unsigned replyTime, bool port5004) {
   if (socket == -1) return kNoSocket;
   const uint16_t port = DeviceUdpPort(box, port5004);
   uint8_t request[5];
@@ -61,7 +61,8 @@ int WriteConfiguration(MidiDeviceKind kind, int socket, const UDPMIDIParameters&
   int n = Exchange(socket, box, port, config, sizeof config, kAckCode, replyTime, buffer);
   if (n < kAckLength) return kFirstExchangeFailed;
   uint8_t name[kNameRequestSize];
-  if (!PackNameRequest(parameters.name, name)) return kNameTooLong;  // configuration already written
+  if (!PackNameRequest(parameters.name, name))
+    return kNameTooLong;  // configuration already written
   n = Exchange(socket, box, port, name, sizeof name, kAckCode, replyTime, buffer);
   return n < kAckLength ? kNameExchangeFailed : kOk;
 }
@@ -92,8 +93,8 @@ int WriteMIDIParameters(int socket, const UDPMIDIParameters& parameters, uint32_
                             port5004);
 }
 
-int ReadRTPMIDIParameters(int socket, int port, RTPMIDIParameters& parameters,
-                          uint32_t boxAddress, unsigned replyTime) {
+int ReadRTPMIDIParameters(int socket, int port, RTPMIDIParameters& parameters, uint32_t boxAddress,
+                          unsigned replyTime) {
   parameters = RTPMIDIParameters{};
   if (socket == -1) return kNoSocket;
   const uint8_t which = static_cast<uint8_t>(port);

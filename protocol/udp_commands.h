@@ -19,8 +19,8 @@ int WriteTimecodeParameters(int socket, const UDPMIDIParameters& parameters, uin
                             unsigned replyTime, bool port5004);
 int WriteMIDIParameters(int socket, const UDPMIDIParameters& parameters, uint32_t boxAddress,
                         unsigned replyTime, bool port5004);
-int ReadRTPMIDIParameters(int socket, int port, RTPMIDIParameters& parameters,
-                          uint32_t boxAddress, unsigned replyTime);
+int ReadRTPMIDIParameters(int socket, int port, RTPMIDIParameters& parameters, uint32_t boxAddress,
+                          unsigned replyTime);
 int WriteRTPMIDIParameters(int socket, int port, const RTPMIDIParameters& parameters,
                            uint32_t boxAddress, unsigned replyTime);
 int ReadUMPParameters(int socket, int endpoint, UMPParameters& parameters, uint32_t boxAddress,

@@ -21,8 +21,8 @@ void Animate(BoxState& b, uint64_t t) {
     uint8_t module = b.modules[s][0];
     for (int c = 0; c < 8; ++c) {
       if (module >= 0x80 && module <= 0x9F) {  // digital: a running light
-        b.slotValues[s][c] =
-            static_cast<uint8_t>((t / 250 + static_cast<uint64_t>(s)) % 8 == static_cast<uint64_t>(c));
+        b.slotValues[s][c] = static_cast<uint8_t>((t / 250 + static_cast<uint64_t>(s)) % 8 ==
+                                                  static_cast<uint64_t>(c));
       } else if (module >= 0xA0 && module <= 0xBF) {  // analog: ramps
         b.slotValues[s][c] = Triangle(t / 8 + static_cast<uint64_t>(c) * 64);
       }

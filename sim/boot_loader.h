@@ -15,7 +15,8 @@ inline constexpr size_t kBootBlockLength = 261;
 
 // The reply to a request (code first, header taken off); empty when the
 // boot loader does not answer it.
-std::vector<uint8_t> BootReply(BootLoaderConfig& config, BootLoaderState& state, const uint8_t* q, size_t n);
+std::vector<uint8_t> BootReply(BootLoaderConfig& config, BootLoaderState& state, const uint8_t* q,
+                               size_t n);
 
 // How many of the `n` bytes at the head of a TCP stream make the next
 // request: a block is taken by its length whatever the receives (0 while it

@@ -240,8 +240,9 @@ std::string Emulator::Describe() {
   for (const auto& [address, b] : impl_->boxes) out << DescribeBox(address, b);
   if (impl_->hasBoot) {
     const BootLoaderConfig& c = impl_->bootConfig;
-    out << "boot loader " << Dotted(c.address) << ":" << c.port << (c.udp ? " udp" : "") << (c.tcp ? " tcp" : "")
-        << " version " << int{c.versionMajor} << "." << int{c.versionMinor} << " type " << int{c.appType} << "\n";
+    out << "boot loader " << Dotted(c.address) << ":" << c.port << (c.udp ? " udp" : "")
+        << (c.tcp ? " tcp" : "") << " version " << int{c.versionMajor} << "." << int{c.versionMinor}
+        << " type " << int{c.appType} << "\n";
   }
   return out.str();
 }

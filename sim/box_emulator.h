@@ -76,10 +76,10 @@ struct UmpEndpoint {
 
 // Everything a box answers from.  Writes change it; reads report it.
 struct BoxState {
-  uint32_t address = 0;  // 127.0.0.N it serves on
-  bool tcp = true;       // serve the TCP command channel
-  bool udp5004 = true;   // serve UDP port 5004
-  bool udpLegacy = true; // serve UDP port 3991 + 4 * N
+  uint32_t address = 0;   // 127.0.0.N it serves on
+  bool tcp = true;        // serve the TCP command channel
+  bool udp5004 = true;    // serve UDP port 5004
+  bool udpLegacy = true;  // serve UDP port 3991 + 4 * N
   // An address where something takes the connection and nothing answers:
   // TCP is accepted, every request and datagram is recorded and dropped.
   bool silent = false;
@@ -91,9 +91,9 @@ struct BoxState {
   // Application information
   uint8_t appType = 1, fwMajor = 4, fwMinor = 2, appInfoExtra = 0;
   uint8_t modules[8][2] = {};
-  std::string deviceName;  // types 20 and 23
-  uint8_t portCount = 0;   // types 20 and 23
-  bool shortAppInfo = false; // types 20/23: answer 10 bytes (no count/name)
+  std::string deviceName;       // types 20 and 23
+  uint8_t portCount = 0;        // types 20 and 23
+  bool shortAppInfo = false;    // types 20/23: answer 10 bytes (no count/name)
   uint8_t masterInfo[56] = {};  // type 13
 
   // TCP-configured parameters
@@ -109,12 +109,12 @@ struct BoxState {
 
   // UDP-configured parameters (types 2, 4): the 24 bytes of the configuration
   // datagram after header and code ('2'/'0'), and the redundant address.
-  uint8_t udpConfig[19] = {};      // bytes 5..23
+  uint8_t udpConfig[19] = {};  // bytes 5..23
   uint8_t redundantAddress[4] = {};
-  bool reportRedundant = true;     // '2' reply of 28 (true) or 24 bytes
-  std::string nodeName = "Node";   // 'J' / 'H'
-  RtpPort rtpPorts[2];             // type 20
-  UmpEndpoint umpEndpoints[2];     // type 23
+  bool reportRedundant = true;    // '2' reply of 28 (true) or 24 bytes
+  std::string nodeName = "Node";  // 'J' / 'H'
+  RtpPort rtpPorts[2];            // type 20
+  UmpEndpoint umpEndpoints[2];    // type 23
 
   // Live values
   uint8_t dmxOut[512] = {}, dmxIn[512] = {};
@@ -136,9 +136,9 @@ struct BootLoaderConfig {
   uint8_t versionMajor = 4, versionMinor = 1;
   uint8_t appType = 1, fwMajor = 4, fwMinor = 2, vendorId = 1;
   uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
-  int recordLength = 14;  // bytes of the 0x05 record (code included) sent
-  bool answerLength = true;   // answer the 0x20 length announcement
-  int silentAtBlock = -1;     // block ordinal (0-based) never acknowledged
+  int recordLength = 14;     // bytes of the 0x05 record (code included) sent
+  bool answerLength = true;  // answer the 0x20 length announcement
+  int silentAtBlock = -1;    // block ordinal (0-based) never acknowledged
   // Per command code faults, as for a box (SetFault on the boot loader's
   // address lands here too).
   std::map<uint8_t, Fault> faults;

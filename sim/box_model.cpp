@@ -113,7 +113,9 @@ Reply WriteDmx(BoxState& b, const Ask& a) {
   return {};
 }
 
-size_t WriteDmxLength(const BoxState& b, const uint8_t*, size_t) { return IsArtNetRack(b.appType) ? 6 : 4; }
+size_t WriteDmxLength(const BoxState& b, const uint8_t*, size_t) {
+  return IsArtNetRack(b.appType) ? 6 : 4;
+}
 
 Reply ReadCpu(BoxState& b, const Ask&) {
   Reply r = {0x22, static_cast<uint8_t>(b.cpuUdpReadback ? 1 : 0)};

@@ -8,6 +8,7 @@
 namespace ostrix::sim {
 
 std::string TypeLabel(uint8_t t) {
+  // clang-format off
   static const char* const kLabels[] = {
       "unknown",          "DMX node",         "MIDI node (UDP)",  "serial node x4",  "timecode node",
       "I/O rack 3 OX",    "I/O rack 8 OX",    "I/O rack 3 Art-Net", "I/O rack 8 Art-Net", "I/O rack 3 MIDI",
@@ -15,6 +16,7 @@ std::string TypeLabel(uint8_t t) {
       "DMX node x2",      "stage node",       "relay node 4",     "relay node 6",    "serial node x2",
       "RUD-AZER Izor",    "I/O rack 3 Modbus", "I/O rack 8 Modbus", "UMP node",        "DALI node x2",
       "CAN node"};
+  // clang-format on
   return t < sizeof kLabels / sizeof kLabels[0] ? kLabels[t] : "unknown";
 }
 
@@ -69,19 +71,21 @@ void UdpConfigured(BoxState& b, uint8_t n) {
   c[0] = timecode ? 1 : 0;
   PutAddress(c + 1, kHost);
   PutBE16(c + 5, 5004);
-  PutBE16(c + 7, 5008);   // MIDI IN, first column
+  PutBE16(c + 7, 5008);     // MIDI IN, first column
   c[9] = timecode ? 1 : 0;  // full MTC flag on the timecode node
-  PutBE16(c + 10, 5010);  // MIDI IN, second column
-  PutBE16(c + 13, 5012);  // MIDI OUT, first column
-  PutBE16(c + 16, 5014);  // MIDI OUT, second column
+  PutBE16(c + 10, 5010);    // MIDI IN, second column
+  PutBE16(c + 13, 5012);    // MIDI OUT, first column
+  PutBE16(c + 16, 5014);    // MIDI OUT, second column
   PutAddress(b.redundantAddress, MakeAddress(127, 0, 0, 2));
   b.nodeName = (timecode ? "Timecode " : "MIDI ") + std::to_string(n);
 }
 
 // What a box of its type has: modules, names, ports.
 void TypeDefaults(BoxState& b, uint8_t n) {
-  static const uint8_t kRack3[8] = {0x81, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // digital, analog, empty
-  static const uint8_t kRack8[8] = {0x81, 0x92, 0xA0, 0xB0, 0xFF, 0x83, 0xA2, 0x9E};  // both families, one empty
+  static const uint8_t kRack3[8] = {0x81, 0xA0, 0xFF, 0xFF,
+                                    0xFF, 0xFF, 0xFF, 0xFF};  // digital, analog, empty
+  static const uint8_t kRack8[8] = {0x81, 0x92, 0xA0, 0xB0,
+                                    0xFF, 0x83, 0xA2, 0x9E};  // both families, one empty
   switch (b.appType) {
     case 1:
     case 15:  // DMX
@@ -90,25 +94,23 @@ void TypeDefaults(BoxState& b, uint8_t n) {
       b.universeOut = 1;
       break;
     case 2:
-    case 4:
-      UdpConfigured(b, n);
-      break;
+    case 4: UdpConfigured(b, n); break;
     case 19:
       b.serialMaster.profile = 0;
       b.serialMaster.longForm = false;  // older firmware: 10-byte answer
       break;
-    case 5: case 7: case 9: case 21:
-      FillModules(b, kRack3);
-      break;
-    case 6: case 8: case 10: case 22:
-      FillModules(b, kRack8);
-      break;
+    case 5:
+    case 7:
+    case 9:
+    case 21: FillModules(b, kRack3); break;
+    case 6:
+    case 8:
+    case 10:
+    case 22: FillModules(b, kRack8); break;
     case 17:  // relay nodes: the program knows the board; we animate it
       b.modules[0][0] = 0x9E;
       break;
-    case 18:
-      b.modules[0][0] = 0x9F;
-      break;
+    case 18: b.modules[0][0] = 0x9F; break;
     case 13:
       for (int i = 0; i < 56; ++i) b.masterInfo[i] = static_cast<uint8_t>(i + 1);
       break;

@@ -97,7 +97,8 @@ void EventLoop::DropBootEndpoints(std::unique_lock<std::mutex>& lock) {
   // Wait for the loop to drop them; it holds no lock while polling.
   Wake();
   for (int i = 0; i < 200; ++i) {
-    bool left = std::any_of(endpoints_.begin(), endpoints_.end(), [](const Endpoint& e) { return e.retired; });
+    bool left = std::any_of(endpoints_.begin(), endpoints_.end(),
+                            [](const Endpoint& e) { return e.retired; });
     if (!left) break;
     lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -114,9 +115,10 @@ void EventLoop::DropRetired() {
       continue;
     }
     int fd = it->fd;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [fd](const Outgoing& o) { return !o.target.tcp && o.target.udpFd == fd; }),
-                  timers_.end());
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(),
+                       [fd](const Outgoing& o) { return !o.target.tcp && o.target.udpFd == fd; }),
+        timers_.end());
     if (fd >= 0) close(fd);
     it = endpoints_.erase(it);
   }
@@ -200,17 +202,19 @@ int EventLoop::OtherSocket() {
 void EventLoop::SendNow(const Target& t, const std::vector<uint8_t>& bytes, bool fromOther) {
   if (t.tcp) {
     Conn* c = FindConn(t.connId);
-    if (c && !bytes.empty()) (void)!send(c->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (c && !bytes.empty())
+      (void)!send(c->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     return;
   }
   int fd = fromOther ? OtherSocket() : t.udpFd;
   if (fd < 0) return;
-  (void)!sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&t.to),
-                sizeof t.to);
+  (void)!sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT,
+                reinterpret_cast<const sockaddr*>(&t.to), sizeof t.to);
 }
 
 void EventLoop::Schedule(int ms, const Target& t, std::vector<uint8_t> bytes, bool fromOther) {
-  timers_.push_back({Clock::now() + std::chrono::milliseconds(std::max(ms, 0)), t, fromOther, std::move(bytes)});
+  timers_.push_back(
+      {Clock::now() + std::chrono::milliseconds(std::max(ms, 0)), t, fromOther, std::move(bytes)});
   Wake();
 }
 
@@ -235,14 +239,17 @@ void EventLoop::RunDueTimers() {
       ++it;
     }
   }
-  std::stable_sort(due.begin(), due.end(), [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
   for (auto& o : due) SendNow(o.target, o.bytes, o.fromOther);
 }
 
 int EventLoop::PollTimeoutMs() const {
   if (timers_.empty()) return 1000;
-  auto next = std::min_element(timers_.begin(), timers_.end(),
-                               [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; })->due;
+  auto next =
+      std::min_element(timers_.begin(), timers_.end(), [](const Outgoing& a, const Outgoing& b) {
+        return a.due < b.due;
+      })->due;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(ms + 1, 0, 1000));
 }
@@ -257,7 +264,11 @@ void EventLoop::OnUdp(const Endpoint& e) {
     ssize_t n = recvfrom(e.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
     if (n < 0) return;
     std::lock_guard<std::mutex> lock(mu_);
-    Origin o{Transport::Udp, e.setup.boot, e.setup.address, e.setup.port, ntohl(from.sin_addr.s_addr),
+    Origin o{Transport::Udp,
+             e.setup.boot,
+             e.setup.address,
+             e.setup.port,
+             ntohl(from.sin_addr.s_addr),
              ntohs(from.sin_port)};
     Target t;
     t.udpFd = e.fd;
@@ -276,7 +287,11 @@ void EventLoop::OnAccept(const Endpoint& e) {
     Conn c;
     c.fd = fd;
     c.id = nextConnId_++;
-    c.origin = Origin{Transport::Tcp, e.setup.boot, e.setup.address, e.setup.port, ntohl(from.sin_addr.s_addr),
+    c.origin = Origin{Transport::Tcp,
+                      e.setup.boot,
+                      e.setup.address,
+                      e.setup.port,
+                      ntohl(from.sin_addr.s_addr),
                       ntohs(from.sin_port)};
     conns_.push_back(std::move(c));
   }
@@ -300,7 +315,8 @@ void EventLoop::OnConn(uint64_t id) {
   t.connId = id;
   c->pending.insert(c->pending.end(), buf, buf + n);
   while (c && !c->pending.empty()) {
-    size_t take = std::min(sink_.NextRequest(c->origin, c->pending.data(), c->pending.size()), c->pending.size());
+    size_t take = std::min(sink_.NextRequest(c->origin, c->pending.data(), c->pending.size()),
+                           c->pending.size());
     if (take == 0) break;
     std::vector<uint8_t> msg(c->pending.begin(), c->pending.begin() + static_cast<long>(take));
     c->pending.erase(c->pending.begin(), c->pending.begin() + static_cast<long>(take));
@@ -340,7 +356,9 @@ void EventLoop::OnReadable(const Slot& s, int fd) {
     Endpoint e;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (s.index >= endpoints_.size() || endpoints_[s.index].fd != fd || endpoints_[s.index].retired) return;
+      if (s.index >= endpoints_.size() || endpoints_[s.index].fd != fd ||
+          endpoints_[s.index].retired)
+        return;
       e = endpoints_[s.index];
     }
     if (e.setup.tcp)

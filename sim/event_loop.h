@@ -38,8 +38,8 @@ struct EndpointSetup {
 // Where a request arrived from and what it was sent to.
 struct Origin {
   Transport transport = Transport::Tcp;
-  bool boot = false;      // to one of the boot loader's sockets
-  uint32_t address = 0;   // the address it was sent to
+  bool boot = false;     // to one of the boot loader's sockets
+  uint32_t address = 0;  // the address it was sent to
   uint16_t localPort = 0;
   uint32_t peer = 0;
   uint16_t peerPort = 0;

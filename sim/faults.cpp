@@ -12,8 +12,12 @@ namespace ostrix::sim {
 
 namespace {
 
-Send Now(std::vector<uint8_t> bytes, bool fromOther = false) { return Send{-1, fromOther, std::move(bytes)}; }
-Send Later(int ms, std::vector<uint8_t> bytes) { return Send{std::max(ms, 0), false, std::move(bytes)}; }
+Send Now(std::vector<uint8_t> bytes, bool fromOther = false) {
+  return Send{-1, fromOther, std::move(bytes)};
+}
+Send Later(int ms, std::vector<uint8_t> bytes) {
+  return Send{std::max(ms, 0), false, std::move(bytes)};
+}
 
 std::vector<uint8_t> StrayChunk(bool tcp) {
   if (tcp) return {kStray, kStray, kStray};
@@ -47,9 +51,9 @@ bool ParseFault(const std::string& text, uint8_t& code, Fault& fault) {
   long c = 0, v = 0;
   if (!ParseNumber(parts[0], 0, 255, c)) return false;
   if (parts.size() == 3 && !ParseNumber(parts[2], 0, 600000, v)) return false;
-  static const FaultKind kinds[] = {FaultKind::None,      FaultKind::NoAnswer,        FaultKind::WrongCode,
-                                    FaultKind::Truncated, FaultKind::Delay,           FaultKind::CloseConnection,
-                                    FaultKind::OtherSender, FaultKind::StrayFirst};
+  static const FaultKind kinds[] = {
+      FaultKind::None,  FaultKind::NoAnswer,        FaultKind::WrongCode,   FaultKind::Truncated,
+      FaultKind::Delay, FaultKind::CloseConnection, FaultKind::OtherSender, FaultKind::StrayFirst};
   for (FaultKind k : kinds) {
     if (parts[1] == FaultName(k)) {
       code = static_cast<uint8_t>(c);
@@ -72,11 +76,8 @@ Delivery PlanDelivery(std::vector<uint8_t> reply, size_t codeAt, const Fault& fa
     return d;
   }
   switch (fault.kind) {
-    case FaultKind::None:
-      d.sends.push_back(Now(std::move(reply)));
-      break;
-    case FaultKind::NoAnswer:
-      break;
+    case FaultKind::None: d.sends.push_back(Now(std::move(reply))); break;
+    case FaultKind::NoAnswer: break;
     case FaultKind::WrongCode:
       if (codeAt < reply.size()) reply[codeAt] ^= 0x80;
       d.sends.push_back(Now(std::move(reply)));
@@ -85,15 +86,9 @@ Delivery PlanDelivery(std::vector<uint8_t> reply, size_t codeAt, const Fault& fa
       reply.resize(std::min(reply.size(), static_cast<size_t>(std::max(fault.value, 0))));
       d.sends.push_back(Now(std::move(reply)));
       break;
-    case FaultKind::Delay:
-      d.sends.push_back(Later(fault.value, std::move(reply)));
-      break;
-    case FaultKind::CloseConnection:
-      d.close = tcp;
-      break;
-    case FaultKind::OtherSender:
-      d.sends.push_back(Now(std::move(reply), !tcp));
-      break;
+    case FaultKind::Delay: d.sends.push_back(Later(fault.value, std::move(reply))); break;
+    case FaultKind::CloseConnection: d.close = tcp; break;
+    case FaultKind::OtherSender: d.sends.push_back(Now(std::move(reply), !tcp)); break;
     case FaultKind::StrayFirst:
       d.sends.push_back(Now(StrayChunk(tcp)));
       d.sends.push_back(Later(fault.value > 0 ? fault.value : 20, std::move(reply)));

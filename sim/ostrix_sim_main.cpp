@@ -149,13 +149,15 @@ sigset_t BlockStopSignals() {
 }
 
 // How many of the boxes and the boot loader could be served.
-int AddAll(Emulator& emulator, const std::vector<BoxState>& boxes, const BootLoaderConfig& boot, bool withBoot) {
+int AddAll(Emulator& emulator, const std::vector<BoxState>& boxes, const BootLoaderConfig& boot,
+           bool withBoot) {
   int served = 0;
   for (const BoxState& b : boxes) {
     if (emulator.AddBox(b))
       ++served;
     else
-      std::fprintf(stderr, "ostrix-sim: cannot serve %s (address or port in use?)\n", Dotted(b.address).c_str());
+      std::fprintf(stderr, "ostrix-sim: cannot serve %s (address or port in use?)\n",
+                   Dotted(b.address).c_str());
   }
   if (withBoot) {
     if (emulator.AddBootLoader(boot))

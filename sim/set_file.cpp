@@ -28,7 +28,9 @@ struct Key {
   Setter<T> set;
 };
 
-std::string Bad(const std::string& what, const std::string& value) { return what + " '" + value + "'"; }
+std::string Bad(const std::string& what, const std::string& value) {
+  return what + " '" + value + "'";
+}
 
 template <class T>
 Setter<T> Flag(void (*set)(T&, bool)) {
@@ -101,6 +103,7 @@ std::string TakenFirst(BoxState&, const std::string&, const std::string&) { retu
 
 const std::vector<Key<BoxState>>& BoxKeys() {
   using B = BoxState;
+  // clang-format off
   static const std::vector<Key<B>> keys = {
       {"type", TakenFirst},  // the type decides the state the others change
       {"tcp", Flag<B>([](B& b, bool f) { b.tcp = f; })},
@@ -123,11 +126,13 @@ const std::vector<Key<BoxState>>& BoxKeys() {
       {"serial", SerialForm},
       {"fault", FaultKey<B>()},
   };
+  // clang-format on
   return keys;
 }
 
 const std::vector<Key<BootLoaderConfig>>& BootLoaderKeys() {
   using C = BootLoaderConfig;
+  // clang-format off
   static const std::vector<Key<C>> keys = {
       {"udp", Flag<C>([](C& c, bool f) { c.udp = f; })},
       {"tcp", Flag<C>([](C& c, bool f) { c.tcp = f; })},
@@ -142,14 +147,17 @@ const std::vector<Key<BootLoaderConfig>>& BootLoaderKeys() {
       {"mac", Mac<C>()},
       {"fault", FaultKey<C>()},
   };
+  // clang-format on
   return keys;
 }
 
 // Applies every key=value in order; the first error, or "".
 template <class T>
-std::string ApplyKeys(T& t, const KeyValues& kv, const std::vector<Key<T>>& keys, const std::string& item) {
+std::string ApplyKeys(T& t, const KeyValues& kv, const std::vector<Key<T>>& keys,
+                      const std::string& item) {
   for (const auto& [k, v] : kv) {
-    auto key = std::find_if(keys.begin(), keys.end(), [&k = k](const Key<T>& row) { return k == row.name; });
+    auto key = std::find_if(keys.begin(), keys.end(),
+                            [&k = k](const Key<T>& row) { return k == row.name; });
     if (key == keys.end()) return "unknown " + item + " key '" + k + "'";
     std::string error = key->set(t, k, v);
     if (!error.empty()) return error;
@@ -201,16 +209,19 @@ std::string BootLoaderLine(SetFile& set, const WordList& w, const KeyValues& kv)
 
 using LineParser = std::string (*)(SetFile&, const WordList&, const KeyValues&);
 
+// clang-format off
 const std::pair<const char*, LineParser> kItems[] = {
     {"box", BoxLine},
     {"bootloader", BootLoaderLine},
 };
+// clang-format on
 
 // One line; the error, or "" when taken (or blank).
 std::string ParseLine(SetFile& set, const std::string& line) {
   WordList w = Words(line);
   if (w.empty()) return {};
-  auto item = std::find_if(std::begin(kItems), std::end(kItems), [&](const auto& row) { return w[0] == row.first; });
+  auto item = std::find_if(std::begin(kItems), std::end(kItems),
+                           [&](const auto& row) { return w[0] == row.first; });
   if (item == std::end(kItems)) return "unknown keyword '" + w[0] + "'";
   if (w.size() < 2) return "address missing";
   KeyValues kv;
@@ -224,8 +235,8 @@ std::string ParseLine(SetFile& set, const std::string& line) {
 
 }  // namespace
 
-bool LoadSetFile(const std::string& path, std::vector<BoxState>& boxes, BootLoaderConfig& bootLoader,
-                 bool& withBootLoader, std::string& error) {
+bool LoadSetFile(const std::string& path, std::vector<BoxState>& boxes,
+                 BootLoaderConfig& bootLoader, bool& withBootLoader, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = path + ": cannot be read";

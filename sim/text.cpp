@@ -42,7 +42,8 @@ bool ParseVersion(const std::string& s, uint8_t& major, uint8_t& minor) {
 bool ParseMac(const std::string& s, uint8_t (&mac)[6]) {
   unsigned v[6];
   char tail;
-  if (std::sscanf(s.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &tail) != 6)
+  if (std::sscanf(s.c_str(), "%x:%x:%x:%x:%x:%x%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                  &tail) != 6)
     return false;
   for (int i = 0; i < 6; ++i) {
     if (v[i] > 255) return false;
@@ -82,7 +83,8 @@ std::vector<std::string> Words(const std::string& line) {
 
 std::string Dotted(uint32_t a) {
   char buf[20];
-  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF,
+                a & 0xFF);
   return buf;
 }
 

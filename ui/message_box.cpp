@@ -27,8 +27,7 @@ long MessageStyleFor(MessageIcon icon, const wxWindow* owner) {
   return MessageStyle(icon) | (top && top->HasFlag(wxSTAY_ON_TOP) ? wxSTAY_ON_TOP : 0);
 }
 
-void ShowMessage(const wxString& text, const wxString& caption, MessageIcon icon,
-                 wxWindow* owner) {
+void ShowMessage(const wxString& text, const wxString& caption, MessageIcon icon, wxWindow* owner) {
   wxMessageDialog dialog(TopLevelOf(owner), text, caption, MessageStyleFor(icon, owner));
   dialog.ShowModal();
 }

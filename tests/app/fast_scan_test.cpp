@@ -57,8 +57,8 @@ class FastScanTest : public MainWindowTest {
   void Scan(unsigned first, unsigned last) {
     SetRange(first, last);
     Click(frame->m_scanButton);
-    ASSERT_TRUE(PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); },
-                          kGuardMs));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, kGuardMs));
   }
   // Both with the same table to start from: the tables and trees they leave.
   void ExpectFastScanAsScan(unsigned first, unsigned last) {

@@ -60,8 +60,8 @@ class MainWindowTest : public ::testing::Test {
     wxCommandEvent event(wxEVT_MENU, id);
     frame->GetEventHandler()->ProcessEvent(event);
   }
-  static void SetOctets(wxTextCtrl* const (&boxes)[4], const char* a, const char* b,
-                        const char* c, const char* d) {
+  static void SetOctets(wxTextCtrl* const (&boxes)[4], const char* a, const char* b, const char* c,
+                        const char* d) {
     const char* v[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) boxes[i]->SetValue(v[i]);
   }

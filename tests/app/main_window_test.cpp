@@ -67,7 +67,11 @@ TEST_F(MainWindowTest, ReplyTimeMenuChecksOneItem) {
 }
 
 TEST_F(MainWindowTest, InvalidAddressesAreRefused) {
-  struct Case { const char* octets[4]; const char* end; const char* message; } cases[] = {
+  struct Case {
+    const char* octets[4];
+    const char* end;
+    const char* message;
+  } cases[] = {
       {{"127", "0", "0", "255"}, "10", "Invalid value entered for IP address in Start Address"},
       {{"127", "0", "256", "1"}, "10", "Invalid value entered for IP address in Start Address"},
       {{"127", "0", "0", "1"}, "255", "Invalid value entered for IP address in End Address"},
@@ -182,7 +186,11 @@ TEST_F(MainWindowTest, RefusedNetworkValues) {
   StartBoxes();
   AddBox(184);
   Select(Find("DMX Node @127.0.0.184"));
-  struct Case { wxTextCtrl* box; const char* text; const char* message; } cases[] = {
+  struct Case {
+    wxTextCtrl* box;
+    const char* text;
+    const char* message;
+  } cases[] = {
       {frame->m_address, "255.255.255.255", "Invalid value for IP address"},
       {frame->m_mask, "1.2.3.4.5", "Invalid value for subnet mask"},
       {frame->m_gateway, "gateway", "Invalid value for gateway address"},
@@ -195,7 +203,8 @@ TEST_F(MainWindowTest, RefusedNetworkValues) {
     Select(Find("DMX Node @127.0.0.184"));
     frame->m_address->SetValue("10.9.9.9");
     c.box->SetValue(c.text);
-    wxTEST_DIALOG(Click(frame->m_uploadButton), ExpectMessage(c.message, "Error", MessageIcon::Error));
+    wxTEST_DIALOG(Click(frame->m_uploadButton),
+                  ExpectMessage(c.message, "Error", MessageIcon::Error));
   }
   EXPECT_TRUE(emulator.RequestsTo(Loopback(184)).empty());
   // Values validated before the refusal stay in the record.
@@ -309,11 +318,13 @@ namespace {
 class RunDmxMonitor : public wxExpectModalBase<CDMXMonitorDlg, RunDmxMonitor> {
  public:
   explicit RunDmxMonitor(sim::Emulator* e) : emulator_(e) {}
+
  protected:
   int OnInvoked(CDMXMonitorDlg*) const override {
     EXPECT_TRUE(PumpUntil([&] { return emulator_->Requests().size() >= 3; }, 3000));
     return wxID_CANCEL;
   }
+
  private:
   sim::Emulator* emulator_;
 };

@@ -46,8 +46,8 @@ TEST_F(MainWindowTest, ScanFindsBoxesOfSeveralTypes) {
   EXPECT_EQ(rackNode.label, "I/O Rack 8 - OX mode @127.0.0.151");
   ASSERT_EQ(rackNode.children.size(), 1u);
   EXPECT_EQ(rackNode.children[0].image, 4);
-  const char* names[8] = {"IN8-A", "OUT4-A", "ADC8-A", "DAC8-A", "Empty", "Audio Player",
-                          "Mains Board 4", "Unknown I/O module type"};
+  const char* names[8] = {"IN8-A", "OUT4-A",       "ADC8-A",        "DAC8-A",
+                          "Empty", "Audio Player", "Mains Board 4", "Unknown I/O module type"};
   const int images[8] = {6, 7, 8, 9, 5, -1, 7, -1};
   ASSERT_EQ(rackNode.children[0].children.size(), 8u);
   for (int i = 0; i < 8; ++i) {

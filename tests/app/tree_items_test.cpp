@@ -9,9 +9,13 @@ TEST(TreeItems, FindTheRecordElementAndCpuFlagOfANode) {
   TreeItemHandle elements[kMaxElements] = {};
   elements[3] = &items[3];
   BoxTableSetTreeItems(5, &items[0], &items[1], elements);
-  struct { TreeItemHandle item; int index, element; bool cpu; } cases[] = {
-      {&items[0], 5, -1, false}, {&items[1], 5, -1, true}, {&items[3], 5, 3, false},
-      {&items[2], -1, -1, false},  // the root, or any node of no box
+  struct {
+    TreeItemHandle item;
+    int index, element;
+    bool cpu;
+  } cases[] = {
+      {&items[0], 5, -1, false}, {&items[1], 5, -1, true},
+      {&items[3], 5, 3, false},  {&items[2], -1, -1, false},  // the root, or any node of no box
       {nullptr, -1, -1, false},
   };
   for (const auto& c : cases) {

@@ -119,7 +119,12 @@ TEST(TypeTables, EveryNodeHasItsParentLabelAndHandle) {
   }
 
   // Types outside the demo set; 15 has a CPU label but no CPU node.
-  struct { int type; uint8_t reported; bool cpu; int elements; } cases[] = {
+  struct {
+    int type;
+    uint8_t reported;
+    bool cpu;
+    int elements;
+  } cases[] = {
       {0, 0, false, 0},  {11, 0, false, 0}, {12, 0, false, 0}, {14, 0, false, 0},
       {15, 0, false, 0}, {16, 0, false, 0}, {24, 0, false, 0}, {25, 0, false, 0},
       {20, 0, true, 0},  {20, 3, false, 2}, {23, 0, true, 0},  {23, 1, false, 1},

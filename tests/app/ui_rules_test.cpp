@@ -1,25 +1,27 @@
 // The shared reading rules for number and address boxes, and the message
 // box helper.
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <clocale>
 
 #include <wx/frame.h>
 
+#include "tests/support/gui_test.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/wx_text.h"
-#include "tests/support/gui_test.h"
 
 using namespace ostrix;
 
 TEST(ReadNumber, FollowsAtoiRules) {
+  // clang-format off
   struct Case { const char* text; int value; } cases[] = {
       {"12", 12}, {"  12x", 12}, {" 12a3", 12}, {"-1", -1}, {"+7", 7}, {"", 0}, {"abc", 0},
       {"- 5", 0}, {"\t\n 255", 255}, {"0x10", 0}, {"65536", 65536},
       {"99999999999999999999", 2147483647}, {"-99999999999999999999", kNumberTooLong},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ReadNumber(c.text), c.value) << "'" << c.text << "'";
 }
 
@@ -35,11 +37,13 @@ TEST(ReadNumber, TextLongerThanTheReadBufferIsRefused) {
 TEST(ReadNumberText, StopsAtACharacterTheCodePageLacks) {
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   const wxString euro = wxString::FromUTF8("\xE2\x82\xAC");
+  // clang-format off
   struct Case { wxString text; int value; } cases[] = {
       {"12" + euro, 12}, {"5000" + euro, 5000}, {" 7" + euro + "9", 7}, {euro + "12", 0},
       {"-3" + euro, -3}, {"42", 42},
       {wxString(255, ' ') + euro, kNumberTooLong},  // the character counts towards the length
   };
+  // clang-format on
   for (const char* locale : {"C", "C.UTF-8"}) {  // without and with the euro sign
     SCOPED_TRACE(locale);
     ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr);

@@ -18,7 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr uint32_t Demo(unsigned n) { return ostrix::test::Loopback(0, 15, static_cast<uint8_t>(n)); }
+constexpr uint32_t Demo(unsigned n) {
+  return ostrix::test::Loopback(0, 15, static_cast<uint8_t>(n));
+}
 const char* const kRange = "127.0.15.100-127.0.15.140";
 
 // A directory of its own, removed afterwards.
@@ -49,7 +51,8 @@ class BackupTest : public CliTest {
   // own, so that it can move to another address.
   void ServeDemoSet() {
     std::vector<sim::BoxState> boxes = sim::DemoBoxes();
-    for (size_t i = 0; i < boxes.size(); ++i) boxes[i].address = Demo(100 + static_cast<unsigned>(i));
+    for (size_t i = 0; i < boxes.size(); ++i)
+      boxes[i].address = Demo(100 + static_cast<unsigned>(i));
     dmx_ = boxes[0];
     ASSERT_EQ(dmx_.appType, 1);
     for (size_t i = 1; i < boxes.size(); ++i) Serve(boxes[i]);
@@ -99,7 +102,7 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
   // Values changed on seven boxes, and the DMX node moved.
   const uint32_t midi = Demo(101), serial = Demo(102), rack8 = Demo(105), artnet = Demo(106),
                  izor = Demo(114), ump = Demo(117);
-  const sim::BoxState before[] = {emulator_.Box(midi), emulator_.Box(serial),
+  const sim::BoxState before[] = {emulator_.Box(midi),  emulator_.Box(serial),
                                   emulator_.Box(rack8), emulator_.Box(artnet),
                                   emulator_.Box(izor),  emulator_.Box(ump)};
   ASSERT_TRUE(mover_->WithBox(dmx_.address, [](sim::BoxState& b) { b.universeOut = 9; }));
@@ -114,24 +117,23 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
   const Outcome diff = Run({"diff", directory.path, kRange, "--json"});
   ASSERT_EQ(diff.exitCode, 0) << Describe(diff);
   const std::string dmxMac = MacOf(dmx_);
-  EXPECT_EQ(Changes(diff.Json()),
-            (std::set<Changed>{
-                {dmxMac, "box.address", "\"127.0.15.100\"", "\"127.0.15.140\""},
-                {dmxMac, "dmx.universeOut", "1", "9"},
-                {MacOf(before[0]), "midi.nodeName", "\"" + before[0].nodeName + "\"", "\"Changed\""},
-                {MacOf(before[1]), "serial port 2.parity", "\"even\"", "\"odd\""},
-                {MacOf(before[2]), "slot 4.timeoutMs", "1500", "70"},
-                {MacOf(before[3]), "artnet.baseChannel", "1", "100"},
-                {MacOf(before[4]), "RUD-AZER Izor port 1.sessionName", "\"Session A\"",
-                 "\"Other\""},
-                {MacOf(before[5]), "endpoint 2.name", "\"Endpoint 2\"", "\"Renamed\""},
-            }))
+  EXPECT_EQ(
+      Changes(diff.Json()),
+      (std::set<Changed>{
+          {dmxMac, "box.address", "\"127.0.15.100\"", "\"127.0.15.140\""},
+          {dmxMac, "dmx.universeOut", "1", "9"},
+          {MacOf(before[0]), "midi.nodeName", "\"" + before[0].nodeName + "\"", "\"Changed\""},
+          {MacOf(before[1]), "serial port 2.parity", "\"even\"", "\"odd\""},
+          {MacOf(before[2]), "slot 4.timeoutMs", "1500", "70"},
+          {MacOf(before[3]), "artnet.baseChannel", "1", "100"},
+          {MacOf(before[4]), "RUD-AZER Izor port 1.sessionName", "\"Session A\"", "\"Other\""},
+          {MacOf(before[5]), "endpoint 2.name", "\"Endpoint 2\"", "\"Renamed\""},
+      }))
       << diff.out;
 
   const Outcome restore = Run({"restore", directory.path, kRange});
   ASSERT_EQ(restore.exitCode, 0) << Describe(restore);
-  EXPECT_NE(restore.out.find("127.0.15.140 (was 127.0.15.100)"), std::string::npos)
-      << restore.out;
+  EXPECT_NE(restore.out.find("127.0.15.140 (was 127.0.15.100)"), std::string::npos) << restore.out;
 
   EXPECT_EQ(mover_->Box(Demo(140)).universeOut, 1);
   EXPECT_EQ(emulator_.Box(midi).nodeName, before[0].nodeName);

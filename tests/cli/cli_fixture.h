@@ -30,7 +30,9 @@ std::string Hex(const std::vector<uint8_t>& bytes);
 
 class CliTest : public ::testing::Test {
  protected:
-  void Serve(const sim::BoxState& box) { ASSERT_TRUE(emulator_.AddBox(box)) << Dotted(box.address); }
+  void Serve(const sim::BoxState& box) {
+    ASSERT_TRUE(emulator_.AddBox(box)) << Dotted(box.address);
+  }
   void Start() { ASSERT_TRUE(emulator_.Start()); }
 
   // ostrixctl with the test reply time appended.

@@ -17,8 +17,8 @@ void ExpectSubset(const Json& expected, const Json& got, const std::string& path
   if (expected.is_object()) {
     ASSERT_TRUE(got.is_object()) << path << ": " << got.dump();
     for (const auto& item : expected.items()) {
-      ASSERT_TRUE(got.contains(item.key())) << path << "." << item.key() << " missing in "
-                                            << got.dump();
+      ASSERT_TRUE(got.contains(item.key()))
+          << path << "." << item.key() << " missing in " << got.dump();
       ExpectSubset(item.value(), got[item.key()], path + "." + item.key());
     }
   } else if (expected.is_array() && !expected.empty() && expected[0].is_object()) {
@@ -42,12 +42,13 @@ void ExpectSubset(const Json& expected, const Json& got, const std::string& path
 struct RoundTrip {
   const char* name;
   uint8_t type;
-  const char* parameters;  // the groups written
+  const char* parameters;             // the groups written
   std::vector<std::string> requests;  // what the box must receive, in order
-  const char* readBack;    // what 'get' then shows; null: the parameters
+  const char* readBack;               // what 'get' then shows; null: the parameters
 };
 
 // Addresses and ports in the payloads are data for the emulated box only.
+// clang-format off
 const RoundTrip kRoundTrips[] = {
     {"DmxNode", 1, R"({"dmx": {"protocol": "Modbus", "universeIn": 3, "universeOut": 255}})",
      {"tcp 40 02 03 FF"},  // code, protocol, universe in, universe out
@@ -117,6 +118,7 @@ const RoundTrip kRoundTrips[] = {
       "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
      nullptr},
 };
+// clang-format on
 
 class RoundTripTest : public CliTest, public ::testing::WithParamInterface<RoundTrip> {};
 
@@ -171,6 +173,7 @@ struct Refused {
   int exitCode;
 };
 
+// clang-format off
 const Refused kRefused[] = {
     {"UniverseOutOfRange", 1,
      R"({"format": 1, "parameters": {"dmx": {"protocol": "Art-Net", "universeIn": 0,
@@ -228,6 +231,7 @@ const Refused kRefused[] = {
      "format: 2 is not a format this program reads (1)", 1},
     {"NotJson", 1, "dmx universeIn=3", "standard input: not a JSON document", 1},
 };
+// clang-format on
 
 class RefusedTest : public CliTest, public ::testing::WithParamInterface<Refused> {};
 
@@ -258,16 +262,18 @@ TEST_F(CliTest, SilentAddressAnswersNothingAndSaysWhere) {
   EXPECT_NE(scan.err.find("no box answered in 127.0.14.60"), std::string::npos) << scan.err;
 
   // Every command that needs the box says so and prints nothing.
+  // clang-format off
   const std::vector<std::vector<std::string>> commands = {
       {"info", "127.0.14.60", "--json"}, {"get", "127.0.14.60"},
       {"set", "127.0.14.60", "-"},       {"net", "127.0.14.60", "--ip", "127.0.14.70"},
       {"restart", "127.0.14.60"},        {"watch", "dmx", "127.0.14.60", "--count", "1"}};
+  // clang-format on
   for (const auto& command : commands) {
     const Outcome o = Run(command, R"({"format": 1})");
     EXPECT_EQ(o.exitCode, 2) << command[0] << "\n" << Describe(o);
     EXPECT_TRUE(o.out.empty()) << command[0] << "\n" << o.out;
-    EXPECT_NE(o.err.find("no box answered at 127.0.14.60"), std::string::npos)
-        << command[0] << "\n" << o.err;
+    EXPECT_NE(o.err.find("no box answered at 127.0.14.60"), std::string::npos) << command[0] << "\n"
+                                                                               << o.err;
   }
 
   // Beside a box that answers, the list holds that box alone, in its shape.
@@ -324,10 +330,12 @@ TEST_F(CliTest, ObsoleteRtpFirmwareIsRefusedBeforeAnyPortExchange) {
     unsigned host;
     void (*change)(sim::BoxState&);
   };
+  // clang-format off
   const Case cases[] = {
       {"no answer over UDP", 64,
        [](sim::BoxState& b) { b.faults[0x15] = {sim::FaultKind::OtherSender, 0}; }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     sim::BoxState box = sim::MakeBox(At(c.host), 20);
     c.change(box);
@@ -374,10 +382,12 @@ TEST_F(CliTest, NetworkSettingsGoOverTheBoxsTransport) {
             (std::vector<std::string>{"udp 5004 FF FF 45 44 10 7F 00 0E 4E FF FF FF 00 7F 00 0E "
                                       "01 EE EE EE EF 13 8C 4E"}));
 
+  // clang-format off
   const std::vector<std::vector<std::string>> refused = {
       {"net", "127.0.14.65", "--tcp-port", "70000"},
       {"net", "127.0.14.65", "--gateway", "255.255.255.255"},
       {"net", "127.0.14.64", "--udp-port", "5004"}};
+  // clang-format on
   for (const auto& command : refused) {
     emulator_.ClearRequests();
     const Outcome o = Run(command);

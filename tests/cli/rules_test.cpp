@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/address_range.h"
-#include "cli/sha256.h"
 #include "cli/settings_json.h"
+#include "cli/sha256.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
 #include "tests/support/bytes.h"
@@ -24,6 +24,7 @@ TEST(AddressRange, FormsAndLimits) {
     bool ok;
     const char* first;
     const char* last;
+    // clang-format off
   } cases[] = {
       {"10.0.0.7", true, "10.0.0.7", "10.0.0.7"},
       {"10.0.0.1-254", true, "10.0.0.1", "10.0.0.254"},
@@ -40,6 +41,7 @@ TEST(AddressRange, FormsAndLimits) {
       {"10.0.0.1/", false, "", ""},
       {"box", false, "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint32_t first = 0, last = 0, a = 0, b = 0;
     std::string error;
@@ -63,6 +65,7 @@ TEST(AddressRange, SingleAddress) {
   struct Case {
     const char* text;
     uint32_t address;  // 0: refused
+    // clang-format off
   } cases[] = {
       {"10.0.0.7", 0x0A000007},   {"0.0.0.1", 0x00000001},   {"255.255.255.255", 0xFFFFFFFF},
       {"127.0.18.200", 0x7F0012C8}, {"10.0.0.07", 0},        {"010.0.0.7", 0},
@@ -71,6 +74,7 @@ TEST(AddressRange, SingleAddress) {
       {"10.0.0.1000", 0},         {"0x0A.0.0.7", 0},         {" 10.0.0.7", 0},
       {"10.0.0.7 ", 0},           {"167772167", 0},          {"", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint32_t address = 0;
     EXPECT_EQ(cli::ParseAddress(c.text, address), c.address != 0) << "'" << c.text << "'";
@@ -86,6 +90,7 @@ TEST(Sha256, KnownDigests) {
   struct Case {
     std::string data;
     const char* digest;
+    // clang-format off
   } cases[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -96,6 +101,7 @@ TEST(Sha256, KnownDigests) {
       {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(cli::Sha256Hex(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size()),
               c.digest)
@@ -112,6 +118,7 @@ TEST(SettingsRules, EditorsLimits) {
     const char* parameters;
     const char* refused;  // null: accepted
     std::vector<std::string> requests;
+    // clang-format off
   } cases[] = {
       {"universes 0 and 255", 1,
        R"({"dmx": {"protocol": "Ostrix", "universeIn": 0, "universeOut": 255}})", nullptr,
@@ -207,6 +214,7 @@ TEST(SettingsRules, EditorsLimits) {
       {"endpoint 3 of a box with two", 23,
        R"({"endpoints": [{"endpoint": 3, "name": ""}]})", "this box has endpoints 1 to 2 only", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Json document = {{"format", 1}, {"parameters", Json::parse(c.parameters)}};
@@ -225,7 +233,8 @@ TEST(SettingsRules, EditorsLimits) {
     }
     ASSERT_TRUE(accepted) << (notices.empty() ? "" : notices[0].text);
     std::vector<std::string> requests;
-    for (const WriteRequest& r : WriteRequestsOf(layout, settings)) requests.push_back(Hex(r.bytes));
+    for (const WriteRequest& r : WriteRequestsOf(layout, settings))
+      requests.push_back(Hex(r.bytes));
     EXPECT_EQ(requests, c.requests);
   }
 }
@@ -243,8 +252,9 @@ TEST(SettingsRules, RepairsAreWarnings) {
   EXPECT_EQ(notices[0].where, "serial port 1");
   EXPECT_EQ(notices[0].text,
             "Invalid baud rate entered.\nBaud rate will be set to 1200 bauds by default");
-  EXPECT_EQ(notices[1].text,
-            "Invalid value entered for inter-character timeout.\nValue will be set to 0 by default");
+  EXPECT_EQ(
+      notices[1].text,
+      "Invalid value entered for inter-character timeout.\nValue will be set to 0 by default");
   EXPECT_EQ(settings.serialPorts[0].speed, 1200);
 }
 
@@ -290,6 +300,7 @@ TEST(Document, WhatIsWrongAndWhere) {
   struct Case {
     const char* text;
     const char* error;
+    // clang-format off
   } cases[] = {
       {R"({"parameters": {}})", "format: missing; this program writes and reads format 1"},
       {R"([1, 2])", "the document is not a JSON object"},
@@ -306,6 +317,7 @@ TEST(Document, WhatIsWrongAndWhere) {
       {R"({"format": 1, "parameters": {"endpoints": {"endpoint": 1}}})",
        "parameters.endpoints: a list [...] is expected"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Json document;
     BoxSettings settings;

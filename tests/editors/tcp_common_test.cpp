@@ -60,6 +60,7 @@ std::function<void(wxFrame*, uint32_t)> ReadElement() {
   return [](wxFrame* f, uint32_t a) { static_cast<F*>(f)->ReadFromBox(a, 1, kReply); };
 }
 
+// clang-format off
 const Kind kKinds[] = {
     {"DMX", 40, 41, 1, 0x41, 4, "LX10 Configuration", wxSize(338, 219),
      {"An error occured while reading DMX parameters from the Ostrix", "Communication error",
@@ -111,6 +112,7 @@ const Kind kKinds[] = {
      Make<CSerialPortEditorFrame>(), ReadElement<CSerialPortEditorFrame>(),
      [](sim::BoxState& b) { b.serialPorts[1].baudDivisor = 2; }},
 };
+// clang-format on
 
 class EditorKinds : public ::testing::TestWithParam<Kind> {
  protected:
@@ -173,6 +175,7 @@ TEST_P(EditorKinds, FailedReadShowsItsMessageAndKeepsTheControls) {
   const std::string before = Snapshot(frame_);
   ASSERT_NE(before, unread);
 
+  // clang-format off
   const sim::Fault faults[] = {
       {sim::FaultKind::NoAnswer, 0},
       {sim::FaultKind::WrongCode, 0},
@@ -180,6 +183,7 @@ TEST_P(EditorKinds, FailedReadShowsItsMessageAndKeepsTheControls) {
       {sim::FaultKind::CloseConnection, 0},
       {sim::FaultKind::Delay, static_cast<int>(kReply) + 200},
   };
+  // clang-format on
   Emulator().WithBox(a, k.vary);  // a successful read would now change the controls
   for (const sim::Fault& fault : faults) {
     SCOPED_TRACE(sim::FaultName(fault.kind));

@@ -29,7 +29,9 @@ TEST(DMXEditor, ReadSelectsTheProtocolAndShowsTheUniverses) {
   struct Case {
     uint8_t code;
     bool ostrix, artNet, modbus;
-  } cases[] = {{0, true, false, false}, {1, false, true, false}, {2, false, false, true},
+  } cases[] = {{0, true, false, false},
+               {1, false, true, false},
+               {2, false, false, true},
                {7, false, true, false}};  // unknown codes show as Art-Net
   Editor<CDMXEditorFrame> editor;
   for (const Case& c : cases) {
@@ -178,9 +180,8 @@ TEST(IOCPUEditor, InvalidDestinationAddressIsRefused) {
     SCOPED_TRACE(address);
     Type(editor->m_destinationAddress, address);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
-                  ExpectMessage("Invalid value for destination IP address", "Error",
-                                MessageIcon::Error));
+    wxTEST_DIALOG(Click(editor->m_upload), ExpectMessage("Invalid value for destination IP address",
+                                                         "Error", MessageIcon::Error));
     EXPECT_TRUE(Sent(a).empty());
   }
 }

@@ -52,8 +52,8 @@ std::string Snapshot(wxWindow* window) {
   std::string out;
   for (wxWindow* child : window->GetChildren()) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
-      out += "[" + std::string(text->GetValue().utf8_str()) + (text->IsEnabled() ? "" : " off") +
-             "]";
+      out +=
+          "[" + std::string(text->GetValue().utf8_str()) + (text->IsEnabled() ? "" : " off") + "]";
     } else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
       out += radio->GetValue() ? "(*)" : "( )";
     } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {

@@ -55,8 +55,7 @@ TEST(SerialMasterEditor, ReadShowsProfileAndTargetsAndUploadSendsThemBack) {
     if (profile != 3) continue;
     Emulator().ClearRequests();
     ExpectMasterUploaded(editor.get());
-    EXPECT_EQ(Sent(a), (std::vector<Bytes>{
-                           {0xA4, 3, 10, 0, 0, 5, 0x17, 0x70, 0, 0, 10, 0, 0, 6}}));
+    EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0xA4, 3, 10, 0, 0, 5, 0x17, 0x70, 0, 0, 10, 0, 0, 6}}));
   }
 }
 
@@ -68,8 +67,7 @@ TEST(SerialMasterEditor, ShortAnswerAndUnknownProfileUploadAsZeros) {
   EXPECT_EQ(Value(editor->m_redundantAddress), "0.0.0.0");
   Emulator().ClearRequests();
   ExpectMasterUploaded(editor.get());
-  EXPECT_EQ(Sent(a),
-            (std::vector<Bytes>{{0xA4, 0, 10, 0, 0, 5, 0x17, 0x70, 0, 0, 0, 0, 0, 0}}));
+  EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0xA4, 0, 10, 0, 0, 5, 0x17, 0x70, 0, 0, 0, 0, 0, 0}}));
 }
 
 TEST(SerialMasterEditor, PortLimitsAreAccepted) {
@@ -95,10 +93,8 @@ TEST(SerialMasterEditor, InvalidFieldsAreRefusedInOrder) {
       {"", "10.0.0.6", "1", "Invalid value for destination IP address", "Error"},
       {"255.255.255.255", "", "-1", "Invalid value for destination IP address", "Error"},
       {"10.0.0.5", "", "-1", "Invalid value for redundant destination IP address", "Error"},
-      {"10.0.0.5", "10.0.0.6", "65536", "Invalid value for destination port",
-       "Invalid parameter"},
-      {"10.0.0.5", "10.0.0.6", "99999", "Invalid value for destination port",
-       "Invalid parameter"},
+      {"10.0.0.5", "10.0.0.6", "65536", "Invalid value for destination port", "Invalid parameter"},
+      {"10.0.0.5", "10.0.0.6", "99999", "Invalid value for destination port", "Invalid parameter"},
       {"10.0.0.5", "10.0.0.6", "-1", "Invalid value for destination port", "Invalid parameter"},
   };
   Editor<CSerialMasterEditorFrame> editor;
@@ -110,8 +106,7 @@ TEST(SerialMasterEditor, InvalidFieldsAreRefusedInOrder) {
     Type(editor->m_redundantAddress, c.redundant);
     Type(editor->m_destinationPort, c.port);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
-                  ExpectMessage(c.message, c.caption, MessageIcon::Error));
+    wxTEST_DIALOG(Click(editor->m_upload), ExpectMessage(c.message, c.caption, MessageIcon::Error));
     EXPECT_TRUE(Sent(a).empty());
   }
 }
@@ -120,12 +115,11 @@ TEST(SerialMasterEditor, InvalidFieldsAreRefusedInOrder) {
 
 TEST(SerialPortSpeed, DivisorAndSpeedConversions) {
   using namespace ostrix;
-  const std::pair<uint16_t, unsigned> shown[] = {
-      {24, 9600}, {2, 115200}, {0, 1200}, {7, 32914}, {1, 230400}, {65535, 3}};
+  const std::pair<uint16_t, unsigned> shown[] = {{24, 9600}, {2, 115200}, {0, 1200},
+                                                 {7, 32914}, {1, 230400}, {65535, 3}};
   for (const auto& [divisor, speed] : shown) EXPECT_EQ(SpeedOfDivisor(divisor), speed) << divisor;
-  const std::pair<int, uint16_t> sent[] = {{9600, 24},    {115200, 2}, {3, 65535}, {1, 65535},
-                                           {230400, 1},   {230401, 0}, {1200, 192},
-                                           {2147483647, 0}};
+  const std::pair<int, uint16_t> sent[] = {{9600, 24},  {115200, 2}, {3, 65535},  {1, 65535},
+                                           {230400, 1}, {230401, 0}, {1200, 192}, {2147483647, 0}};
   for (const auto& [speed, divisor] : sent) EXPECT_EQ(DivisorOfSpeed(speed), divisor) << speed;
 }
 
@@ -166,8 +160,9 @@ TEST(SerialPortEditor, UnknownValuesWarnInOrderAndStillFillEveryControl) {
   const uint32_t a = PortBox({2, 2, 9, 7, 3, 321});
   wxTEST_DIALOG(
       editor->ReadFromBox(a, kPort, kReply),
-      ExpectMessage("Unknown value received from Ostrix for data bits.\nDefault value set to 8 bits",
-                    "Warning", MessageIcon::Warning),
+      ExpectMessage(
+          "Unknown value received from Ostrix for data bits.\nDefault value set to 8 bits",
+          "Warning", MessageIcon::Warning),
       ExpectMessage(
           "Unknown value received from Ostrix for stop bits.\nDefault value set to 1 stopbit",
           "Warning", MessageIcon::Warning),

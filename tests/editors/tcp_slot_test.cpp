@@ -68,12 +68,10 @@ TEST(IOSlotEditor, UploadSendsTheTimeoutInTensOfMilliseconds) {
     bool tick;          // tick "Disable time-out" before uploading
     uint16_t sent;
   } cases[] = {
-      {123, "1234", false, 123},
-      {123, "5", false, 0},  // below 10 ms: the box disables the timed control
-      {123, "15", false, 1},
-      {123, "", false, 0},
-      {123, nullptr, true, 0},
-      {0, nullptr, false, 0},       // opened disabled ("N/A")
+      {123, "1234", false, 123},       {123, "5", false, 0},  // below 10 ms: the box disables the
+                                                              // timed control
+      {123, "15", false, 1},           {123, "", false, 0},  {123, nullptr, true, 0},
+      {0, nullptr, false, 0},           // opened disabled ("N/A")
       {65535, nullptr, false, 0xFFFF},  // six digits uploaded unchanged
   };
   Editor<CIOSlotEditorFrame> editor;

@@ -54,14 +54,19 @@ struct Variant {
   const char* portMessage[6];
 };
 
+// clang-format off
 const Variant kLtc = {
     "LX40", true, kLtcBox, "Parameters for LX40 have been uploaded in the Ostrix",
     "An error occured while uploading LX40 parameters.",
     {"Invalid value for MIDI control port", "Invalid value for LTC control port",
      "Invalid value for MIDI IN port", "Invalid value for LTC IN port",
      "Invalid value for MIDI OUT port", "Invalid value for LTC OUT port"}};
+// clang-format on
 const Variant kMidi = {
-    "LX50", false, kMidiBox, "Parameters for LX50 have been uploaded in the Ostrix",
+    "LX50",
+    false,
+    kMidiBox,
+    "Parameters for LX50 have been uploaded in the Ostrix",
     "An error occured while uploading MIDI parameters.",
     {"Invalid value for MIDI 1 control port", "Invalid value for MIDI 2 control port",
      "Invalid value for MIDI IN 1 port", "Invalid value for MIDI IN 2 port",
@@ -135,7 +140,8 @@ TEST_P(MidiPortsTest, WindowAsBuilt) {
   EXPECT_EQ(w.GetTitle(), v->timecode ? "LX40 Configuration" : "LX50 Configuration");
   ExpectSizeAtLeastAndContentFits(&w, wxSize(348, v->timecode ? 423 : 392));
   EXPECT_TRUE(w.HasFlag(wxSTAY_ON_TOP));
-  EXPECT_FALSE(w.HasFlag(wxRESIZE_BORDER) || w.HasFlag(wxMAXIMIZE_BOX) || w.HasFlag(wxMINIMIZE_BOX));
+  EXPECT_FALSE(w.HasFlag(wxRESIZE_BORDER) || w.HasFlag(wxMAXIMIZE_BOX) ||
+               w.HasFlag(wxMINIMIZE_BOX));
   EXPECT_TRUE(w.m_profilePeer->GetValue());
   EXPECT_EQ(w.m_fullMtc != nullptr, v->timecode);
   if (w.m_fullMtc) {
@@ -170,8 +176,10 @@ TEST_P(MidiPortsTest, LoadShowsTheBoxSettings) {
 }
 
 TEST_P(MidiPortsTest, ProfileCodesSelectTheRadioButtons) {
-  struct Case { uint8_t profile; const char* shown; } cases[] = {
-      {0, "peer"}, {1, "standard"}, {2, "standard"}, {3, "simple"}, {7, "standard"}};
+  struct Case {
+    uint8_t profile;
+    const char* shown;
+  } cases[] = {{0, "peer"}, {1, "standard"}, {2, "standard"}, {3, "simple"}, {7, "standard"}};
   for (const auto& k : cases) {
     UdpConfig c;
     c.profile = k.profile;
@@ -209,10 +217,12 @@ TEST_P(MidiPortsTest, NameShownThroughAFallbackGoesBackByteForByte) {
     const char* locale;
     std::string bytes;
     const char* shownUtf8;
+    // clang-format off
   } cases[] = {
       {"C.UTF-8", "\xC9t\xE9 \xE0 la r\xE9gie!!", "\xC3\x89t\xC3\xA9 \xC3\xA0 la r\xC3\xA9gie!!"},
       {"C", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
   };
+  // clang-format on
   UdpConfig c;
   c.profile = 3;  // no data-port correction
   c.controlPort = 5004;
@@ -294,6 +304,7 @@ TEST_P(MidiPortsTest, SecondControlPortOfAControlPortAtTheTopOfTheRange) {
 }
 
 TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
+  // clang-format off
   struct Case { int field; const char* text; const char* message; } cases[] = {
       {6, "255.255.255.255", "Invalid value for IP address"},
       {6, "300.1.1.1", "Invalid value for IP address"},
@@ -307,6 +318,7 @@ TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
       {4, "70000", v->portMessage[4]},
       {5, "65536", v->portMessage[5]},
   };
+  // clang-format on
   BoxConfig(UdpConfig{}, "n");
   editor->Read(v->box);
   for (const auto& k : cases) {
@@ -331,9 +343,14 @@ TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
 // The name datagram carries 16 characters: longer names are refused before
 // anything is sent (the window's box stops at 16, the check guards the rest).
 TEST(MidiPortsRecord, NodeNameLengths) {
-  struct Case { const char* name; bool accepted; } cases[] = {
-      {"", true}, {"ABCDEFGHIJKLMNOP", true}, {"ABCDEFGHIJKLMNOPQ", false},
-      {"Twenty-three characters", false}, {"Twenty-four characters!!", false}};
+  struct Case {
+    const char* name;
+    bool accepted;
+  } cases[] = {{"", true},
+               {"ABCDEFGHIJKLMNOP", true},
+               {"ABCDEFGHIJKLMNOPQ", false},
+               {"Twenty-three characters", false},
+               {"Twenty-four characters!!", false}};
   for (const MidiPortsEditorKind* kind : {&kTimecodeEditorKind, &kMidiUdpEditorKind}) {
     for (const auto& k : cases) {
       MidiPortsForm form;
@@ -404,8 +421,8 @@ TEST_P(MidiPortsTest, NoSocketIsReported) {
                               MessageIcon::Error));
   EXPECT_EQ(Shown(), before);
   wxTEST_DIALOG(editor->Upload(),
-                ExpectMessage("Can not create communication socket with the Ostrix",
-                              "System error", MessageIcon::Error));
+                ExpectMessage("Can not create communication socket with the Ostrix", "System error",
+                              MessageIcon::Error));
 }
 
 // Before any box was loaded there is nowhere to send to.
@@ -425,6 +442,7 @@ struct ReadFailure {
   bool configLost;  // the configuration exchange itself failed
 };
 
+// clang-format off
 const ReadFailure kReadFailures[] = {
     {"config silent", '1', sim::FaultKind::NoAnswer, 0, true},
     {"config wrong letter", '1', sim::FaultKind::WrongCode, 0, true},
@@ -433,6 +451,7 @@ const ReadFailure kReadFailures[] = {
     {"name silent", 'I', sim::FaultKind::NoAnswer, 0, false},
     {"name 21 bytes", 'I', sim::FaultKind::Truncated, 21, false},
 };
+// clang-format on
 
 TEST_P(MidiPortsTest, ReadFailures) {
   UdpConfig c;
@@ -495,6 +514,7 @@ TEST_P(TimecodeProfileTest, DataPortsAreCheckedAgainstTheProfile) {
     uint16_t in1, in2, out1, out2;
     bool corrected;
     const char* shown;
+    // clang-format off
   } cases[] = {
       // Only the MIDI OUT ports are compared.
       {1, 6000, 6001, 5005, 5007, false, "standard - 5004 5006 6000 6001 5005 5007"},
@@ -503,6 +523,7 @@ TEST_P(TimecodeProfileTest, DataPortsAreCheckedAgainstTheProfile) {
       {0, 1, 2, 3, 4, false, "peer - 5004 5006 1 2 3 4"},
       {3, 1, 2, 3, 4, false, "simple - 5004 5006 1 2 3 4"},
   };
+  // clang-format on
   for (const auto& k : cases) {
     UdpConfig c;
     c.profile = k.profile;
@@ -567,8 +588,8 @@ TEST(MidiPortsRecord, ColumnsGoToTheSameWireGroupsOnBothBoxes) {
     UDPMIDIParameters p;
     ASSERT_TRUE(MidiPortsRecordFromForm(*kind, form, p).empty());
     uint8_t wire[kConfigRequestSize];
-    PackConfigRequest(kind == &kTimecodeEditorKind ? MidiDeviceKind::Timecode : MidiDeviceKind::Midi,
-                      p, wire);
+    PackConfigRequest(
+        kind == &kTimecodeEditorKind ? MidiDeviceKind::Timecode : MidiDeviceKind::Midi, p, wire);
     EXPECT_EQ(GetBE16(wire + 12), 11);
     EXPECT_EQ(GetBE16(wire + 15), 13);
     EXPECT_EQ(GetBE16(wire + 18), 21);

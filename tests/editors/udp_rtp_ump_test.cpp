@@ -21,7 +21,8 @@ const char* const kObsolete =
     "being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or contact Ostrix "
     "to upgrade the CPU";
 const char* const kRtpDone =
-    "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after reset";
+    "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after "
+    "reset";
 const char* const kUmpDone =
     "LX60 parameters have been uploaded.\nNew values will be taken into acount after reset";
 const char* const kRtpHelp =
@@ -29,7 +30,8 @@ const char* const kRtpHelp =
     "RUD-AZER Izor session at startup.\nFormat to use is IP1.IP2.IP3.IP4:Port\n(E.g : "
     "192.168.0.200:5004)\n\nEnter 0.0.0.0 or clear the edition box to disable session "
     "initiator\nDefaut port number is 5004 if no value is entered for the port.";
-const char* const kNameNotSendable = "The name contains characters that can not be sent to the Ostrix";
+const char* const kNameNotSendable =
+    "The name contains characters that can not be sent to the Ostrix";
 const char* const kEndpointNameTooLong =
     "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
     "and other non-ASCII characters take 2 to 4 bytes each).";
@@ -94,7 +96,14 @@ TEST_F(RtpEditorTest, WindowAsBuilt) {
 }
 
 TEST_F(RtpEditorTest, LoadShowsRemoteAndSessionName) {
-  struct Case { int port; uint32_t address; uint16_t remotePort; const char* name; const char* shown; }
+  struct Case {
+    int port;
+    uint32_t address;
+    uint16_t remotePort;
+    const char* name;
+    const char* shown;
+  }
+  // clang-format off
   cases[] = {
       {0, MakeAddress(192, 168, 0, 200), 5004, "Session A", "192.168.0.200:5004|Session A"},
       {1, MakeAddress(10, 0, 0, 1), 0, "", "10.0.0.1:0|"},
@@ -102,6 +111,7 @@ TEST_F(RtpEditorTest, LoadShowsRemoteAndSessionName) {
       {1, 0, 6000, "Café", "|Café"},  // the name arrives in UTF-8
       {0, 0, 0, "123456789012345678901234", "|123456789012345678901234"},
   };
+  // clang-format on
   for (const auto& k : cases) {
     Box(kRtpBox, [&](sim::BoxState& b) { b.rtpPorts[k.port] = {k.address, k.remotePort, k.name}; });
     Read(k.port);
@@ -118,6 +128,7 @@ TEST_F(RtpEditorTest, FirmwareProbe) {
     std::function<void(sim::BoxState&)> box;
     bool silent;
     bool accepted;
+    // clang-format off
   } cases[] = {
       {"10-byte reply", [](sim::BoxState& b) { b.shortAppInfo = true; }, false, false},
       {"port count 0", [](sim::BoxState& b) { b.portCount = 0; }, false, false},
@@ -131,6 +142,7 @@ TEST_F(RtpEditorTest, FirmwareProbe) {
        },
        false, true},
   };
+  // clang-format on
   for (const auto& k : cases) {
     SCOPED_TRACE(k.label);
     Box(kRtpBox, [](sim::BoxState& b) { b = sim::MakeBox(kRtpBox, 20); });
@@ -159,16 +171,19 @@ TEST_F(RtpEditorTest, FirmwareProbe) {
 TEST_F(RtpEditorTest, ReadFailureKeepsTheTexts) {
   Read();
   const std::string before = Shown();
-  for (auto [kind, value] : {std::pair{sim::FaultKind::NoAnswer, 0}, {sim::FaultKind::Truncated, 13},
+  for (auto [kind, value] : {std::pair{sim::FaultKind::NoAnswer, 0},
+                             {sim::FaultKind::Truncated, 13},
                              {sim::FaultKind::WrongCode, 0}}) {
     Fault(kRtpBox, 'V', kind, value);
-    wxTEST_DIALOG(Read(), ExpectMessage("An error occured while retrieving RUD-AZER Izor parameters.",
-                                        "Communication error", MessageIcon::Error));
+    wxTEST_DIALOG(Read(),
+                  ExpectMessage("An error occured while retrieving RUD-AZER Izor parameters.",
+                                "Communication error", MessageIcon::Error));
     EXPECT_EQ(Shown(), before);
   }
 }
 
 TEST_F(RtpEditorTest, HostPortForms) {
+  // clang-format off
   struct Case { const char* text; uint32_t address; uint16_t port; const char* refused; } cases[] = {
       {"", 0, 5004, nullptr},
       {"192.168.0.200", MakeAddress(192, 168, 0, 200), 5004, nullptr},
@@ -186,6 +201,7 @@ TEST_F(RtpEditorTest, HostPortForms) {
       {":5004", 0, 0, "Destination IP address is invalid"},
       {"box.local:5004", 0, 0, "Destination IP address is invalid"},
   };
+  // clang-format on
   Read(1);
   for (const auto& k : cases) {
     Type(frame->m_hostPort, k.text);
@@ -211,6 +227,7 @@ TEST_F(RtpEditorTest, SessionNameLengths) {
   const std::string e = "\xC3\xA9";  // é
   std::string twelveE;
   for (int i = 0; i < 12; ++i) twelveE += e;
+  // clang-format off
   struct Case { std::string name; bool accepted; } cases[] = {
       {"", true},
       {"12345678901234567890123", true},
@@ -219,6 +236,7 @@ TEST_F(RtpEditorTest, SessionNameLengths) {
       {twelveE, false},                             // 12 characters, 24 bytes
       {twelveE.substr(0, 22) + "x", true},          // 23 bytes
   };
+  // clang-format on
   Read();
   for (const auto& k : cases) {
     Type(frame->m_hostPort, "");
@@ -272,15 +290,17 @@ TEST_F(RtpEditorTest, UploadAfterAFailedProbeGoesToThatPort) {
   Type(frame->m_sessionName, "After");
   Sent(kRtpBox);
   ExpectUploadDone();
-  EXPECT_EQ(Sent(kRtpBox), std::vector<Bytes>{RtpWrite(1, MakeAddress(127, 0, 0, 5), 7000, "After")});
+  EXPECT_EQ(Sent(kRtpBox),
+            std::vector<Bytes>{RtpWrite(1, MakeAddress(127, 0, 0, 5), 7000, "After")});
   EXPECT_EQ(Emu().Box(kRtpBox).rtpPorts[1].sessionName, "After");
 }
 
 TEST_F(RtpEditorTest, CommunicationFailures) {
   Read();
   Fault(kRtpBox, 'U', sim::FaultKind::NoAnswer);
-  wxTEST_DIALOG(Upload(), ExpectMessage("An error occured while uploading RUD-AZER Izor parameters.",
-                                        "Communication error", MessageIcon::Error));
+  wxTEST_DIALOG(Upload(),
+                ExpectMessage("An error occured while uploading RUD-AZER Izor parameters.",
+                              "Communication error", MessageIcon::Error));
   PortBlocker blocker;
   ASSERT_TRUE(blocker.Bound());
   wxTEST_DIALOG(Read(), ExpectMessage(kSocketFailure, "System error", MessageIcon::Error));
@@ -325,11 +345,12 @@ TEST_F(UmpEditorTest, LoadShowsTheEndpointName) {
 
 // Names go out in UTF-8, padded to 32 bytes; the option byte is always 0.
 TEST_F(UmpEditorTest, UploadedNames) {
-  const std::string u = "\xC3\xBC";          // ü, two bytes
-  const std::string euro = "\xE2\x82\xAC";   // €, three bytes
+  const std::string u = "\xC3\xBC";         // ü, two bytes
+  const std::string euro = "\xE2\x82\xAC";  // €, three bytes
   std::string sixteenU, elevenEuro, thirtyTwo = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   for (int i = 0; i < 16; ++i) sixteenU += u;
   for (int i = 0; i < 11; ++i) elevenEuro += euro;
+  // clang-format off
   struct Case { std::string name; bool accepted; } cases[] = {
       {"", true},
       {thirtyTwo, true},
@@ -338,6 +359,7 @@ TEST_F(UmpEditorTest, UploadedNames) {
       {elevenEuro, false},  // 11 characters, 33 bytes
       {thirtyTwo.substr(0, 31) + u, false},
   };
+  // clang-format on
   Box(kUmpBox, [](sim::BoxState& b) { b.umpEndpoints[0].option = 7; });
   Read();
   for (const auto& k : cases) {
@@ -392,7 +414,8 @@ TEST_F(UmpEditorTest, UploadBeforeAnyLoadDoesNothing) {
 
 TEST_F(UmpEditorTest, ReadFailureKeepsTheText) {
   Read();
-  for (auto [kind, value] : {std::pair{sim::FaultKind::NoAnswer, 0}, {sim::FaultKind::Truncated, 40},
+  for (auto [kind, value] : {std::pair{sim::FaultKind::NoAnswer, 0},
+                             {sim::FaultKind::Truncated, 40},
                              {sim::FaultKind::WrongCode, 0}}) {
     Fault(kUmpBox, 'V', kind, value);
     wxTEST_DIALOG(Read(1), ExpectMessage("An error occured while retrieving LX60 parameters.",

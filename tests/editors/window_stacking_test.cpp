@@ -56,7 +56,8 @@ struct Seen {
 class BoxWatcher {
  public:
   BoxWatcher(std::string boxTitle, std::string editorTitle)
-      : boxTitle_(std::move(boxTitle)), editorTitle_(std::move(editorTitle)),
+      : boxTitle_(std::move(boxTitle)),
+        editorTitle_(std::move(editorTitle)),
         thread_([this] { Run(); }) {}
   ~BoxWatcher() { Result(); }
   Seen Result() {

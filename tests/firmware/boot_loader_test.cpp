@@ -26,7 +26,8 @@ Bytes Built(size_t n, const uint8_t (&out)[kBootMaxRequest]) { return Bytes(out,
 
 TEST(BootRequests, LengthAndBlocksOnTheWire) {
   uint8_t out[kBootMaxRequest];
-  EXPECT_EQ(Built(BuildAnnounceLength(false, 1000, out), out), (Bytes{0x20, 0x00, 0x00, 0x03, 0xE8}));
+  EXPECT_EQ(Built(BuildAnnounceLength(false, 1000, out), out),
+            (Bytes{0x20, 0x00, 0x00, 0x03, 0xE8}));
   EXPECT_EQ(Built(BuildAnnounceLength(true, 131072, out), out),
             (Bytes{0xFF, 0xFF, 0x45, 0x44, 0x20, 0x00, 0x02, 0x00, 0x00}));
   EXPECT_EQ(Built(BuildBootRequest(true, kBootDiscoverCode, nullptr, 0, out), out),
@@ -34,7 +35,11 @@ TEST(BootRequests, LengthAndBlocksOnTheWire) {
   EXPECT_EQ(Built(BuildBootRequest(false, kBootStartCode, nullptr, 0, out), out), (Bytes{0x08}));
 
   const auto block = test::Pattern(256);
-  struct Case { bool udp; uint32_t offset; Bytes head; } cases[] = {
+  struct Case {
+    bool udp;
+    uint32_t offset;
+    Bytes head;
+  } cases[] = {
       {true, 0, {0xFF, 0xFF, 0x45, 0x44, 0x22, 0, 0, 0, 0}},
       {true, 256, {0xFF, 0xFF, 0x45, 0x44, 0x22, 0, 0, 1, 0}},
       {false, 0x1FF00, {0x22, 0x00, 0x01, 0xFF, 0x00}},
@@ -79,8 +84,13 @@ TEST(BootReplies, RecordsAndTheirMac) {
 }
 
 TEST(BootReplies, VersionRules) {
-  struct Case { int recordLength; uint8_t major; bool udp; int version; } cases[] = {
-      {14, 2, true, 2}, {14, 5, true, 5}, {14, 6, true, 0}, {14, 1, true, 0}, {14, 0, true, 0},
+  struct Case {
+    int recordLength;
+    uint8_t major;
+    bool udp;
+    int version;
+  } cases[] = {
+      {14, 2, true, 2},  {14, 5, true, 5},  {14, 6, true, 0},  {14, 1, true, 0}, {14, 0, true, 0},
       {14, 3, false, 3}, {14, 9, false, 1}, {14, 1, false, 1}, {1, 0, false, 1}, {1, 0, true, 0},
   };
   for (const auto& c : cases) {
@@ -145,11 +155,14 @@ TEST_F(BootLink, DiscoveryVersionRules) {
     int version;
     bool mac;
   } cases[] = {
-      {"udp v2 is found, upload refused later", true, true, 2, 14, BootDiscoverResult::Found, true, 2, true},
+      {"udp v2 is found, upload refused later", true, true, 2, 14, BootDiscoverResult::Found, true,
+       2, true},
       {"udp v6 falls through to tcp", true, true, 6, 14, BootDiscoverResult::Found, false, 1, true},
-      {"udp v6 without tcp is not found", true, false, 6, 14, BootDiscoverResult::NotFound, false, 0, true},
+      {"udp v6 without tcp is not found", true, false, 6, 14, BootDiscoverResult::NotFound, false,
+       0, true},
       {"tcp v9 is version 1", false, true, 9, 14, BootDiscoverResult::Found, false, 1, true},
-      {"tcp v5 with a 10-byte record", false, true, 5, 10, BootDiscoverResult::Found, false, 5, false},
+      {"tcp v5 with a 10-byte record", false, true, 5, 10, BootDiscoverResult::Found, false, 5,
+       false},
       {"nothing answers", false, false, 4, 14, BootDiscoverResult::NotFound, false, 0, false},
   };
   for (const auto& c : cases) {

@@ -20,13 +20,17 @@ class FirmwareLoad : public ::testing::Test {
 };
 
 TEST_F(FirmwareLoad, SizesGiveTheirLengthAndBlocks) {
-  struct Case { size_t size; int32_t blocks; } cases[] = {
+  struct Case {
+    size_t size;
+    int32_t blocks;
+  } cases[] = {
       {1, 1}, {257, 2}, {300, 2}, {512, 2}, {1000, 4}, {131072, 512},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const auto bytes = Pattern(c.size);
-    ASSERT_EQ(LoadFirmwareImage(*image, folder.Write("f.ox5", bytes)), static_cast<int32_t>(c.size));
+    ASSERT_EQ(LoadFirmwareImage(*image, folder.Write("f.ox5", bytes)),
+              static_cast<int32_t>(c.size));
     EXPECT_EQ(image->length, static_cast<int32_t>(c.size));
     EXPECT_EQ(image->nextOffset, 0);
     EXPECT_EQ(image->BlockCount(), c.blocks);
@@ -54,12 +58,14 @@ TEST_F(FirmwareLoad, RefusedFilesCopyNothing) {
   EXPECT_EQ(LoadFirmwareFile(folder.Write("big.ox5", Pattern(131073)).c_str(), buffer.data(),
                              kFirmwareCapacity),
             kLoadTooLarge);
-  EXPECT_EQ(LoadFirmwareFile(folder.Write("empty.ox5", {}).c_str(), buffer.data(), kFirmwareCapacity),
-            kLoadEmpty);
-  EXPECT_EQ(LoadFirmwareFile((folder.Path() + "/missing.ox5").c_str(), buffer.data(),
-                             kFirmwareCapacity),
-            kLoadNotFound);
-  EXPECT_EQ(LoadFirmwareFile(folder.Path().c_str(), buffer.data(), kFirmwareCapacity), kLoadNotFound)
+  EXPECT_EQ(
+      LoadFirmwareFile(folder.Write("empty.ox5", {}).c_str(), buffer.data(), kFirmwareCapacity),
+      kLoadEmpty);
+  EXPECT_EQ(
+      LoadFirmwareFile((folder.Path() + "/missing.ox5").c_str(), buffer.data(), kFirmwareCapacity),
+      kLoadNotFound);
+  EXPECT_EQ(LoadFirmwareFile(folder.Path().c_str(), buffer.data(), kFirmwareCapacity),
+            kLoadNotFound)
       << "a folder is not a firmware file";
   for (uint8_t b : buffer) ASSERT_EQ(b, 0xAA);
 

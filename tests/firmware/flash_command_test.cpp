@@ -60,7 +60,7 @@ using Watch = std::function<bool(const std::string& out, int input, pid_t pid)>;
 
 // Reads the descriptors until each reports its end, then reaps the child.
 Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, int input,
-            const Watch& watch) {
+                const Watch& watch) {
   Outcome run;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchdogMs);
   size_t open = streams.size();
@@ -184,7 +184,8 @@ TEST_F(Flash, ImageArrivesByteForByte) {
       EXPECT_EQ(codes.back(), kBootStartCode);
 
       if (json) {
-        EXPECT_NE(run.out.find(std::string("\"transport\":\"") + (udp ? "udp" : "tcp")), std::string::npos)
+        EXPECT_NE(run.out.find(std::string("\"transport\":\"") + (udp ? "udp" : "tcp")),
+                  std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("\"size\":130000,\"blocks\":508"), std::string::npos);
         EXPECT_EQ(Count(run.out, "\"event\":\"progress\""), 10u);
@@ -195,11 +196,13 @@ TEST_F(Flash, ImageArrivesByteForByte) {
                                (udp ? "UDP" : "TCP")),
                   std::string::npos)
             << run.out;
-        EXPECT_NE(run.out.find("  Bootloader V4.1\n  Application firmware V4.2\n"), std::string::npos);
+        EXPECT_NE(run.out.find("  Bootloader V4.1\n  Application firmware V4.2\n"),
+                  std::string::npos);
         EXPECT_NE(run.out.find("  MAC address 00.50.C2.12.34.56\n"), std::string::npos);
         EXPECT_NE(run.out.find("Size:    130000 bytes (508 blocks of 256)\n"), std::string::npos);
-        EXPECT_NE(run.out.find("The firmware has been updated successfully. Starting new firmware...\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            run.out.find("The firmware has been updated successfully. Starting new firmware...\n"),
+            std::string::npos);
       }
       EXPECT_NE(run.err.find("WARNING : DO NOT UPLOAD A V4 FIRMWARE (*.ox4) INTO A V5 OSTRIX!"),
                 std::string::npos);
@@ -243,9 +246,10 @@ TEST_F(Flash, RefusalsSendNothing) {
     std::function<void(sim::BootLoaderConfig&)> adjust;
     std::vector<std::string> args;  // after FILE and --bootloader
     std::string file;
-    std::string endpoint;           // empty: the boot loader's
+    std::string endpoint;  // empty: the boot loader's
     int exitCode;
     std::string text;
+    // clang-format off
   } cases[] = {
       {"version 2 over udp", true, [](sim::BootLoaderConfig& b) { b.versionMajor = 2; }, {"--yes"},
        missing, "", 3, "Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 models\n"
@@ -261,6 +265,7 @@ TEST_F(Flash, RefusalsSendNothing) {
       {"a colon and no port", true, nullptr, {"--yes"}, good, "127.0.16.1:", 1, "is not an address"},
       {"an address out of range", true, nullptr, {"--yes"}, good, "127.0.16.256", 1, "is not an address"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Serve(c.udp, c.adjust);
@@ -283,16 +288,17 @@ TEST_F(Flash, AsksOnATerminal) {
     Serve(true);
     bool asked = false;
     const Outcome run = RunOnTerminal({"flash", path, "--bootloader", endpoint},
-                                  [&](const std::string& out, int terminal, pid_t) {
-                                    if (asked || out.find("[y/N] ") == std::string::npos) return false;
-                                    asked = true;
-                                    EXPECT_EQ(write(terminal, answer, 2), 2);
-                                    return false;
-                                  });
+                                      [&](const std::string& out, int terminal, pid_t) {
+                                        if (asked || out.find("[y/N] ") == std::string::npos)
+                                          return false;
+                                        asked = true;
+                                        EXPECT_EQ(write(terminal, answer, 2), 2);
+                                        return false;
+                                      });
     EXPECT_TRUE(asked) << run.out;
     const size_t question = run.out.find("Write this image to the Ostrix at 127.0.16.1:61173?");
-    const size_t sha = run.out.find(
-        "SHA-256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const size_t sha =
+        run.out.find("SHA-256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     ASSERT_NE(sha, std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Size:    3 bytes (1 block of 256)"), std::string::npos);
     EXPECT_LT(sha, question);
@@ -316,14 +322,14 @@ TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   const std::string path = folder.Write("new.ox5", test::Pattern(40 * 256));
   Serve(false);
   bool interrupted = false;
-  const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
-                           [&](const std::string& out, int, pid_t pid) {
-                             if (interrupted || out.find("\"percent\":10,") == std::string::npos)
-                               return false;
-                             interrupted = true;
-                             kill(pid, SIGINT);
-                             return false;
-                           });
+  const Outcome run =
+      RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
+               [&](const std::string& out, int, pid_t pid) {
+                 if (interrupted || out.find("\"percent\":10,") == std::string::npos) return false;
+                 interrupted = true;
+                 kill(pid, SIGINT);
+                 return false;
+               });
   ASSERT_TRUE(interrupted);
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_NE(run.err.find("File transfer stopped"), std::string::npos) << run.err;
@@ -334,7 +340,8 @@ TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   EXPECT_FALSE(state.started);
   EXPECT_GE(state.blocksReceived, 4);
   EXPECT_LT(state.blocksReceived, 40);
-  EXPECT_EQ(static_cast<int>(state.blocks.size()), state.blocksReceived) << "every block sent was acknowledged";
+  EXPECT_EQ(static_cast<int>(state.blocks.size()), state.blocksReceived)
+      << "every block sent was acknowledged";
   const auto codes = TransferCodes();
   EXPECT_EQ(codes.back(), kBootBlockCode);
 }
@@ -346,11 +353,12 @@ TEST_F(Flash, ClosedOutputDoesNotCutTheTransfer) {
   const std::string path = folder.Write("new.ox5", file);
   Serve(true);
   bool closed = false;
-  const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
-                               [&](const std::string& out, int, pid_t) {
-                                 closed = out.find("\"percent\":10,") != std::string::npos;
-                                 return closed;
-                               });
+  const Outcome run =
+      RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
+               [&](const std::string& out, int, pid_t) {
+                 closed = out.find("\"percent\":10,") != std::string::npos;
+                 return closed;
+               });
   ASSERT_TRUE(closed);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(emulator.BootLoader().Image() == file);

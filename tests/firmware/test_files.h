@@ -34,7 +34,8 @@ class ScratchFolder {
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string full = path_ + "/" + name;
     std::ofstream out(full, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return full;
   }
 

@@ -27,8 +27,8 @@
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;
-using ostrix::test::ExpectMessage;
 using ostrix::test::Bytes;
+using ostrix::test::ExpectMessage;
 using ostrix::test::Loopback;
 
 namespace {
@@ -230,8 +230,8 @@ TEST(TransferFaults, EachAbortsOnTheNextTickWithNothingClaimedAndNoStart) {
     bool viaUdp;
     Misdeed misdeed;
   } cases[] = {
-      {true, Misdeed::WrongAck},    {false, Misdeed::WrongAck}, {true, Misdeed::OtherSender},
-      {false, Misdeed::Close},      {false, Misdeed::Reset},
+      {true, Misdeed::WrongAck}, {false, Misdeed::WrongAck}, {true, Misdeed::OtherSender},
+      {false, Misdeed::Close},   {false, Misdeed::Reset},
   };
   test::ScratchFolder folder;
   const std::string path = folder.Write("fw.ox5", test::Pattern(1000));  // four blocks

@@ -17,9 +17,9 @@
 #include "tests/support/gui_test.h"
 
 using namespace ostrix;
+using ostrix::test::Bytes;
 using ostrix::test::Click;
 using ostrix::test::ExpectMessage;
-using ostrix::test::Bytes;
 using ostrix::test::Loopback;
 
 namespace {
@@ -48,7 +48,8 @@ bool StartsWith(const std::string& text, const std::string& head) {
   return text.compare(0, head.size(), head) == 0;
 }
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A message box as ExpectMessage checks it, with `during` run while it is
@@ -126,14 +127,16 @@ class Wizard : public ::testing::Test {
 TEST_F(Wizard, PagesAndWhereBackIsRefused) {
   EXPECT_EQ(wizard->GetTitle(), "Firmware upload wizard");
   EXPECT_EQ(Text(), kWelcome);
-  wxTEST_DIALOG(Back(), ExpectMessage("Can not go back", "Action not allowed", MessageIcon::Information));
+  wxTEST_DIALOG(Back(),
+                ExpectMessage("Can not go back", "Action not allowed", MessageIcon::Information));
   EXPECT_EQ(wizard->WizardStep(), 0);
 
   Next();
   EXPECT_EQ(wizard->WizardStep(), 1);
   EXPECT_TRUE(StartsWith(Text(), kNetworkStart)) << Text();
   EXPECT_TRUE(EndsWith(Text(), "'Network connections' applet of Control Panel\n")) << Text();
-  wxTEST_DIALOG(Back(), ExpectMessage("Can not go back", "Action not allowed", MessageIcon::Information));
+  wxTEST_DIALOG(Back(),
+                ExpectMessage("Can not go back", "Action not allowed", MessageIcon::Information));
   EXPECT_EQ(wizard->WizardStep(), 1);
 
   wizard->TextArea()->SetFocus();
@@ -161,6 +164,7 @@ TEST_F(Wizard, DiscoveryDescribesTheBootLoader) {
     const char* name;
     std::function<void(sim::BootLoaderConfig&)> adjust;
     const char* text;
+    // clang-format off
   } cases[] = {
       {"udp, own vendor", nullptr,
        "The following Ostrix has been found by the Wizard:\nDMX Node\nBootloader V4.1\n"
@@ -188,6 +192,7 @@ TEST_F(Wizard, DiscoveryDescribesTheBootLoader) {
        "Application firmware V5.12\nVendor ID:1 (Ostrix)\n\n"
        "Click 'Next' to start upload procedure"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     emulator.Stop();
@@ -227,11 +232,13 @@ TEST_F(Wizard, FilesThatCannotBeSentAreRefused) {
   ToFileStep();
   emulator.ClearRequests();
   folder.Write("fw_.ox5", test::Pattern(10));  // what a non-ASCII name turns into...
+  // clang-format off
   struct Case { std::string path; const char* text; MessageIcon icon; } cases[] = {
       {folder.Write("empty.ox5", {}), "File is empty. No data to load in the Ostrix", MessageIcon::Information},
       {folder.Write("big.ox5", test::Pattern(131073)), "File size exceeds Editor capabilities", MessageIcon::Error},
       {folder.Write("fw\xC3\xA9\xC3\xA9.ox5", test::Pattern(10)), "File not found", MessageIcon::Error},  // ...not this one
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     wxTEST_DIALOG(Next(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(c.path)),
@@ -248,12 +255,15 @@ TEST_F(Wizard, FilesThatCannotBeSentAreRefused) {
 TEST_F(Wizard, BootLoaderVersion2IsFoundButRefused) {
   StartBootLoader([](sim::BootLoaderConfig& b) { b.versionMajor = 2; });
   ToFileStep();
-  EXPECT_TRUE(StartsWith(Text(), "The following Ostrix has been found by the Wizard:\nDMX Node\nBootloader V2.1\n"));
+  EXPECT_TRUE(StartsWith(
+      Text(), "The following Ostrix has been found by the Wizard:\nDMX Node\nBootloader V2.1\n"));
   emulator.ClearRequests();
-  wxTEST_DIALOG(Next(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(folder.Write("fw.ox4", test::Pattern(300)))),
-                ExpectMessage("Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 "
-                              "models\nFirmware can not be updated with this version of Ostrix Editor",
-                              "Firmware file loader", MessageIcon::Error));
+  wxTEST_DIALOG(
+      Next(),
+      wxExpectModal<wxFileDialog>(wxString::FromUTF8(folder.Write("fw.ox4", test::Pattern(300)))),
+      ExpectMessage("Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 "
+                    "models\nFirmware can not be updated with this version of Ostrix Editor",
+                    "Firmware file loader", MessageIcon::Error));
   EXPECT_EQ(wizard->WizardStep(), 3);
   EXPECT_EQ(wizard->Image().length, 0) << "no file is read";
   EXPECT_TRUE(Codes().empty());
@@ -275,7 +285,8 @@ TEST_F(Wizard, UploadOfThreeHundredBytes) {
     EXPECT_EQ(Text(), std::string(kFileChoice) + "Starting file transfer...\n\n");
 
     Next();  // does nothing during a transfer
-    wxTEST_DIALOG(Back(), ExpectMessage("Can not go back", "Action not allowed", MessageIcon::Information));
+    wxTEST_DIALOG(Back(),
+                  ExpectMessage("Can not go back", "Action not allowed", MessageIcon::Information));
     EXPECT_EQ(wizard->WizardStep(), 4);
     wizard->Close();  // only hides; the transfer goes on
     EXPECT_FALSE(wizard->IsShown());
@@ -305,7 +316,8 @@ TEST_F(Wizard, ThirdBlockUnansweredAbortsOnTheNextTick) {
   ASSERT_EQ(wizard->WizardStep(), 4);
   emulator.ClearRequests();
   for (int tick = 0; tick < 3; ++tick) wizard->TransferStep();
-  EXPECT_TRUE(EndsWith(Text(), "Transferring block #0\nTransferring block #256\nTransferring block #512\n"));
+  EXPECT_TRUE(EndsWith(
+      Text(), "Transferring block #0\nTransferring block #256\nTransferring block #512\n"));
   EXPECT_EQ(wizard->Image().nextOffset, 512);
 
   int stepDuringMessage = -1;
@@ -329,12 +341,14 @@ TEST_F(Wizard, UnansweredLengthLetsTheUserRetry) {
   StartBootLoader([](sim::BootLoaderConfig& b) { b.answerLength = false; });
   ToFileStep();
   const std::string path = folder.Write("fw.ox5", test::Pattern(300));
-  wxTEST_DIALOG(Next(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
-                ExpectMessage("Communication occured with the Ostrix while trying to upload the firmware",
-                              "Firmware file loader", MessageIcon::Error));
+  wxTEST_DIALOG(
+      Next(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)),
+      ExpectMessage("Communication occured with the Ostrix while trying to upload the firmware",
+                    "Firmware file loader", MessageIcon::Error));
   EXPECT_EQ(wizard->WizardStep(), 3);
   EXPECT_FALSE(wizard->Link().TransferOpen());
-  emulator.WithBootLoader([](sim::BootLoaderConfig& b, sim::BootLoaderState&) { b.answerLength = true; });
+  emulator.WithBootLoader(
+      [](sim::BootLoaderConfig& b, sim::BootLoaderState&) { b.answerLength = true; });
   ChooseFile(path);
   EXPECT_EQ(wizard->WizardStep(), 4);
 }
@@ -351,7 +365,9 @@ TEST_F(Wizard, ReplacedWizardReleasesItsTransfer) {
   EXPECT_EQ(old->WizardStep(), 0);
   EXPECT_FALSE(old->IsShown());
   EXPECT_FALSE(old->Link().TransferOpen());
-  EXPECT_TRUE(EndsWith(Text(), "Transferring block #0\n\nFile transfer aborted: a new firmware upload wizard was opened.\n"));
+  EXPECT_TRUE(EndsWith(Text(),
+                       "Transferring block #0\n\nFile transfer aborted: a new firmware upload "
+                       "wizard was opened.\n"));
 
   NewWizard();  // its UDP discovery needs the port the old transfer held
   ToFileStep();

@@ -16,8 +16,8 @@
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
@@ -173,9 +173,12 @@ void ExpectBar(const wxImage& image, int column, int redHeight,
     for (int px = x - 2; px <= x + 29; ++px) {
       const bool outside = px == x - 2 || px == x + 29 || py == 19 || py == 150;
       const bool frame = px == x - 1 || px == x + 28 || py == 20 || py == 149;
-      if (outside) check(px, py, ground);
-      else if (frame) check(px, py, black);
-      else check(px, py, py >= 149 - redRows ? red : grey);
+      if (outside)
+        check(px, py, ground);
+      else if (frame)
+        check(px, py, black);
+      else
+        check(px, py, py >= 149 - redRows ? red : grey);
     }
   }
   EXPECT_EQ(wrong, 0) << "column " << column << ", red part " << redHeight << ":" << first;
@@ -211,23 +214,23 @@ class DmxMonitorTest : public BoxTest {
 TEST_F(DmxMonitorTest, StartsOnOutputBlock0AndShowsTheLevelsRead) {
   CDMXMonitorDlg dlg(nullptr, socket_, "DMX");
   wxTEST_DIALOG(EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL), RunModal<CDMXMonitorDlg>([&](auto& d) {
-    EXPECT_EQ(d.GetTitle(), "DMX");
-    EXPECT_EQ(d.DoneButton()->GetId(), wxID_CANCEL);
-    EXPECT_EQ(d.DoneButton()->GetLabel(), "&Done");
-    EXPECT_TRUE(d.OutputRadio()->GetValue());
-    EXPECT_FALSE(d.InputRadio()->GetValue());
-    ExpectLabels(d, 1);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(Text(d.LevelLabel(i)), "0");
+                  EXPECT_EQ(d.GetTitle(), "DMX");
+                  EXPECT_EQ(d.DoneButton()->GetId(), wxID_CANCEL);
+                  EXPECT_EQ(d.DoneButton()->GetLabel(), "&Done");
+                  EXPECT_TRUE(d.OutputRadio()->GetValue());
+                  EXPECT_FALSE(d.InputRadio()->GetValue());
+                  ExpectLabels(d, 1);
+                  for (int i = 0; i < 16; ++i) EXPECT_EQ(Text(d.LevelLabel(i)), "0");
 
-    d.Poll();
-    EXPECT_EQ(Received(), std::vector<Bytes>({{0x3C, 0x00}}));
-    for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(Text(d.LevelLabel(i)), std::to_string(static_cast<uint8_t>(i * 7)));
-    }
-    // What a paint shows comes from the levels just read.
-    const wxImage image = Render([&](wxDC& dc) { d.DrawBars(dc); }, 670, 170);
-    for (int i = 0; i < 16; ++i) ExpectBar(image, i, static_cast<uint8_t>(i * 7) / 2);
-  }));
+                  d.Poll();
+                  EXPECT_EQ(Received(), std::vector<Bytes>({{0x3C, 0x00}}));
+                  for (int i = 0; i < 16; ++i) {
+                    EXPECT_EQ(Text(d.LevelLabel(i)), std::to_string(static_cast<uint8_t>(i * 7)));
+                  }
+                  // What a paint shows comes from the levels just read.
+                  const wxImage image = Render([&](wxDC& dc) { d.DrawBars(dc); }, 670, 170);
+                  for (int i = 0; i < 16; ++i) ExpectBar(image, i, static_cast<uint8_t>(i * 7) / 2);
+                }));
 }
 
 TEST_F(DmxMonitorTest, InputBlock2ReadsChannels33To48) {
@@ -272,11 +275,13 @@ TEST_F(DmxMonitorTest, ReplyCodeAndLengthDecideWhetherPollingGoesOn) {
     FaultKind kind;
     int value;
     bool accepted;
+    // clang-format off
   } cases[] = {
       {FaultKind::Truncated, 17, true},
       {FaultKind::Truncated, 16, false},
       {FaultKind::WrongCode, 0, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(sim::FaultName(c.kind)) + " " + std::to_string(c.value));
     emu_.ClearFaults(address_);
@@ -338,10 +343,12 @@ TEST_F(SlotValuesTest, DropsRepliesForOtherSlotsAndShortOnesThenWaitsOn) {
     const char* name;
     Bytes strayRequest;  // its reply is waiting on the socket before the read
     int truncateTo;      // 0: whole
+    // clang-format off
   } cases[] = {
       {"reply for slot 3", {0x33, 0x03}, 0},
       {"9-byte reply for slot 2", {0x33, 0x02}, 9},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     emu_.ClearFaults(address_);
@@ -434,6 +441,7 @@ TEST(SlotValuesWait, EndsAsSoonAsTheReplyOrTheHangUpComes) {
     int delayMs;
     std::function<void(int&)> act;
     int result;
+    // clang-format off
   } cases[] = {
       {"reply 300 ms late", 300, [&](int& box) { SendBytes(box, reply); }, 0},
       {"stray bytes and the reply in one segment", 0,
@@ -453,6 +461,7 @@ TEST(SlotValuesWait, EndsAsSoonAsTheReplyOrTheHangUpComes) {
        },
        -2},
   };
+  // clang-format on
   constexpr int kWaitMs = 2000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -518,7 +527,8 @@ class DioMonitorTest : public BoxTest {
     std::copy(values, values + 8, box.slotValues[2]);
   }
   void SetSlot2(std::initializer_list<uint8_t> values) {
-    emu_.WithBox(address_, [&](BoxState& b) { std::copy(values.begin(), values.end(), b.slotValues[2]); });
+    emu_.WithBox(address_,
+                 [&](BoxState& b) { std::copy(values.begin(), values.end(), b.slotValues[2]); });
   }
   static std::string Lamps(const CDIOMonitorDlg& dlg) {
     std::string lit;
@@ -533,20 +543,21 @@ class DioMonitorTest : public BoxTest {
 
 TEST_F(DioMonitorTest, LampsFollowTheValuesOfTheSlot) {
   CDIOMonitorDlg dlg(nullptr, socket_, 2, "DI/DO Monitor");
-  wxTEST_DIALOG(EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL), RunModal<CDIOMonitorDlg>([&](auto& d) {
-    EXPECT_EQ(d.DoneButton()->GetId(), wxID_CANCEL);
-    EXPECT_EQ(d.DoneButton()->GetLabel(), "&Done");
-    EXPECT_EQ(Lamps(d), "00000000");
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(Text(d.ChannelLabel(c)), std::to_string(c + 1));
+  wxTEST_DIALOG(
+      EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL), RunModal<CDIOMonitorDlg>([&](auto& d) {
+        EXPECT_EQ(d.DoneButton()->GetId(), wxID_CANCEL);
+        EXPECT_EQ(d.DoneButton()->GetLabel(), "&Done");
+        EXPECT_EQ(Lamps(d), "00000000");
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(Text(d.ChannelLabel(c)), std::to_string(c + 1));
 
-    d.Poll();
-    EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x02}}));
-    EXPECT_EQ(Lamps(d), "10000001");
+        d.Poll();
+        EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x02}}));
+        EXPECT_EQ(Lamps(d), "10000001");
 
-    SetSlot2({0x00, 0x02, 0x80, 0x00, 0x01, 0x00, 0x00, 0x00});  // any non-zero lights
-    d.Poll();
-    EXPECT_EQ(Lamps(d), "01101000");
-  }));
+        SetSlot2({0x00, 0x02, 0x80, 0x00, 0x01, 0x00, 0x00, 0x00});  // any non-zero lights
+        d.Poll();
+        EXPECT_EQ(Lamps(d), "01101000");
+      }));
 }
 
 TEST_F(DioMonitorTest, SilenceStopsPollingWithOneMessageAndKeepsTheLamps) {
@@ -581,23 +592,24 @@ class AioMonitorTest : public BoxTest {
 TEST_F(AioMonitorTest, BarsAndLabelsShowTheValuesOfTheSlot) {
   CAIOMonitorDlg dlg(nullptr, socket_, 5, "AI/AO Monitor");
   wxTEST_DIALOG(EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL), RunModal<CAIOMonitorDlg>([&](auto& d) {
-    EXPECT_EQ(d.DoneButton()->GetId(), wxID_CANCEL);
-    EXPECT_EQ(d.DoneButton()->GetLabel(), "&Done");
-    ExpectValueLabels(d, {"0", "0", "0", "0", "0", "0", "0", "0"});
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(Text(d.ChannelLabel(c)), std::to_string(c + 1));
-    {
-      SCOPED_TRACE("before the first poll");
-      const wxImage image = Render([&](wxDC& dc) { d.DrawBars(dc); }, 348, 170);
-      for (int c = 0; c < 8; ++c) ExpectBar(image, c, 0);
-    }
+                  EXPECT_EQ(d.DoneButton()->GetId(), wxID_CANCEL);
+                  EXPECT_EQ(d.DoneButton()->GetLabel(), "&Done");
+                  ExpectValueLabels(d, {"0", "0", "0", "0", "0", "0", "0", "0"});
+                  for (int c = 0; c < 8; ++c)
+                    EXPECT_EQ(Text(d.ChannelLabel(c)), std::to_string(c + 1));
+                  {
+                    SCOPED_TRACE("before the first poll");
+                    const wxImage image = Render([&](wxDC& dc) { d.DrawBars(dc); }, 348, 170);
+                    for (int c = 0; c < 8; ++c) ExpectBar(image, c, 0);
+                  }
 
-    d.Poll();
-    EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x05}}));
-    ExpectValueLabels(d, {"0", "1", "2", "128", "254", "255", "16", "100"});
-    const wxImage image = Render([&](wxDC& dc) { d.DrawBars(dc); }, 348, 170);
-    const int heights[8] = {0, 0, 1, 64, 127, 127, 8, 50};
-    for (int c = 0; c < 8; ++c) ExpectBar(image, c, heights[c]);
-  }));
+                  d.Poll();
+                  EXPECT_EQ(Received(), std::vector<Bytes>({{0x33, 0x05}}));
+                  ExpectValueLabels(d, {"0", "1", "2", "128", "254", "255", "16", "100"});
+                  const wxImage image = Render([&](wxDC& dc) { d.DrawBars(dc); }, 348, 170);
+                  const int heights[8] = {0, 0, 1, 64, 127, 127, 8, 50};
+                  for (int c = 0; c < 8; ++c) ExpectBar(image, c, heights[c]);
+                }));
 }
 
 // On screen: grey bars until the first poll, then the values, drawn at once.

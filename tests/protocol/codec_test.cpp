@@ -18,9 +18,12 @@ using ostrix::test::Hex;
 using ostrix::test::SameBytes;
 
 template <size_t N>
-Bytes B(const uint8_t (&a)[N], size_t n = N) { return Bytes(a, a + n); }
+Bytes B(const uint8_t (&a)[N], size_t n = N) {
+  return Bytes(a, a + n);
+}
 
 TEST(Names, ApplicationTypes) {
+  // clang-format off
   struct { int type; const char* name; const char* cpu; bool udp; } cases[] = {
       {0, "Unknown Ostrix type", "Unknown CPU module", false},
       {1, "DMX Node", "DMX Node Setup", false},
@@ -42,6 +45,7 @@ TEST(Names, ApplicationTypes) {
       {26, "Unknown Ostrix type", "Unknown CPU module", false},
       {255, "Unknown Ostrix type", "Unknown CPU module", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_STREQ(AppTypeName(c.type), c.name) << c.type;
     EXPECT_STREQ(CpuSetupLabel(c.type), c.cpu) << c.type;
@@ -51,6 +55,7 @@ TEST(Names, ApplicationTypes) {
 }
 
 TEST(Names, ModuleTypes) {
+  // clang-format off
   struct { uint8_t code; const char* name; } cases[] = {
       {0x81, "IN8-A"}, {0x82, "IN4-B"}, {0x83, "IN4-C"},
       {0x80, "Unknown digital input module type"}, {0x8F, "Unknown digital input module type"},
@@ -62,11 +67,13 @@ TEST(Names, ModuleTypes) {
       {0xD0, "Stage Unit"}, {0xFF, "Empty"}, {0x00, "Unknown I/O module type"},
       {0xC1, "Unknown I/O module type"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_STREQ(ModuleTypeName(c.code), c.name) << int(c.code);
 }
 
 TEST(IdentityReply, FieldsOverTcpAndUdp) {
-  const Bytes payload = Hex("00 50 C2 01 02 03  0A 01 02 03  FF FF FF 00  0A 01 02 FE  EE EE EE EF 13 8C");
+  const Bytes payload =
+      Hex("00 50 C2 01 02 03  0A 01 02 03  FF FF FF 00  0A 01 02 FE  EE EE EE EF 13 8C");
   Bytes tcp = Hex("14");
   tcp.insert(tcp.end(), payload.begin(), payload.end());
   Bytes udp = Hex("FF FF 45 44 14");
@@ -129,6 +136,7 @@ TEST(AppInfoReply, NamesAndPortCounts) {
     const char* reply;  // over UDP
     uint8_t portCount;
     const char* name;
+    // clang-format off
   } cases[] = {
       {"FF FF 45 44 16 14 01 00 00 02 04 41 42 43 44", 2, "ABCD"},
       {"FF FF 45 44 16 17 01 00 00 11 03 41 42 43", 8, "ABC"},     // 17 ports -> 8
@@ -139,6 +147,7 @@ TEST(AppInfoReply, NamesAndPortCounts) {
       {"FF FF 45 44 16 14 01 00 00 02 00", 2, ""},                   // 11 bytes, N = 0
       {"FF FF 45 44 16 14 01 00 00 02 08 41 42", 2, "AB"},           // N beyond the datagram
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Bytes reply = Hex(c.reply);
     BoxRecord r;
@@ -176,10 +185,10 @@ TEST(NetworkRequest, Layout) {
   const uint8_t ip[4] = {10, 1, 2, 3}, mask[4] = {255, 255, 255, 0}, gw[4] = {10, 1, 2, 254};
   PackNetworkParameters(out, ip, mask, gw, 61166, 5004, 61167);
   EXPECT_TRUE(SameBytes(Hex("10 0A 01 02 03 FF FF FF 00 0A 01 02 FE"
-                            " EE EE"    // TCP port
-                            " EE EF"    // TCP mirror port
-                            " 13 8C"    // UDP port
-                            " 03"),     // last octet of the address again
+                            " EE EE"  // TCP port
+                            " EE EF"  // TCP mirror port
+                            " 13 8C"  // UDP port
+                            " 03"),   // last octet of the address again
                         B(out)));
 }
 
@@ -191,8 +200,10 @@ TEST(TcpCommands, WriteRequests) {
   EXPECT_TRUE(SameBytes(Hex("40 01 02 03 01 2C"), B(artnet)));
   PackWriteIOCPU(cpu, true, 0xC0A80114, 5000);
   EXPECT_TRUE(SameBytes(Hex("20 01 C0 A8 01 14 13 88"), B(cpu)));
-  struct { unsigned ms; const char* bytes; } slots[] = {
-      {1234, "30 02 00 7B"}, {5, "30 02 00 00"}, {655350, "30 02 FF FF"}};
+  struct {
+    unsigned ms;
+    const char* bytes;
+  } slots[] = {{1234, "30 02 00 7B"}, {5, "30 02 00 00"}, {655350, "30 02 FF FF"}};
   for (const auto& c : slots) {
     PackWriteIOSlot(slot, 2, c.ms);
     EXPECT_TRUE(SameBytes(Hex(c.bytes), B(slot))) << c.ms;
@@ -249,8 +260,11 @@ TEST(TcpCommands, ReplyDecoding) {
 
 TEST(TcpCommands, SerialMasterShortAndLongForms) {
   Bytes reply = Hex("A1 02 0A 00 00 01 01 F6 00 00 0A 00 00 02 EE");
-  struct { int length; bool ok; uint8_t redundantLast; } cases[] = {
-      {14, true, 2}, {10, true, 0}, {15, true, 0}, {9, false, 0xAB}};
+  struct {
+    int length;
+    bool ok;
+    uint8_t redundantLast;
+  } cases[] = {{14, true, 2}, {10, true, 0}, {15, true, 0}, {9, false, 0xAB}};
   for (const auto& c : cases) {
     SerialMasterParameters p;
     p.redundantAddress[3] = 0xAB;
@@ -265,11 +279,13 @@ TEST(TcpCommands, SerialMasterShortAndLongForms) {
 // Every decoder refuses a reply cut below its minimum and one with another
 // code, and never looks past what it was given.
 TEST(TcpCommands, TruncatedAndWrongCodeRepliesAreRefused) {
+  // clang-format off
   struct Case { const char* good; size_t minimum; int which; } cases[] = {
       {"42 01 05 06", 4, 0}, {"42 00 02 03 01 2C", 6, 1}, {"22 01 C0 A8 01 14 13 88", 8, 2},
       {"32 00 00 7B", 4, 3}, {"A1 02 0A 00 00 01 01 F6 00 00", 10, 4},
       {"A3 00 01 00 18 08 00 01 00 0A", 10, 5},
   };
+  // clang-format on
   auto parse = [](int which, const uint8_t* p, int n) {
     uint8_t a, b, c;
     int x, y, z;
@@ -353,8 +369,8 @@ TEST(UdpCommands, ConfigurationReplyLengths) {
 TEST(UdpCommands, NodeNames) {
   uint8_t out[kNameRequestSize];
   ASSERT_TRUE(PackNameRequest("ABCDEFGHIJKLMNOP", out));  // 16 characters
-  EXPECT_TRUE(SameBytes(Hex("FF FF 45 44 48 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 00"),
-                        B(out)));
+  EXPECT_TRUE(
+      SameBytes(Hex("FF FF 45 44 48 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 00"), B(out)));
   EXPECT_FALSE(PackNameRequest("ABCDEFGHIJKLMNOPQ", out));  // 17
 
   char name[32];
@@ -437,6 +453,7 @@ TEST(MonitorReplies, SlotValuesFoundInWhatOneReceiveHolds) {
     const char* name;
     const char* data;
     int first, last;  // value bytes 0 and 7; -1: no reply found
+    // clang-format off
   } cases[] = {
       {"reply alone", "34 02 01 00 00 00 00 00 00 FF", 1, 0xFF},
       {"stray bytes first", "EE EE EE 34 02 01 00 00 00 00 00 00 FF", 1, 0xFF},
@@ -447,6 +464,7 @@ TEST(MonitorReplies, SlotValuesFoundInWhatOneReceiveHolds) {
       {"cut short", "EE EE 34 02 01 00 00 00 00 00 00", -1, -1},
       {"nothing", "", -1, -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes data = Hex(c.data);

@@ -5,9 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
-#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -57,8 +57,10 @@ TEST_F(Commands, NetworkParametersOverTcpAndUdp) {
   Add(10, 1);  // 127.0.0.10: its own UDP port is 4031
   Start();
   const Bytes request = Hex("10 0A 01 02 03 FF FF FF 00 0A 01 02 FE EE EE EE EF 13 8C 03");
-  struct { bool viaUdp, port5004; uint16_t port; } cases[] = {
-      {false, true, kCommandPort}, {true, true, 5004}, {true, false, 4031}};
+  struct {
+    bool viaUdp, port5004;
+    uint16_t port;
+  } cases[] = {{false, true, kCommandPort}, {true, true, 5004}, {true, false, 4031}};
   for (const auto& c : cases) {
     emulator_.ClearRequests();
     EXPECT_EQ(WriteNetworkParameters(c.viaUdp, c.port5004, false, Loopback(10), kReplyTime, kIp,
@@ -83,8 +85,8 @@ TEST_F(Commands, NetworkParametersWithRestartAndTheirFailures) {
   Add(14, 2).faults[0x84] = {FaultKind::NoAnswer, 0};
   Start();
   auto write = [&](int n, bool viaUdp) {
-    return WriteNetworkParameters(viaUdp, true, true, Loopback(n), kReplyTime, kIp, kMask,
-                                  kGateway, 61166, 5004, 61167);
+    return WriteNetworkParameters(viaUdp, true, true, Loopback(n), kReplyTime, kIp, kMask, kGateway,
+                                  61166, 5004, 61167);
   };
   EXPECT_EQ(write(11, false), 0);
   EXPECT_EQ(emulator_.Box(Loopback(11)).restarts, 1);
@@ -182,6 +184,7 @@ TEST_F(Commands, TcpParametersReadBackWhatWasWritten) {
 }
 
 TEST_F(Commands, TcpReadFailures) {
+  // clang-format off
   struct Case { const char* what; FaultKind fault; int value; } cases[] = {
       {"no answer", FaultKind::NoAnswer, 0},
       {"wrong code", FaultKind::WrongCode, 0},
@@ -191,6 +194,7 @@ TEST_F(Commands, TcpReadFailures) {
       // Well after the reply time, with room for its 1 ms steps to stretch on a busy machine.
       {"answer after the reply time", FaultKind::Delay, 4 * static_cast<int>(kReplyTime) + 200},
   };
+  // clang-format on
   int n = 54;
   for (const auto& c : cases) Add(n++, 1).faults[0x41] = {c.fault, c.value};
   Start();
@@ -217,10 +221,13 @@ TEST_F(Commands, UdpConfigurationOfTimecodeAndMidiBoxes) {
   Start();
   int s = -1;
   ASSERT_TRUE(OpenUdp(s, kCommandPort, false));
-  for (auto [n, kind] : {std::pair{61, MidiDeviceKind::Timecode}, std::pair{62, MidiDeviceKind::Midi}}) {
+  for (auto [n, kind] :
+       {std::pair{61, MidiDeviceKind::Timecode}, std::pair{62, MidiDeviceKind::Midi}}) {
     UDPMIDIParameters p;
-    const auto read = kind == MidiDeviceKind::Timecode ? ReadTimecodeParameters : ReadMIDIParameters;
-    const auto write = kind == MidiDeviceKind::Timecode ? WriteTimecodeParameters : WriteMIDIParameters;
+    const auto read =
+        kind == MidiDeviceKind::Timecode ? ReadTimecodeParameters : ReadMIDIParameters;
+    const auto write =
+        kind == MidiDeviceKind::Timecode ? WriteTimecodeParameters : WriteMIDIParameters;
     ASSERT_EQ(read(s, p, Loopback(n), kReplyTime, true), 0) << n;
     p.profile = 3;
     p.entry[0].port = 6000;
@@ -338,9 +345,10 @@ TEST(SlotValues, RepliesForAnotherSlotOrTooShortAreDropped) {
     recv(box, request, sizeof request, 0);
     // A reply for slot 3, a short one for slot 2, then the right one, in
     // one piece of the stream: the reader finds the reply among them.
-    const Bytes stream = Hex("34 03 01 01 01 01 01 01 01 01"
-                             "34 02 01"
-                             "34 02 01 00 00 00 00 00 00 FF");
+    const Bytes stream =
+        Hex("34 03 01 01 01 01 01 01 01 01"
+            "34 02 01"
+            "34 02 01 00 00 00 00 00 00 FF");
     send(box, stream.data(), stream.size(), 0);
   });
   uint8_t values[8] = {};

@@ -23,9 +23,9 @@
 #include "tests/support/bytes.h"
 
 using namespace ostrix;
+using ostrix::test::SameRecord;
 using sim::Fault;
 using sim::FaultKind;
-using ostrix::test::SameRecord;
 
 namespace {
 
@@ -96,7 +96,8 @@ class Discovery : public ::testing::Test {
       options.maxInFlight = maxInFlight[i];
       runs[i].result = Discover(first, last, options, &runs[i].reported);
       EXPECT_TRUE(runs[i].result.udpAvailable);
-      for (uint32_t a = first; a <= last; ++a) runs[i].exchanges[a] = Exchanges(emulator_.RequestsTo(a));
+      for (uint32_t a = first; a <= last; ++a)
+        runs[i].exchanges[a] = Exchanges(emulator_.RequestsTo(a));
     }
 
     std::vector<BoxRecord> expected;
@@ -160,12 +161,24 @@ TEST_F(Discovery, FaultyBoxesGiveWhatIdentifyGives) {
       {"identity answered with another code", 1, true, 0x13, {FaultKind::WrongCode, 0}},
       {"identity cut to 10 bytes", 1, true, 0x13, {FaultKind::Truncated, 10}},
       {"connection closed instead of the identity", 1, true, 0x13, {FaultKind::CloseConnection, 0}},
-      {"stray TCP bytes before the application information", 6, true, 0x15, {FaultKind::StrayFirst, 0}},
-      {"stray datagram before the application information", 4, false, 0x15, {FaultKind::StrayFirst, 0}},
+      {"stray TCP bytes before the application information",
+       6,
+       true,
+       0x15,
+       {FaultKind::StrayFirst, 0}},
+      {"stray datagram before the application information",
+       4,
+       false,
+       0x15,
+       {FaultKind::StrayFirst, 0}},
       {"identity from another sender", 2, false, 0x13, {FaultKind::OtherSender, 0}},
       {"application information from another sender", 2, false, 0x15, {FaultKind::OtherSender, 0}},
       {"application information late", 20, true, 0x15, {FaultKind::Delay, 3 * kReplyTime}},
-      {"application information a little late", 23, false, 0x15, {FaultKind::Delay, kReplyTime / 5}},
+      {"application information a little late",
+       23,
+       false,
+       0x15,
+       {FaultKind::Delay, kReplyTime / 5}},
       {"type 13 without its master block (TCP)", 13, true, 0x71, {FaultKind::NoAnswer, 0}},
       {"type 13 master block with another code (UDP)", 13, false, 0x71, {FaultKind::WrongCode, 0}},
       {"type 13 over UDP", 13, false, 0x00, {}},

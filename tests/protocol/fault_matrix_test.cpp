@@ -5,8 +5,8 @@
 #include <dirent.h>
 
 #include <array>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -208,10 +208,10 @@ Outcome RunBoot(Via via, BootStep step) {
 
 struct Command {
   const char* name;
-  uint8_t code;   // the request code the fault is set on
+  uint8_t code;  // the request code the fault is set on
   Via via;
-  uint32_t box;   // where the fault is set
-  int budgetMs;   // the fixed waits and reply waits of one run
+  uint32_t box;  // where the fault is set
+  int budgetMs;  // the fixed waits and reply waits of one run
   Outcome (*run)();
   // Per fault, in the order of kFaultNames.  A truncated reply still
   // carries its code (see EmulatorFault).
@@ -247,6 +247,7 @@ constexpr int kBootBlockMs = kBootAnnounceMs + W;
 // stray bytes end every wait with failure, over TCP and UDP alike; only the
 // slot-value read looks past them for its reply.
 const std::vector<Command>& Commands() {
+  // clang-format off
   static const std::vector<Command> commands = {
       // Identification: the identity request, then the application information.
       {"IdentifyBoxTcp", 0x13, Via::Tcp, kDmx, kConnectMs + 2 * W,
@@ -500,6 +501,7 @@ const std::vector<Command>& Commands() {
       {"BootStartFirmwareTcp", kBootStartCode, Via::Tcp, kBoot, kBootBlockMs + kStartPauseMs,
        [] { return RunBoot(Via::Tcp, BootStep::Start); }, {OK, OK, OK, OK, OK, NA, OK}},
   };
+  // clang-format on
   return commands;
 }
 
@@ -563,10 +565,10 @@ class FaultMatrix : public ::testing::TestWithParam<Row> {
     emulator_ = std::make_unique<sim::Emulator>();
     sim::BoxState udpOnly = sim::MakeBox(kDmxUdpOnly, 1);
     udpOnly.tcp = false;
-    const sim::BoxState boxes[] = {sim::MakeBox(kDmx, 1),       udpOnly,
+    const sim::BoxState boxes[] = {sim::MakeBox(kDmx, 1),        udpOnly,
                                    sim::MakeBox(kArtNetRack, 7), sim::MakeBox(kRack, 5),
-                                   sim::MakeBox(kSerial, 3),    sim::MakeBox(kTimecode, 4),
-                                   sim::MakeBox(kMidi, 2),      sim::MakeBox(kIzor, 20),
+                                   sim::MakeBox(kSerial, 3),     sim::MakeBox(kTimecode, 4),
+                                   sim::MakeBox(kMidi, 2),       sim::MakeBox(kIzor, 20),
                                    sim::MakeBox(kUmp, 23)};
     for (const auto& b : boxes) ASSERT_TRUE(emulator_->AddBox(b));
     ASSERT_TRUE(emulator_->Start());

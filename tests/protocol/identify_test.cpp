@@ -24,9 +24,7 @@ constexpr unsigned kReplyTime = 250;
 
 class Identify : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BoxTableCreate();
-  }
+  void SetUp() override { BoxTableCreate(); }
   void TearDown() override { BoxTableDestroy(); }
 
   sim::BoxState& Add(int n, uint8_t type) {
@@ -101,7 +99,12 @@ TEST_F(Identify, UdpOnlyBoxIsReachedOnPort5004) {
 }
 
 TEST_F(Identify, FailuresThatLeaveTheBoxNotFound) {
-  struct Case { const char* what; bool tcp; uint8_t code; FaultKind fault; } cases[] = {
+  struct Case {
+    const char* what;
+    bool tcp;
+    uint8_t code;
+    FaultKind fault;
+  } cases[] = {
       {"TCP box silent on 0x13 (no UDP attempt)", true, 0x13, FaultKind::NoAnswer},
       {"TCP box answering another code", true, 0x13, FaultKind::WrongCode},
       {"UDP reply from another address", false, 0x13, FaultKind::OtherSender},
@@ -212,8 +215,12 @@ TEST_F(Identify, CancelEndsEveryWaitAndPublishesNothing) {
   boxes_.push_back(sim::SilentBox(Loopback(0, 10, 52)));    // connects, never answers
   boxes_.push_back(sim::MakeBox(Loopback(0, 10, 53), 13));  // answers, then the 2 s pause
   Start();
-  struct { uint32_t address; const char* wait; } cases[] = {
-      {Loopback(0, 10, 52), "TCP reply"}, {Loopback(0, 10, 53), "type-13 pause"},
+  struct {
+    uint32_t address;
+    const char* wait;
+  } cases[] = {
+      {Loopback(0, 10, 52), "TCP reply"},
+      {Loopback(0, 10, 53), "type-13 pause"},
       {Loopback(0, 10, 54), "UDP reply (nothing there)"},
   };
   for (const auto& c : cases) {
@@ -249,4 +256,3 @@ TEST_F(Identify, FullTableRefusesANewBox) {
     EXPECT_EQ(r.probedAddress, 0x0A000000u + static_cast<uint32_t>(i));
   }
 }
-

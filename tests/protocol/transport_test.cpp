@@ -22,7 +22,6 @@ using ostrix::test::Loopback;
 
 namespace {
 
-
 // A plain UDP socket on a loopback address, playing a box or a stranger.
 struct UdpPeer {
   int fd = -1;
@@ -50,15 +49,22 @@ struct UdpSocket {
 };
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 }  // namespace
 
 TEST(Transport, DeviceUdpPort) {
-  struct { uint32_t address; bool port5004; uint16_t port; } cases[] = {
-      {0xC0A80000, false, 3991}, {0xC0A8000A, false, 4031}, {0xC0A800FD, false, 5003},
-      {0xC0A800FF, false, 5011}, {0xC0A8000A, true, 5004}};
+  struct {
+    uint32_t address;
+    bool port5004;
+    uint16_t port;
+  } cases[] = {{0xC0A80000, false, 3991},
+               {0xC0A8000A, false, 4031},
+               {0xC0A800FD, false, 5003},
+               {0xC0A800FF, false, 5011},
+               {0xC0A8000A, true, 5004}};
   for (const auto& c : cases) EXPECT_EQ(DeviceUdpPort(c.address, c.port5004), c.port);
 }
 
@@ -91,10 +97,11 @@ TEST(Transport, RefusedConnectionPollsUntilTheStepsAreUsed) {
 }
 
 TEST(Transport, UdpReplyMatching) {
-  struct Case { const char* datagram; bool ok; } cases[] = {
-      {"FF FF 45 44 14 01 02", true},
-      {"FF FF 45 44 14", true},
-      {"FF FF 45 44", false},        // 4 bytes
+  struct Case {
+    const char* datagram;
+    bool ok;
+  } cases[] = {
+      {"FF FF 45 44 14 01 02", true}, {"FF FF 45 44 14", true}, {"FF FF 45 44", false},  // 4 bytes
       {"FF FE 45 44 14 00", false},  // another header
       {"FF FF 45 44 16 00", false},  // another code
   };
@@ -106,7 +113,8 @@ TEST(Transport, UdpReplyMatching) {
     int received = -7;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitReply(true, s.handle, 0x14, sizeof buffer, buffer, received, 250, Loopback(22)),
-              c.ok) << c.datagram;
+              c.ok)
+        << c.datagram;
     EXPECT_EQ(received, static_cast<int>(Hex(c.datagram).size()));
     EXPECT_LT(MillisecondsSince(start), 150.0) << "a wrong reply ends the wait at once";
   }

@@ -55,7 +55,8 @@ TEST(BootLoader, UdpTransferRebuildsTheImage) {
 
   const Bytes image = Image(1000);
   EXPECT_EQ(u.Ask(kBoot, kPort, Framed(Announce(1000))), Framed({0x21}));
-  for (uint32_t off = 0; off < 1000; off += 256) EXPECT_EQ(u.Ask(kBoot, kPort, Framed(Block(off, image))), Framed({0x23}));
+  for (uint32_t off = 0; off < 1000; off += 256)
+    EXPECT_EQ(u.Ask(kBoot, kPort, Framed(Block(off, image))), Framed({0x23}));
   EXPECT_TRUE(u.Ask(kBoot, kPort, Framed({0x08}), 60).empty());
 
   BootLoaderState s = emu.BootLoader();

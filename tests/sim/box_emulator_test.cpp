@@ -51,8 +51,9 @@ TEST(BoxEmulator, IdentityAndModulesOverTcpByteForByte) {
 
   test::Tcp c(kA, kCmd);
   ASSERT_TRUE(c.ok());
-  EXPECT_EQ(c.Ask({0x13}), (Bytes{0x14, 0x00, 0x50, 0xC2, 0xAB, 0xCD, 0xEF, 10, 1, 2, 3, 0xFF, 0xFF, 0, 0, 10,
-                                  1, 0, 1, 0xEE, 0xEE, 0x12, 0x34, 0x13, 0x8C}));
+  EXPECT_EQ(c.Ask({0x13}),
+            (Bytes{0x14, 0x00, 0x50, 0xC2, 0xAB, 0xCD, 0xEF, 10,   1,    2,    3,    0xFF, 0xFF,
+                   0,    0,    10,   1,    0,    1,    0xEE, 0xEE, 0x12, 0x34, 0x13, 0x8C}));
   Bytes info = c.Ask({0x15});
   ASSERT_EQ(info.size(), 21u);
   EXPECT_EQ(Bytes(info.begin(), info.begin() + 5), (Bytes{0x16, 6, 5, 7, 9}));
@@ -161,6 +162,7 @@ struct RoundTrip {
 };
 
 TEST(BoxEmulator, WritesAreReadBack) {
+  // clang-format off
   const RoundTrip cases[] = {
       {"dmx", 1, false, {0x40, 0x02, 0x05, 0x06}, {}, {0x41}, {0x42, 0x02, 0x05, 0x06}},
       {"artnet rack", 8, false, {0x40, 0x01, 0x02, 0x03, 0x01, 0x2C}, {}, {0x41},
@@ -184,6 +186,7 @@ TEST(BoxEmulator, WritesAreReadBack) {
       {"izor port", 20, true, Framed({'U', 1, 127, 0, 0, 5, 0x13, 0x8C, 1, 2, 'S', '2'}), Framed({0x11}),
        Framed({'V', 1}), Framed({'W', 1, 127, 0, 0, 5, 0x13, 0x8C, 1, 2, 'S', '2'})},
   };
+  // clang-format on
   for (const RoundTrip& k : cases) {
     SCOPED_TRACE(k.what);
     Fixture f(k.type);
@@ -203,7 +206,8 @@ TEST(BoxEmulator, RequestsSharingOneReceiveAreSplit) {
   Fixture f(1);
   test::Tcp c(kA, kCmd);
   // Two writes, which await no answer, and a read in a single send.
-  EXPECT_EQ(c.Ask({0x40, 0x00, 0x03, 0x04, 0x30, 0x01, 0x00, 0x09, 0x41}), (Bytes{0x42, 0x00, 0x03, 0x04}));
+  EXPECT_EQ(c.Ask({0x40, 0x00, 0x03, 0x04, 0x30, 0x01, 0x00, 0x09, 0x41}),
+            (Bytes{0x42, 0x00, 0x03, 0x04}));
   EXPECT_EQ(c.Ask({0x31, 0x01}), (Bytes{0x32, 0x01, 0x00, 0x09}));
   auto reqs = f.emu.RequestsTo(kA);
   ASSERT_EQ(reqs.size(), 4u);
@@ -243,7 +247,8 @@ TEST(BoxEmulator, ShortFormsAndUmpEndpoint) {
 
 TEST(BoxEmulator, NetworkWriteAndRestartAreStoredAndCounted) {
   Fixture f(1);
-  const Bytes write = {0x10, 10, 1, 2, 3, 255, 255, 255, 0, 10, 1, 2, 254, 0xEE, 0xEE, 0xEE, 0xEF, 0x13, 0x8C, 3};
+  const Bytes write = {0x10, 10, 1,   2,    3,    255,  255,  255,  0,    10,
+                       1,    2,  254, 0xEE, 0xEE, 0xEE, 0xEF, 0x13, 0x8C, 3};
   test::Tcp c(kA, kCmd);
   EXPECT_EQ(c.Ask(write), Bytes{0x11});
   EXPECT_EQ(c.Ask({0x84}), Bytes{0x11});
@@ -304,8 +309,10 @@ struct FaultCase {
 };
 
 TEST(BoxEmulator, FaultsOverTcp) {
-  for (FaultCase k : {FaultCase{"noanswer", FaultKind::NoAnswer, 0}, FaultCase{"wrongcode", FaultKind::WrongCode, 0},
-                      FaultCase{"truncated", FaultKind::Truncated, 3}, FaultCase{"close", FaultKind::CloseConnection, 0},
+  for (FaultCase k : {FaultCase{"noanswer", FaultKind::NoAnswer, 0},
+                      FaultCase{"wrongcode", FaultKind::WrongCode, 0},
+                      FaultCase{"truncated", FaultKind::Truncated, 3},
+                      FaultCase{"close", FaultKind::CloseConnection, 0},
                       FaultCase{"stray", FaultKind::StrayFirst, 0}}) {
     SCOPED_TRACE(k.what);
     Fixture f(1);
@@ -342,8 +349,7 @@ TEST(BoxEmulator, FaultsOverTcp) {
         EXPECT_EQ(second[0], 0x14);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     // Clearing the fault restores the normal answer on a new connection.
     f.emu.ClearFaults(kA);
@@ -431,7 +437,8 @@ TEST(BoxEmulator, DemoSetCoversEveryTypeOnce) {
     EXPECT_EQ(boxes[i].address, MakeAddress(127, 0, 0, 100 + static_cast<unsigned>(i)));
     if (i < 18) types.push_back(boxes[i].appType);
   }
-  EXPECT_EQ(types, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 17, 18, 19, 20, 21, 22, 23}));
+  EXPECT_EQ(types,
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 17, 18, 19, 20, 21, 22, 23}));
   EXPECT_EQ(boxes[18].faults.at(0x15).kind, FaultKind::NoAnswer);
   EXPECT_FALSE(boxes[19].tcp);
   EXPECT_TRUE(boxes[19].udp5004);

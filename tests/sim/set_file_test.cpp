@@ -31,7 +31,8 @@ TEST(SetFile, ReadsBoxesAndBootLoader) {
       "# two boxes and the boot loader\n"
       "\n"
       "box 127.0.0.101 type=23 name=\"Stage left\" ports=3 fault=0x15:delay:300 fault=19:noanswer\n"
-      "box 127.0.0.102 type=4 tcp=0 udplegacy=0 shortinfo=1 fw=5.3 mac=02:00:00:00:00:2a  # comment\n"
+      "box 127.0.0.102 type=4 tcp=0 udplegacy=0 shortinfo=1 fw=5.3 mac=02:00:00:00:00:2a  # "
+      "comment\n"
       "bootloader 127.0.0.252:61180 tcp=0 version=2.0 record=10 silent=3 length=0\n");
   std::vector<BoxState> boxes;
   BootLoaderConfig boot;
@@ -110,7 +111,8 @@ TEST(SetFile, FaultSyntax) {
   ASSERT_TRUE(ParseFault("21:stray", code, f));
   EXPECT_EQ(code, 21);
   EXPECT_EQ(f.kind, FaultKind::StrayFirst);
-  for (const char* bad : {"", "0x15", "0x100:noanswer", "0x15:delay:-5", "0x15:delay:5:6", "x:close"})
+  for (const char* bad :
+       {"", "0x15", "0x100:noanswer", "0x15:delay:-5", "0x15:delay:5:6", "x:close"})
     EXPECT_FALSE(ParseFault(bad, code, f)) << bad;
 }
 

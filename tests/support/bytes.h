@@ -21,7 +21,8 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes Hex(const std::string& text) {
   Bytes out;
   std::string digits;
-  for (char c : text) if (!isspace(static_cast<unsigned char>(c))) digits += c;
+  for (char c : text)
+    if (!isspace(static_cast<unsigned char>(c))) digits += c;
   for (size_t i = 0; i + 1 < digits.size(); i += 2) {
     out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
   }
@@ -45,8 +46,9 @@ inline ::testing::AssertionResult SameBytes(const Bytes& expected, const Bytes& 
   if (expected == actual) return ::testing::AssertionSuccess();
   size_t i = 0;
   while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
-  return ::testing::AssertionFailure() << "first difference at byte " << i << "\n  expected: "
-                                       << Dump(expected, i) << "\n  actual:   " << Dump(actual, i);
+  return ::testing::AssertionFailure()
+         << "first difference at byte " << i << "\n  expected: " << Dump(expected, i)
+         << "\n  actual:   " << Dump(actual, i);
 }
 
 // `body` behind the frame mark FF FF 45 44.

@@ -5,8 +5,8 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
-#include <wx/sizer.h>
 #include <wx/modalhook.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 namespace ostrix::test {

@@ -8,8 +8,8 @@
 //   drive_main_window close                    closes the main window.
 // Exit code 0 when done, 1 when the window or its controls are not found or
 // the boxes do not come within a minute.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,8 +90,8 @@ int Scan(HWND frame, const std::string& start, const std::string& last, int boxe
     return 1;
   }
   int octets[4] = {};
-  if (std::sscanf(start.c_str(), "%d.%d.%d.%d", &octets[0], &octets[1], &octets[2],
-                  &octets[3]) != 4) {
+  if (std::sscanf(start.c_str(), "%d.%d.%d.%d", &octets[0], &octets[1], &octets[2], &octets[3]) !=
+      4) {
     std::fprintf(stderr, "drive_main_window: '%s' is not an address\n", start.c_str());
     return 1;
   }
