@@ -8,8 +8,10 @@
 //   drive_main_window close                    closes the main window.
 // Exit code 0 when done, 1 when the window or its controls are not found or
 // the boxes do not come within a minute.
-#include <commctrl.h>
+// windows.h first: commctrl.h builds on its types.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
