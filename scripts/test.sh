@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that includes point down the layers, builds and runs every test:
+# Installs what is missing, checks that includes point down the layers and that the sources are
+# formatted as .clang-format says, builds and runs every test:
 #  1. the fuzz targets (clang, ASan/UBSan), each for a bounded time;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
@@ -30,6 +31,9 @@ build() {
 
 echo "== include layers"
 "$here/scripts/check-layers.sh"
+
+echo "== formatting"
+"$here/scripts/check-format.sh"
 
 echo "== fuzz targets (${fuzz_seconds} s each)"
 build fuzz

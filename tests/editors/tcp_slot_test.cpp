@@ -67,13 +67,17 @@ TEST(IOSlotEditor, UploadSendsTheTimeoutInTensOfMilliseconds) {
     const char* typed;  // nullptr: leave what was read
     bool tick;          // tick "Disable time-out" before uploading
     uint16_t sent;
+    // clang-format off
   } cases[] = {
-      {123, "1234", false, 123},       {123, "5", false, 0},  // below 10 ms: the box disables the
-                                                              // timed control
-      {123, "15", false, 1},           {123, "", false, 0},  {123, nullptr, true, 0},
-      {0, nullptr, false, 0},           // opened disabled ("N/A")
-      {65535, nullptr, false, 0xFFFF},  // six digits uploaded unchanged
+      {123, "1234", false, 123},
+      {123, "5", false, 0},            // below 10 ms: the box disables the timed control
+      {123, "15", false, 1},
+      {123, "", false, 0},
+      {123, nullptr, true, 0},
+      {0, nullptr, false, 0},          // opened disabled ("N/A")
+      {65535, nullptr, false, 0xFFFF}, // six digits uploaded unchanged
   };
+  // clang-format on
   Editor<CIOSlotEditorFrame> editor;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed ? c.typed : "(as read)");
