@@ -11,7 +11,7 @@ void BootLoaderLink::SetTiming(int replyCount, unsigned startPauseMs) {
   startPauseMs_ = startPauseMs;
 }
 
-void BootLoaderLink::CloseTransfer() { CloseSocket(socket_); }
+void BootLoaderLink::CloseTransfer() { socket_.close(); }
 
 // A send counts only when every byte went: a block cut short would leave
 // the boot loader out of step with the offsets that follow.
@@ -80,18 +80,20 @@ BootDiscoverResult BootLoaderLink::BootDiscover(BootLoaderInfo& info) {
 bool BootLoaderLink::BootAnnounceLength(int32_t imageLength) {
   CloseTransfer();
   const bool viaUdp = ViaUdp();
-  const bool open = viaUdp ? OpenUdp(socket_, kCommandPort, false)
-                           : ConnectTcp(socket_, port_, address_, kBootConnectTime);
+  int handle = -1;
+  const bool open = viaUdp ? OpenUdp(handle, kCommandPort, false)
+                           : ConnectTcp(handle, port_, address_, kBootConnectTime);
+  socket_ = Socket(handle);
   if (!open) {
     CloseTransfer();
     return false;
   }
   uint8_t request[kBootMaxRequest];
   const size_t n = BuildAnnounceLength(viaUdp, static_cast<uint32_t>(imageLength), request);
-  Send(socket_, request, n, viaUdp);  // an unsent request simply gets no reply
+  Send(socket_.get(), request, n, viaUdp);  // an unsent request simply gets no reply
   uint8_t reply[kBootReplyBuffer];
   int received = 0;
-  if (!Wait(socket_, viaUdp, kBootLengthAck, reply, received)) {
+  if (!Wait(socket_.get(), viaUdp, kBootLengthAck, reply, received)) {
     CloseTransfer();
     return false;
   }
@@ -99,7 +101,7 @@ bool BootLoaderLink::BootAnnounceLength(int32_t imageLength) {
 }
 
 bool BootLoaderLink::BootWriteBlock(int32_t offset, const uint8_t* block) {
-  if (socket_ == -1) return false;
+  if (socket_.get() == -1) return false;
   const bool viaUdp = ViaUdp();
   uint8_t request[kBootMaxRequest];
   const size_t n =
@@ -108,13 +110,13 @@ bool BootLoaderLink::BootWriteBlock(int32_t offset, const uint8_t* block) {
     CloseTransfer();
     return false;
   }
-  if (!Send(socket_, request, n, viaUdp) && !viaUdp) {
+  if (!Send(socket_.get(), request, n, viaUdp) && !viaUdp) {
     CloseTransfer();
     return false;
   }
   uint8_t reply[kBootReplyBuffer];
   int received = 0;
-  if (!Wait(socket_, viaUdp, kBootBlockAck, reply, received)) {
+  if (!Wait(socket_.get(), viaUdp, kBootBlockAck, reply, received)) {
     CloseTransfer();
     return false;
   }
@@ -125,7 +127,7 @@ bool BootLoaderLink::BootStartFirmware() {
   const bool viaUdp = ViaUdp();
   uint8_t request[kBootMaxRequest];
   const size_t n = BuildBootRequest(viaUdp, kBootStartCode, nullptr, 0, request);
-  const bool sent = Send(socket_, request, n, viaUdp);
+  const bool sent = Send(socket_.get(), request, n, viaUdp);
   SleepMs(startPauseMs_);
   return viaUdp ? true : sent;
 }

@@ -49,7 +49,7 @@ class BootLoaderLink {
   bool BootStartFirmware();
   void CloseTransfer();
 
-  bool TransferOpen() const { return socket_ != -1; }
+  bool TransferOpen() const { return socket_.get() != -1; }
   BootTransport Transport() const { return transport_; }
   bool ViaUdp() const { return transport_ == BootTransport::Udp; }
   int Version() const { return version_; }
@@ -69,7 +69,7 @@ class BootLoaderLink {
   uint32_t address_;
   uint16_t port_;
   BootTransport transport_ = BootTransport::Tcp;
-  int socket_ = -1;
+  Socket socket_;  // the transfer socket
   int version_ = 0;
   int replyCount_ = kBootReplyCount;
   unsigned startPauseMs_ = 500;
