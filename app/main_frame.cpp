@@ -132,12 +132,11 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
   BoxRecord r;
   if (!BoxTableGet(index, r) || r.answered != 1) return;
 
-  const uint32_t a = r.probedAddress;
-  wxTreeItemId box = m_tree->AppendItem(
-      rootItem,
-      wxString::Format("%s @%d.%d.%d.%d", FromNarrow(BoxNodeName(r).c_str()), int(a >> 24),
-                       int((a >> 16) & 0xFF), int((a >> 8) & 0xFF), int(a & 0xFF)),
-      kImageBox);
+  wxTreeItemId box =
+      m_tree->AppendItem(rootItem,
+                         wxString::Format("%s @%s", FromNarrow(BoxNodeName(r).c_str()),
+                                          AddressString(r.probedAddress)),
+                         kImageBox);
 
   // The CPU node, then its slot nodes, or the port nodes under the CPU node
   // (or under the box node when it has none).

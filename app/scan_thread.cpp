@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "protocol/address_text.h"
 #include "protocol/box_table.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
@@ -94,8 +95,9 @@ void LeavePass(ScanShared& shared) {
 }
 
 void Post(ScanShared& shared, uint32_t pass, const char* format, uint32_t address) {
-  std::snprintf(shared.logText, sizeof shared.logText, format, (address >> 24) & 0xFF,
-                (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF);
+  char text[16];
+  std::snprintf(shared.logText, sizeof shared.logText, format,
+                ostrix::FormatAddress(address, text));
   shared.logGeneration.store(pass);
   shared.logReady.store(true);
 }
@@ -116,7 +118,7 @@ void RunPass(CThread* thread, ScanShared& shared) {
       shared.treeRefreshPending.store(true);
       return;
     }
-    Post(shared, pass, "Trying to connect to Ostrix %u.%u.%u.%u...\n", next);
+    Post(shared, pass, "Trying to connect to Ostrix %s...\n", next);
     if (!WaitHandOff(thread, shared, pass)) {
       LeavePass(shared);
       return;
@@ -124,8 +126,7 @@ void RunPass(CThread* thread, ScanShared& shared) {
     shared.logConsumed.store(false);
     const int found =
         ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()), thread->StopFlag());
-    Post(shared, pass,
-         found == ostrix::kBoxFound ? "Ostrix at %u.%u.%u.%u found\n" : "Ostrix not found!\n",
+    Post(shared, pass, found == ostrix::kBoxFound ? "Ostrix at %s found\n" : "Ostrix not found!\n",
          next);
     if (!WaitHandOff(thread, shared, pass)) {
       LeavePass(shared);
