@@ -4,8 +4,6 @@ namespace ostrix {
 
 BootLoaderLink::BootLoaderLink(uint32_t address, uint16_t port) : address_(address), port_(port) {}
 
-BootLoaderLink::~BootLoaderLink() { CloseTransfer(); }
-
 void BootLoaderLink::SetTiming(int replyCount, unsigned startPauseMs) {
   replyCount_ = replyCount;
   startPauseMs_ = startPauseMs;

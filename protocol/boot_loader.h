@@ -30,7 +30,6 @@ class BootLoaderLink {
   // The link always binds local UDP port 61166; `address`:`port` is where
   // the boot loader answers over both transports.
   explicit BootLoaderLink(uint32_t address = kBootLoaderAddress, uint16_t port = kCommandPort);
-  ~BootLoaderLink();
   BootLoaderLink(const BootLoaderLink&) = delete;
   BootLoaderLink& operator=(const BootLoaderLink&) = delete;
 
