@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   openbox x11-utils wmctrl xdotool libx11-dev
   clang-14 libclang-rt-14-dev clang-format-14
+  ccache
 )
 
 missing=()
