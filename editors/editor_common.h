@@ -11,6 +11,7 @@
 
 #include <wx/string.h>
 
+#include "protocol/results.h"
 #include "protocol/transport.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
@@ -93,10 +94,6 @@ enum class PauseAfterWrite {
   Always,        // pause, close, pause whatever the write's result
   OnlyOnSuccess  // a failed write closes at once
 };
-
-// The result of UploadExchange when no connection could be made (the
-// connect message has then been shown).
-constexpr int kNotConnected = -100;
 
 // One write exchange: connect (message with `connectIcon` on failure), run
 // `write`, then pause for the reply time, close, pause again (or, with

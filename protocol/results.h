@@ -3,6 +3,9 @@
 // different functions, each meaning has its own name; the values stay.
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace ostrix {
 
 constexpr int kOk = 0;
@@ -26,5 +29,20 @@ constexpr int kBoxTableFull = -1;
 // Writing a box's network parameters.
 constexpr int kParametersNotAcknowledged = -1;
 constexpr int kRestartNotAcknowledged = -2;
+
+// Above the single command: a check of what the user gave, or an exchange of
+// several commands with a box.
+constexpr int kRefused = -10;        // a rule refused a value: nothing was sent
+constexpr int kNotConnected = -100;  // no connection or socket could be made: nothing was sent
+
+// What a check or an exchange came to, in one shape for every layer above the
+// wire: kOk, or a named code with the text that says what went wrong, in the
+// program's own words (ready for a message box or for stderr).
+struct Outcome {
+  int code = kOk;
+  std::string text;
+  bool Ok() const { return code == kOk; }
+};
+inline Outcome Failure(int code, std::string text) { return Outcome{code, std::move(text)}; }
 
 }  // namespace ostrix
