@@ -1,12 +1,13 @@
 // Drives the real main window against the emulator's demo set, for the
 // README: screenshots of the windows and the program's CPU time when idle
-// and while scanning.  Not a test; run it through scripts/screenshots.sh or
-// scripts/measure-cpu.sh (it needs a display).
+// and while scanning.  Not a test; run it through scripts/screenshots.sh,
+// scripts/measure-cpu.sh or scripts/measure-idle.sh (it needs a display).
 #include <sys/resource.h>
 
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,15 @@ void PrintThreads() {
   closedir(dir);
 }
 
+// Resident memory of the process in KiB.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -114,8 +124,8 @@ class DriverApp : public wxApp {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string dir = argc > 2 ? argv[2] : ".";
-  if (mode != "--screenshots" && mode != "--cpu") {
-    std::fprintf(stderr, "usage: demo_driver --screenshots DIR | --cpu\n");
+  if (mode != "--screenshots" && mode != "--cpu" && mode != "--idle") {
+    std::fprintf(stderr, "usage: demo_driver --screenshots DIR | --cpu | --idle SECONDS\n");
     return 2;
   }
   wxApp::SetInstance(new DriverApp);
@@ -145,7 +155,27 @@ int main(int argc, char** argv) {
   const double scanWall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
 
-  if (mode == "--cpu") {
+  if (mode == "--idle") {
+    // The program alone: the emulator's thread ends first.
+    emulator.Stop();
+    Pump(1000);
+    const int seconds = std::max(1, std::atoi(dir.c_str()));
+    const double idleStart = CpuSeconds();
+    const auto idleWall = std::chrono::steady_clock::now();
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
+    stop.StartOnce(seconds * 1000);
+    wxTheApp->MainLoop();
+    const double idleCpu = CpuSeconds() - idleStart;
+    const double idleSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idleWall).count();
+    std::printf("scan of 31 addresses: %.1f s wall; resident memory after it: %ld KiB\n", scanWall,
+                ResidentKiB());
+    std::printf("idle after a scan: %.3f s CPU in %.1f s (%.3f %% of a core), timer %s\n", idleCpu,
+                idleSeconds, 100.0 * idleCpu / idleSeconds,
+                frame->TimerRunning() ? "running" : "stopped");
+    PrintThreads();
+  } else if (mode == "--cpu") {
     Pump(1000);
     const double idleStart = CpuSeconds();
     const auto idleWall = std::chrono::steady_clock::now();
