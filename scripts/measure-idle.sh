@@ -15,17 +15,29 @@ if [[ ${OSTRIX_NO_BUILD:-0} != 1 ]]; then
 fi
 command -v xwininfo > /dev/null || { echo "xwininfo (x11-utils) is needed" >&2; exit 1; }
 
-display=$((100 + RANDOM % 900))
-Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
 pids=()
+xvfb=
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  kill "$xvfb" 2> /dev/null || true
+  [[ -n $xvfb ]] && kill "$xvfb" 2> /dev/null || true
 }
 trap cleanup EXIT
+# A display of its own: a free number, and the server answering on it.
+for _ in $(seq 20); do
+  display=$((100 + RANDOM % 900))
+  [[ -e /tmp/.X$display-lock ]] && continue
+  Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    kill -0 "$xvfb" 2> /dev/null || break
+    DISPLAY=":$display" xwininfo -root > /dev/null 2>&1 && break 2
+    sleep 0.05
+  done
+  kill "$xvfb" 2> /dev/null || true
+  xvfb=
+done
+[[ -n $xvfb ]] || { echo "no Xvfb display could be started" >&2; exit 1; }
 export DISPLAY=":$display"
-for _ in $(seq 100); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.05; done
 
 now_ms() { date +%s%3N; }
 # Processor time of every thread of a process, in nanoseconds.

@@ -55,15 +55,12 @@ void PrintThreads() {
     std::string line;
     std::getline(stat, line);
     const size_t close = line.rfind(')');
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 0; i < 13 && fields >> field; ++i) {
-      if (i == 11 || i == 12) ticks += std::stol(field);
-    }
-    std::printf("  thread %s %s: %.2f s\n", entry->d_name,
-                line.substr(line.find('('), close - line.find('(') + 1).c_str(),
-                ticks / double(sysconf(_SC_CLK_TCK)));
+    // Time on a processor in nanoseconds, the first field of schedstat.
+    std::ifstream schedstat(base + "/schedstat");
+    double ns = 0;
+    schedstat >> ns;
+    std::printf("  thread %s %s: %.3f s\n", entry->d_name,
+                line.substr(line.find('('), close - line.find('(') + 1).c_str(), ns / 1e9);
   }
   closedir(dir);
 }
@@ -156,10 +153,16 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
 
   if (mode == "--idle") {
-    // The program alone: the emulator's thread ends first.
+    // The program alone: the emulator's thread ends first.  GTK fades the
+    // overlay scroll bars of the log and the tree out about a second after
+    // they last scrolled (some 1.5 s of frames at 60 Hz, about 0.05 s of
+    // processor time; none with GTK_OVERLAY_SCROLLING=0): the idle time is
+    // counted from after that.
     emulator.Stop();
-    Pump(1000);
+    Pump(3000);
     const int seconds = std::max(1, std::atoi(dir.c_str()));
+    std::printf("threads before the idle time:\n");
+    PrintThreads();
     const double idleStart = CpuSeconds();
     const auto idleWall = std::chrono::steady_clock::now();
     wxTimer stop;
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
     std::printf("idle after a scan: %.3f s CPU in %.1f s (%.3f %% of a core), timer %s\n", idleCpu,
                 idleSeconds, 100.0 * idleCpu / idleSeconds,
                 frame->TimerRunning() ? "running" : "stopped");
+    std::printf("threads after it:\n");
     PrintThreads();
   } else if (mode == "--cpu") {
     Pump(1000);

@@ -313,7 +313,9 @@ TEST(ScanThread, APassNeverTakesALineOrAnAddressOfAnEarlierOne) {
                  }));
   for (int i = 0; i < kBoxTableSize; ++i) {
     BoxRecord r;
-    if (BoxTableGet(i, r) && r.answered == 1) EXPECT_EQ(r.probedAddress, Loopback10(60)) << i;
+    if (BoxTableGet(i, r) && r.answered == 1) {
+      EXPECT_EQ(r.probedAddress, Loopback10(60)) << i;
+    }
   }
   emulator.Stop();
   BoxTableDestroy();
