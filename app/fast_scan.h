@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@ struct FastScanOutcome {
   double seconds = 0;
 };
 
+// The discovery's thread, owned and joined by this object; the outcome is
+// handed over under its mutex, as the scan thread hands over its lines.
 class FastScan {
  public:
   FastScan() = default;
@@ -35,7 +38,7 @@ class FastScan {
   // identifying it again does.
   bool Start(uint32_t first, uint32_t last, unsigned replyTime,
              std::map<uint32_t, BoxRecord> known);
-  // From Start until the outcome is taken (or Stop).
+  // From Start until the outcome is taken (or Stop).  Window side only.
   bool Running() const { return running_; }
   // Asks the discovery to end now; its outcome still comes through Take.
   void Cancel() { cancel_.store(true); }
@@ -46,11 +49,15 @@ class FastScan {
   void Stop();
 
  private:
-  std::thread thread_;
+  void Run(unsigned replyTime, const std::map<uint32_t, BoxRecord>& known);
+
+  mutable std::mutex mutex_;
+  bool done_ = false;        // the outcome is there; guarded by mutex_
+  FastScanOutcome outcome_;  // guarded by mutex_
+  bool running_ = false;     // window side
+  // The discovery's stop flag (its waits watch it).
   std::atomic<bool> cancel_{false};
-  std::atomic<bool> done_{false};
-  bool running_ = false;
-  FastScanOutcome outcome_;  // written by the thread before `done_`
+  std::thread thread_;
 };
 
 // The records of the box table whose box answered at an address of

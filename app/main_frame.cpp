@@ -212,7 +212,7 @@ void COXEditorBaseFrame::OnTreeSelChanged(wxTreeEvent& event) {
 void COXEditorBaseFrame::SetReplyTime(int index) {
   static const int kTimes[4] = {250, 500, 1000, 2000};
   replyTime = kTimes[index];
-  scan.replyTime.store(replyTime);
+  scan.SetReplyTime(replyTime);
   for (int i = 0; i < 4; ++i) m_replyTimeItems[i]->Check(i == index);
 }
 
@@ -274,6 +274,7 @@ void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
   // one's discovery can bind it.
   if (wizard) wizard->AbortTransfer();
   wizard = new CUploadWizardFrame(this, bootAddress, bootPort);
+  wizard->OnTransferStart([this] { KeepTimer(); });  // the timer steps the transfer
   wizard->Show();
 }
 
@@ -300,28 +301,32 @@ bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
   return true;
 }
 
-bool COXEditorBaseFrame::ProbeRunning() const { return !ScanIdle(scan) || fastScan.Running(); }
+bool COXEditorBaseFrame::ProbeRunning() const { return !scan.Idle() || fastScan.Running(); }
 
 void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
+  CollectFastScan();  // an aborted one may have ended since the last tick
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
   if (!ReadScanRange(first, end)) return;
-  if (!scanThread) scanThread = std::make_unique<CThread>(ScanThreadMain, 1, &scan);
-  StartPass(scan, first, end, replyTime);
+  scan.StartPass(first, end, replyTime);
+  KeepTimer();
 }
 
 // The range of "Scan network", discovered all at once off this thread; the
 // timer collects the outcome.
 void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
+  CollectFastScan();
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
   if (!ReadScanRange(first, end)) return;
   fastScan.Start(first, end, static_cast<unsigned>(replyTime), KnownBoxes(first, end));
+  KeepTimer();
 }
 
+// Logs an ended fast scan and rebuilds the tree; nothing while none ended.
 void COXEditorBaseFrame::CollectFastScan() {
   FastScanOutcome outcome;
-  if (!fastScan.Take(outcome)) return;
+  if (!fastScan.Running() || !fastScan.Take(outcome)) return;
   for (const std::string& line : FastScanLog(outcome, StoreFastScan(outcome))) {
     AppendLog(line.c_str());
   }
@@ -330,11 +335,12 @@ void COXEditorBaseFrame::CollectFastScan() {
 }
 
 void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
-  if (scan.scanning.load()) scan.scanning.store(false);
+  scan.Abort();
   fastScan.Cancel();
 }
 
 void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
+  CollectFastScan();
   if (ProbeRunning()) return;
   std::string octets[4];
   for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
@@ -357,33 +363,42 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
 
 void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
   if (closing) return;
-  if (fastScan.Running()) CollectFastScan();
-  if (scan.scanning.load()) {
+  CollectFastScan();
+  if (scan.Scanning()) {
     std::string line;
-    if (TakeScanLine(scan, line)) AppendLog(line.c_str());
-    return;
+    if (scan.TakeLine(line)) AppendLog(line.c_str());
+  } else {
+    if (scan.TakeTreeRefresh()) {
+      FillTree();
+      m_tree->ExpandAll();
+    }
+    if (wizard) wizard->TransferStep();
+    if (dioMonitor) dioMonitor->Poll();
+    if (aioMonitor) aioMonitor->Poll();
+    if (dmxMonitor) dmxMonitor->Poll();
   }
-  if (scan.treeRefreshPending.load()) {
-    FillTree();
-    m_tree->ExpandAll();
-    scan.treeRefreshPending.store(false);
+  KeepTimer();
+}
+
+bool COXEditorBaseFrame::TimerNeeded() const {
+  return !closing && (ProbeRunning() || scan.TreeRefreshPending() || TransferRunning() ||
+                      dioMonitor || aioMonitor || dmxMonitor);
+}
+
+void COXEditorBaseFrame::KeepTimer() {
+  if (TimerNeeded()) {
+    if (!m_timer.IsRunning()) m_timer.Start(100);
+  } else if (m_timer.IsRunning()) {
+    m_timer.Stop();
   }
-  if (wizard) wizard->TransferStep();
-  if (dioMonitor) dioMonitor->Poll();
-  if (aioMonitor) aioMonitor->Poll();
-  if (dmxMonitor) dmxMonitor->Poll();
 }
 
 void COXEditorBaseFrame::StopScanThread() {
-  if (!scanThread) return;
-  // The pass is cancelled first so the thread leaves its hand-off wait
-  // (the timer no longer runs to take its lines), then asked to stop.
-  scan.scanning.store(false);
-  if (scanThread->Stop(2000) == -1) {
+  // The pass and its probe end first, then the thread.
+  if (!scan.Stop(2000)) {
     ShowMessage("Application can not stop network scanning thread", "Application error",
                 MessageIcon::Error);
   }
-  scanThread.reset();
 }
 
 void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent& event) {
@@ -559,6 +574,7 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
   if (choice == MonitorChoice::DMX) {
     auto* dialog = new CDMXMonitorDlg(this, socket, "DMX", wxID_ANY, wxDefaultPosition);
     dmxMonitor = dialog;
+    KeepTimer();  // the timer polls the monitor
     dialog->ShowModal();
     dmxMonitor = nullptr;
     delete dialog;
@@ -570,6 +586,7 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
         auto* dialog =
             new CDIOMonitorDlg(this, socket, slot, "DI/DO Monitor", wxID_ANY, wxDefaultPosition);
         dioMonitor = dialog;
+        KeepTimer();  // the timer polls the monitor
         dialog->ShowModal();
         dioMonitor = nullptr;
         delete dialog;
@@ -579,6 +596,7 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
         auto* dialog =
             new CAIOMonitorDlg(this, socket, slot, "AI/AO Monitor", wxID_ANY, wxDefaultPosition);
         aioMonitor = dialog;
+        KeepTimer();  // the timer polls the monitor
         dialog->ShowModal();
         aioMonitor = nullptr;
         delete dialog;

@@ -52,11 +52,12 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int SelectedBox() const { return selectedBox; }
   int SelectedElement() const { return selectedElement; }
   int ReplyTime() const { return replyTime; }
-  bool Scanning() const { return scan.scanning.load(); }
+  bool Scanning() const { return scan.Scanning(); }
   // A pass under way or the scan thread still in one, or a fast scan: a new
-  // scan, "Add Box" and "Fast scan" do nothing until it is over.
+  // scan, "Add Box" and "Fast scan" do nothing until it is over.  An aborted
+  // pass or fast scan is over within a few milliseconds.
   bool ProbeRunning() const;
-  bool TreeRefreshPending() const { return scan.treeRefreshPending.load(); }
+  bool TreeRefreshPending() const { return scan.TreeRefreshPending(); }
   bool FastScanning() const { return fastScan.Running(); }
   int FastScanMenuId() const { return fastScanMenuId; }
   wxTreeItemId RootItem() const { return rootItem; }
@@ -67,6 +68,8 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void SetBootLoader(uint32_t address, uint16_t port);
   // The wizard the timer steps is transferring a firmware.
   bool TransferRunning() const;
+  // The window's 100 ms timer is running.
+  bool TimerRunning() const { return m_timer.IsRunning(); }
 
   // The editors, created hidden at start-up.
   ostrix::CLTCEditorFrame* ltcEditor = nullptr;
@@ -121,6 +124,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   bool ReadScanRange(uint32_t& first, uint32_t& end);
   void OnFastScan(wxCommandEvent& event);
   void CollectFastScan();
+  // The timer runs while something needs its ticks (a scan, a fast scan, a
+  // tree to rebuild, a transfer, a monitor) and stops when nothing does.
+  bool TimerNeeded() const;
+  void KeepTimer();
 
   int selectedBox = -1;
   int selectedElement = -1;
@@ -128,8 +135,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   wxTreeItemId rootItem;
   bool fillingTree = false;
   bool closing = false;
-  ScanShared scan;
-  std::unique_ptr<CThread> scanThread;
+  ScanThread scan;
   ostrix::FastScan fastScan;
   int fastScanMenuId = wxID_NONE;
   wxImageList* images = nullptr;

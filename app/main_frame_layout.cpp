@@ -63,9 +63,9 @@ COXEditorBaseEditFrame::COXEditorBaseEditFrame(wxWindow* parent, wxWindowID id,
                                                const wxString& title, const wxPoint& pos,
                                                const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style), m_timer(this, ID_MAIN_TIMER) {
+  // The timer is started by the main window while something needs it.
   BuildMenu();
   BuildControls();
-  m_timer.Start(100);  // continuous
   Centre(wxBOTH);
   ConnectHandlers();
 }

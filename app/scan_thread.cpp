@@ -1,176 +1,168 @@
 #include "app/scan_thread.h"
 
-#include <sched.h>
-
-#include <algorithm>
-#include <cstdio>
+#include <chrono>
 
 #include "protocol/address_text.h"
 #include "protocol/box_table.h"
 #include "protocol/results.h"
-#include "protocol/transport.h"
 
 namespace ostrix {
 
-CThread::CThread(ThreadFunction function, int priority, void* owner)
-    : schedulingParameter_(priority), owner_(owner), function_(function) {
-  if (pthread_attr_init(&attributes_) != 0) return;
-  attributesInitialised_ = true;
-  // The requested priority is kept within what the attributes' scheduling
-  // policy allows (ordinary threads on Linux accept only 0); otherwise the
-  // scan thread could never start here.
-  int policy = SCHED_OTHER;
-  pthread_attr_getschedpolicy(&attributes_, &policy);
-  sched_param param{};
-  param.sched_priority =
-      std::clamp(priority, sched_get_priority_min(policy), sched_get_priority_max(policy));
-  int error = pthread_attr_setschedparam(&attributes_, &param);
-  if (error != 0) {
-    std::printf("CThread : pthread_attr_setschedparam failed (%d)\n", error);
-    return;
-  }
-  stopRequested_.store(false);
-  finished_.store(false);
-  if (pthread_create(&thread_, &attributes_, &CThread::Trampoline, this) == 0) {
-    threadCreated_ = true;
-  } else {
-    finished_.store(true);
-  }
-}
-
-void* CThread::Trampoline(void* self) {
-  auto* thread = static_cast<CThread*>(self);
-  thread->function_(thread);
-  return nullptr;
-}
-
-int CThread::Stop(int timeoutMs) {
-  stopRequested_.store(true);
-  for (int i = 0; i < timeoutMs && !finished_.load(); ++i) ostrix::SleepMs(1);
-  return finished_.load() ? 0 : -1;
-}
-
-CThread::~CThread() {
-  if (!finished_.load()) {
-    stopRequested_.store(true);
-    for (int i = 0; i < 2000 && !finished_.load(); ++i) ostrix::SleepMs(1);
-  }
-  // The thread reads its owner's state until it leaves; the owner goes away
-  // right after this, so wait for the thread (a probe in progress ends
-  // within its own bounded waits).
-  if (threadCreated_) pthread_join(thread_, nullptr);
-  if (attributesInitialised_) pthread_attr_destroy(&attributes_);
-}
-
 namespace {
 
-// Pauses between looks at the shared flags.  A hand-off waits for the
-// window's next 100 ms tick anyway, and between passes nothing is urgent:
-// short enough to be prompt, long enough that an idle program costs next to
-// no processor time.
-constexpr unsigned kHandOffPauseMs = 5;
-constexpr unsigned kIdlePauseMs = 20;
-
-// True while `pass` is the pass the window wants run.
-bool Current(const ScanShared& shared, uint32_t pass) {
-  return shared.scanning.load() && shared.generation.load() == pass;
-}
-
-// Hand-off: waits until the window has taken the line.  False when the pass
-// was cancelled or replaced (or the thread is asked to stop) first.
-bool WaitHandOff(CThread* thread, ScanShared& shared, uint32_t pass) {
-  for (;;) {
-    if (shared.logConsumed.load()) return true;
-    if (!Current(shared, pass) || thread->StopRequested()) return false;
-    ostrix::SleepMs(kHandOffPauseMs);
-  }
-}
-
-// A cancelled pass: the window no longer takes its lines, so the pending one
-// is withdrawn before the next pass can post again.
-void LeavePass(ScanShared& shared) {
-  shared.logReady.store(false);
-  shared.logConsumed.store(false);
-  shared.treeRefreshPending.store(true);
-}
-
-void Post(ScanShared& shared, uint32_t pass, const char* format, uint32_t address) {
+std::string AddressLine(const char* before, uint32_t address, const char* after) {
   char text[16];
-  std::snprintf(shared.logText, sizeof shared.logText, format,
-                ostrix::FormatAddress(address, text));
-  shared.logGeneration.store(pass);
-  shared.logReady.store(true);
-}
-
-// One pass, from its own start address: it never reads an address that an
-// earlier pass left behind.
-void RunPass(CThread* thread, ScanShared& shared) {
-  const uint32_t pass = shared.generation.load();
-  uint32_t next = shared.scanStart.load();
-  const uint32_t end = shared.scanEnd.load();
-  for (;;) {
-    if (!Current(shared, pass)) {
-      LeavePass(shared);
-      return;
-    }
-    if (next > end) {  // the pass is over
-      shared.scanning.store(false);
-      shared.treeRefreshPending.store(true);
-      return;
-    }
-    Post(shared, pass, "Trying to connect to Ostrix %s...\n", next);
-    if (!WaitHandOff(thread, shared, pass)) {
-      LeavePass(shared);
-      return;
-    }
-    shared.logConsumed.store(false);
-    const int found =
-        ostrix::ProbeBox(next, static_cast<unsigned>(shared.replyTime.load()), thread->StopFlag());
-    Post(shared, pass, found == ostrix::kBoxFound ? "Ostrix at %s found\n" : "Ostrix not found!\n",
-         next);
-    if (!WaitHandOff(thread, shared, pass)) {
-      LeavePass(shared);
-      return;
-    }
-    shared.logConsumed.store(false);
-    ++next;  // an end address never exceeds x.x.x.254: no wrap
-    if (Current(shared, pass)) shared.scanNext.store(next);
-  }
+  return std::string(before) + FormatAddress(address, text) + after;
 }
 
 }  // namespace
 
-void StartPass(ScanShared& shared, uint32_t first, uint32_t end, int replyTime) {
-  shared.scanStart.store(first);
-  shared.scanNext.store(first);
-  shared.scanEnd.store(end);
-  shared.replyTime.store(replyTime);
-  shared.generation.fetch_add(1);
-  shared.scanning.store(true);
+ScanThread::~ScanThread() {
+  Stop(0);
+  if (thread_.joinable()) thread_.join();
 }
 
-bool TakeScanLine(ScanShared& shared, std::string& line) {
-  if (!shared.logReady.load() || shared.logGeneration.load() != shared.generation.load()) {
-    return false;
+bool ScanThread::Idle() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !scanning_ && !busy_;
+}
+
+bool ScanThread::Scanning() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return scanning_;
+}
+
+void ScanThread::StartPass(uint32_t first, uint32_t end, int replyTime) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stop_) return;
+  if (busy_) cancelProbe_.store(true);  // the pass it probes for is replaced
+  first_ = first;
+  next_ = first;
+  end_ = end;
+  replyTime_ = replyTime;
+  ++generation_;
+  scanning_ = true;
+  if (!started_) {
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
   }
-  shared.logReady.store(false);
-  line = shared.logText;
-  shared.logConsumed.store(true);
+  changed_.notify_all();
+}
+
+void ScanThread::SetReplyTime(int replyTime) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replyTime_ = replyTime;
+}
+
+void ScanThread::Abort() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!scanning_) return;
+  scanning_ = false;
+  cancelProbe_.store(true);
+  changed_.notify_all();
+}
+
+bool ScanThread::TakeLine(std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A line of an earlier pass is left for the thread to withdraw.
+  if (!scanning_ || !lineReady_ || lineGeneration_ != generation_) return false;
+  lineReady_ = false;
+  lineTaken_ = true;
+  line = line_;
+  changed_.notify_all();
   return true;
 }
 
-void ScanThreadMain(CThread* thread) {
-  auto& shared = *static_cast<ScanShared*>(thread->Owner());
-  while (!thread->StopRequested()) {
-    if (shared.scanning.load()) {
-      shared.busy.store(true);
-      RunPass(thread, shared);
-      shared.busy.store(false);
-    } else {
-      ostrix::SleepMs(kIdlePauseMs);
-    }
+bool ScanThread::TreeRefreshPending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return treeRefreshPending_;
+}
+
+bool ScanThread::TakeTreeRefresh() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool pending = treeRefreshPending_;
+  treeRefreshPending_ = false;
+  return pending;
+}
+
+uint32_t ScanThread::NextAddress() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return next_;
+}
+
+bool ScanThread::Stop(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  scanning_ = false;
+  stop_ = true;
+  cancelProbe_.store(true);
+  changed_.notify_all();
+  if (!started_) return true;
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return finished_; });
+}
+
+void ScanThread::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || scanning_; });
+    if (stop_) break;
+    busy_ = true;
+    cancelProbe_.store(false);
+    RunPass(lock);
+    busy_ = false;
+    changed_.notify_all();
   }
-  thread->MarkFinished();
+  finished_ = true;
+  changed_.notify_all();
+}
+
+// Posts `line` and waits until the window has taken it.  False when the pass
+// was cancelled or replaced (or the thread is asked to stop) first.
+bool ScanThread::HandOff(std::unique_lock<std::mutex>& lock, uint32_t pass, std::string line) {
+  line_ = std::move(line);
+  lineGeneration_ = pass;
+  lineReady_ = true;
+  lineTaken_ = false;
+  changed_.wait(lock, [&] { return lineTaken_ || !Current(pass) || stop_; });
+  const bool taken = lineTaken_;
+  lineTaken_ = false;
+  return taken;
+}
+
+// A cancelled pass: the window no longer takes its lines, so the pending one
+// is withdrawn before the next pass can post again.
+void ScanThread::LeavePass() {
+  lineReady_ = false;
+  lineTaken_ = false;
+  treeRefreshPending_ = true;
+}
+
+// One pass, from its own start address: it never reads an address that an
+// earlier pass left behind.  The lock is held except around the probe.
+void ScanThread::RunPass(std::unique_lock<std::mutex>& lock) {
+  const uint32_t pass = generation_;
+  uint32_t next = first_;
+  const uint32_t end = end_;
+  for (;;) {
+    if (!Current(pass)) return LeavePass();
+    if (next > end) {  // the pass is over
+      scanning_ = false;
+      treeRefreshPending_ = true;
+      return;
+    }
+    if (!HandOff(lock, pass, AddressLine("Trying to connect to Ostrix ", next, "...\n"))) {
+      return LeavePass();
+    }
+    const auto replyTime = static_cast<unsigned>(replyTime_);
+    lock.unlock();
+    const int found = ProbeBox(next, replyTime, &cancelProbe_);
+    lock.lock();
+    const std::string line =
+        found == kBoxFound ? AddressLine("Ostrix at ", next, " found\n") : "Ostrix not found!\n";
+    if (!HandOff(lock, pass, line)) return LeavePass();
+    ++next;  // an end address never exceeds x.x.x.254: no wrap
+    if (Current(pass)) next_ = next;
+  }
 }
 
 }  // namespace ostrix

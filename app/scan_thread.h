@@ -1,91 +1,86 @@
-// The background network scan: the thread wrapper, the state the scan
-// thread shares with the main window, and the reading of octet boxes.
+// The background network scan: the thread that probes a range address by
+// address and hands each log line to the main window.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace ostrix {
 
-class CThread {
+// The scan's thread and what it shares with the window, under one mutex.
+// The thread is started by the first pass and waits on a condition variable
+// between passes and hand-offs: idle, it costs nothing.
+//
+// Each pass has an identity, bumped when the window starts one.  The thread
+// tags every line with the pass it belongs to and leaves a pass as soon as
+// it is no longer the current one, so a line or an address of an earlier
+// (aborted) pass is never taken by a later one.  An abort, a replaced pass
+// or the end of the thread also ends the probe under way at once; a probe
+// ended that way stores nothing.  The thread is busy from the moment it
+// takes up a pass until it has left it, its probe included: the window
+// starts nothing that probes (a pass, "Add Box", a fast scan) until it is
+// idle.
+class ScanThread {
  public:
-  using ThreadFunction = void (*)(CThread* thread);
+  ScanThread() = default;
+  // Ends the probe under way and waits for the thread.
+  ~ScanThread();
+  ScanThread(const ScanThread&) = delete;
+  ScanThread& operator=(const ScanThread&) = delete;
 
-  // Starts `function(this)` on a new thread; `owner` is handed to it.
-  CThread(ThreadFunction function, int priority, void* owner);
-  // Ends the thread as far as it can, then waits for it to leave (see .cpp).
-  ~CThread();
-  CThread(const CThread&) = delete;
-  CThread& operator=(const CThread&) = delete;
-
-  // 0 when the thread finished within `timeoutMs`, -1 otherwise.
-  int Stop(int timeoutMs);
-
-  void* Owner() const { return owner_; }
-  bool StopRequested() const { return stopRequested_.load(); }
-  // The stop request as a flag that long waits of the thread can watch.
-  const std::atomic<bool>* StopFlag() const { return &stopRequested_; }
-  // The thread function's last act.
-  void MarkFinished() { finished_.store(true); }
-  bool Finished() const { return finished_.load(); }
+  // True when no pass is under way and the thread has left the last one.
+  bool Idle() const;
+  // A pass is under way: started, and neither over nor aborted.
+  bool Scanning() const;
+  // Starts a pass over [first, end] (the caller has checked Idle).
+  void StartPass(uint32_t first, uint32_t end, int replyTime);
+  // The reply time of the probes from the next one on.
+  void SetReplyTime(int replyTime);
+  // Ends the current pass, the probe under way included.
+  void Abort();
+  // The window's hand-off: when the current pass has posted a line, takes
+  // it into `line` and lets the thread go on.
+  bool TakeLine(std::string& line);
+  // A pass has ended or was left since the tree was last rebuilt.
+  bool TreeRefreshPending() const;
+  // True once for each such moment: the window rebuilds the tree.
+  bool TakeTreeRefresh();
+  // The address the current pass probes next.
+  uint32_t NextAddress() const;
+  // Ends the pass and the thread; false when the thread did not finish
+  // within `timeoutMs` (it is still waited for when this object goes).
+  bool Stop(int timeoutMs);
 
  private:
-  static void* Trampoline(void* self);
+  void Run();
+  void RunPass(std::unique_lock<std::mutex>& lock);
+  bool Current(uint32_t pass) const { return scanning_ && generation_ == pass; }
+  bool HandOff(std::unique_lock<std::mutex>& lock, uint32_t pass, std::string line);
+  void LeavePass();
 
-  pthread_attr_t attributes_{};
-  bool attributesInitialised_ = false;
-  int schedulingParameter_ = 0;
-  pthread_t thread_{};
-  bool threadCreated_ = false;
-  void* owner_ = nullptr;
-  std::atomic<bool> stopRequested_{true};
-  std::atomic<bool> finished_{true};
-  ThreadFunction function_ = nullptr;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;  // any change of the state below
+  bool started_ = false;
+  bool stop_ = false;
+  bool finished_ = false;
+  bool scanning_ = false;
+  bool busy_ = false;
+  uint32_t generation_ = 0;
+  uint32_t first_ = 0, next_ = 0, end_ = 0;
+  int replyTime_ = 500;
+  std::string line_;
+  uint32_t lineGeneration_ = 0;
+  bool lineReady_ = false;
+  bool lineTaken_ = false;
+  bool treeRefreshPending_ = false;
+  // The probe's own stop flag (its waits watch it): set on an abort, a
+  // replaced pass or the end of the thread, cleared when a pass starts.
+  std::atomic<bool> cancelProbe_{false};
+  std::thread thread_;  // last: started once the state above exists
 };
-
-// What the scan thread and the window share.  Every flag and address is
-// atomic; `logText` is written by the thread only while `logReady` is clear
-// and read by the window between clearing `logReady` and setting
-// `logConsumed`.
-//
-// Each pass has an identity, `generation`, which the window bumps when it
-// starts one.  The thread tags every line with the pass it belongs to and
-// leaves a pass as soon as it is no longer the current one, so a line or an
-// address of an earlier (aborted) pass is never taken by a later one.
-// `busy` is set by the thread from the moment it takes up a pass until it
-// has left it, its probe included: the window starts nothing that probes
-// (a pass, "Add Box", a fast scan) until the thread is idle.
-struct ScanShared {
-  std::atomic<bool> scanning{false};
-  std::atomic<uint32_t> scanStart{0};
-  std::atomic<uint32_t> scanNext{0};
-  std::atomic<uint32_t> scanEnd{0};
-  std::atomic<bool> logReady{false};
-  std::atomic<bool> logConsumed{false};
-  std::atomic<bool> treeRefreshPending{false};
-  std::atomic<int> replyTime{500};
-  std::atomic<uint32_t> generation{0};
-  std::atomic<uint32_t> logGeneration{0};
-  std::atomic<bool> busy{false};
-  char logText[255] = {};
-};
-
-// The window's side of the scan state.
-// True when no pass is under way and the thread has left the last one.
-inline bool ScanIdle(const ScanShared& shared) {
-  return !shared.scanning.load() && !shared.busy.load();
-}
-// Starts a pass over [first, end]; the caller has checked ScanIdle.
-void StartPass(ScanShared& shared, uint32_t first, uint32_t end, int replyTime);
-// The timer's hand-off: when the current pass has posted a line, takes it
-// into `line` and tells the thread so.  A line of an earlier pass is left
-// for the thread to withdraw.
-bool TakeScanLine(ScanShared& shared, std::string& line);
-
-// Thread function of the scan; the CThread's owner is a ScanShared.
-void ScanThreadMain(CThread* thread);
 
 }  // namespace ostrix

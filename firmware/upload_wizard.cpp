@@ -144,6 +144,7 @@ void CUploadWizardFrame::ChooseFileAndStart() {
     return;
   }
   step_ = kStepTransfer;
+  if (transferStarted_) transferStarted_();
 }
 
 void CUploadWizardFrame::TransferStep() {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
@@ -50,6 +52,9 @@ class CUploadWizardFrame : public COXEditorUploadWizardFrame {
   // running transfer is stopped and its socket closed, and the window is
   // hidden, since nothing steps it any more.
   void AbortTransfer();
+  // `started` runs each time a transfer starts (the main window then steps
+  // it from its timer).
+  void OnTransferStart(std::function<void()> started) { transferStarted_ = std::move(started); }
 
   int32_t WizardStep() const { return step_; }
   BootLoaderLink& Link() { return link_; }
@@ -73,6 +78,7 @@ class CUploadWizardFrame : public COXEditorUploadWizardFrame {
   int32_t step_ = kStepWelcome;
   BootLoaderLink link_;
   BootLoaderInfo info_;
+  std::function<void()> transferStarted_;
   std::unique_ptr<FirmwareImage> image_;  // 128 KiB: kept off the stack and out of the frame
 };
 

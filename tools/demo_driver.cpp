@@ -1,12 +1,13 @@
 // Drives the real main window against the emulator's demo set, for the
 // README: screenshots of the windows and the program's CPU time when idle
-// and while scanning.  Not a test; run it through scripts/screenshots.sh or
-// scripts/measure-cpu.sh (it needs a display).
+// and while scanning.  Not a test; run it through scripts/screenshots.sh,
+// scripts/measure-cpu.sh or scripts/measure-idle.sh (it needs a display).
 #include <sys/resource.h>
 
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,17 +55,23 @@ void PrintThreads() {
     std::string line;
     std::getline(stat, line);
     const size_t close = line.rfind(')');
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 0; i < 13 && fields >> field; ++i) {
-      if (i == 11 || i == 12) ticks += std::stol(field);
-    }
-    std::printf("  thread %s %s: %.2f s\n", entry->d_name,
-                line.substr(line.find('('), close - line.find('(') + 1).c_str(),
-                ticks / double(sysconf(_SC_CLK_TCK)));
+    // Time on a processor in nanoseconds, the first field of schedstat.
+    std::ifstream schedstat(base + "/schedstat");
+    double ns = 0;
+    schedstat >> ns;
+    std::printf("  thread %s %s: %.3f s\n", entry->d_name,
+                line.substr(line.find('('), close - line.find('(') + 1).c_str(), ns / 1e9);
   }
   closedir(dir);
+}
+
+// Resident memory of the process in KiB.
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 double CpuSeconds() {
@@ -114,8 +121,8 @@ class DriverApp : public wxApp {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string dir = argc > 2 ? argv[2] : ".";
-  if (mode != "--screenshots" && mode != "--cpu") {
-    std::fprintf(stderr, "usage: demo_driver --screenshots DIR | --cpu\n");
+  if (mode != "--screenshots" && mode != "--cpu" && mode != "--idle") {
+    std::fprintf(stderr, "usage: demo_driver --screenshots DIR | --cpu | --idle SECONDS\n");
     return 2;
   }
   wxApp::SetInstance(new DriverApp);
@@ -145,7 +152,34 @@ int main(int argc, char** argv) {
   const double scanWall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
 
-  if (mode == "--cpu") {
+  if (mode == "--idle") {
+    // The program alone: the emulator's thread ends first.  GTK fades the
+    // overlay scroll bars of the log and the tree out about a second after
+    // they last scrolled (some 1.5 s of frames at 60 Hz, about 0.05 s of
+    // processor time; none with GTK_OVERLAY_SCROLLING=0): the idle time is
+    // counted from after that.
+    emulator.Stop();
+    Pump(3000);
+    const int seconds = std::max(1, std::atoi(dir.c_str()));
+    std::printf("threads before the idle time:\n");
+    PrintThreads();
+    const double idleStart = CpuSeconds();
+    const auto idleWall = std::chrono::steady_clock::now();
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
+    stop.StartOnce(seconds * 1000);
+    wxTheApp->MainLoop();
+    const double idleCpu = CpuSeconds() - idleStart;
+    const double idleSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idleWall).count();
+    std::printf("scan of 31 addresses: %.1f s wall; resident memory after it: %ld KiB\n", scanWall,
+                ResidentKiB());
+    std::printf("idle after a scan: %.3f s CPU in %.1f s (%.3f %% of a core), timer %s\n", idleCpu,
+                idleSeconds, 100.0 * idleCpu / idleSeconds,
+                frame->TimerRunning() ? "running" : "stopped");
+    std::printf("threads after it:\n");
+    PrintThreads();
+  } else if (mode == "--cpu") {
     Pump(1000);
     const double idleStart = CpuSeconds();
     const auto idleWall = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // "Fast scan" in the real main window, against emulated boxes on
 // 127.0.12.x: the same box table as the scan, its log, its refusals, abort
 // and closing the window during it.
+#include <chrono>
 #include <regex>
 
 #include "protocol/transport.h"
@@ -169,6 +170,66 @@ TEST_F(FastScanTest, AbortEndsItAndKeepsWhatWasFound) {
   EXPECT_EQ(lines[0], "Ostrix at 127.0.12.70 found");
   EXPECT_EQ(lines[1].rfind("Fast scan aborted: 1 Ostrix found in ", 0), 0u) << lines[1];
   EXPECT_EQ(Tree().children.size(), 1u);
+}
+
+// After "Abort scan" the next press starts at once: "Fast scan" 0.1 s after
+// a pass was aborted while it probed a type-13 box (which would hold it for
+// 2 s more), and "Scan network" 0.1 s after a fast scan was aborted in that
+// box's pause.
+TEST_F(FastScanTest, APressRightAfterAnAbortStartsTheNextScan) {
+  using Clock = std::chrono::steady_clock;
+  AddAt(130, 13);
+  AddAt(131, 1);
+  AddAt(132, 4);
+  StartBoxes();
+  // The new scan's first log line comes within 0.5 s of the press (its
+  // probes of answering boxes take milliseconds).
+  auto lineSoon = [&](const std::string& line, Clock::time_point pressed) {
+    EXPECT_TRUE(PumpUntil([&] { return Log().find(line) != std::string::npos; }, 500)) << Log();
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(500));
+  };
+
+  SetRange(130, 132);
+  Click(frame->m_scanButton);
+  // Identity, application information, the master block's first request:
+  // the probe sits in its 2 s pause.
+  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(At(130)).size() >= 3; }, kGuardMs));
+  Click(frame->m_abortButton);
+  Pump(100);
+  frame->m_log->Clear();
+  SetRange(131, 132);
+  auto pressed = Clock::now();
+  StartFastScan();
+  EXPECT_TRUE(frame->FastScanning());
+  lineSoon("Ostrix at 127.0.12.131 found\n", pressed);
+  ASSERT_TRUE(PumpUntil([&] { return !frame->FastScanning(); }, kGuardMs));
+  EXPECT_EQ(Lines(Log()).at(0), "Ostrix at 127.0.12.131 found");
+  EXPECT_EQ(Tree().children.size(), 2u);  // the aborted probe stored nothing
+
+  emulator.ClearRequests();
+  SetRange(130, 132);
+  StartFastScan();
+  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(At(130)).size() >= 3; }, kGuardMs));
+  frame->m_log->Clear();
+  Click(frame->m_abortButton);
+  Pump(100);
+  SetRange(131, 131);
+  pressed = Clock::now();
+  Click(frame->m_scanButton);
+  EXPECT_TRUE(frame->Scanning());
+  lineSoon("Trying to connect to Ostrix 127.0.12.131...\n", pressed);
+  ASSERT_TRUE(
+      PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, kGuardMs));
+  std::vector<std::string> lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 5u) << Log();
+  EXPECT_EQ(lines[2].rfind("Fast scan aborted: 2 Ostrix found in ", 0), 0u) << lines[2];
+  lines.erase(lines.begin() + 2);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Ostrix at 127.0.12.131 found",
+                       "Ostrix at 127.0.12.132 found",
+                       "Trying to connect to Ostrix 127.0.12.131...",
+                       "Ostrix at 127.0.12.131 found",
+                   }));
 }
 
 TEST_F(FastScanTest, ClosingTheWindowDuringItIsClean) {

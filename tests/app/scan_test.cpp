@@ -177,88 +177,146 @@ TEST_F(MainWindowTest, AbortEndsThePassAndRebuildsTheTree) {
   EXPECT_EQ(Lines(Log()).size(), 2u);
 }
 
-// After "Abort scan" the thread may still be probing for a while (over 2 s
-// for a type-13 box).  Nothing else probes until it is idle, and the next
-// pass owes nothing to the aborted one.
-TEST_F(MainWindowTest, AfterAnAbortNothingProbesUntilTheThreadIsIdle) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point start) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// The probe of `box` is under way: it has sent `requests` requests and now
+// waits (a type-13 box after its third, the master block's first request,
+// sits in a 2 s pause).
+bool ProbeWaits(sim::Emulator& emulator, uint32_t box, size_t requests) {
+  return PumpUntil([&] { return emulator.RequestsTo(box).size() >= requests; }, 5000);
+}
+
+}  // namespace
+
+// "Abort scan" ends the probe under way, however long it would still wait
+// (a type-13 box's pause, or an empty address at a 2 s reply time):
+// "Scan network" pressed 0.1 s later starts the new pass, and the aborted
+// probe stores nothing.
+TEST_F(MainWindowTest, ScanRightAfterAnAbortStartsTheNewPass) {
   subnet = 10;
   Add(20, 13);
+  boxes.push_back(sim::SilentBox(Loopback10(21)));
   Add(30, 1);
   Add(31, 4);
   StartBoxes();
-  SetScanRange(20, 25);
-  Click(frame->m_scanButton);
-  ASSERT_TRUE(PumpUntil([&] { return !emulator.RequestsTo(Loopback10(20)).empty(); }, 5000));
-  Click(frame->m_abortButton);
-  frame->m_log->Clear();
+  struct Case {
+    int replyTimeItem;  // 0.25 s or 2 s
+    int aborted;        // the address probed when "Abort scan" comes
+    size_t requests;    // what it has been sent by then
+  };
+  for (const Case& c : {Case{0, 20, 3}, Case{3, 21, 1}}) {
+    SCOPED_TRACE(c.aborted);
+    Menu(frame->m_replyTimeItems[c.replyTimeItem]->GetId());
+    emulator.ClearRequests();
+    SetScanRange(c.aborted, 25);
+    Click(frame->m_scanButton);
+    ASSERT_TRUE(ProbeWaits(emulator, Loopback10(static_cast<uint8_t>(c.aborted)), c.requests));
+    Click(frame->m_abortButton);
+    Pump(100);  // the user's next press
+    frame->m_log->Clear();
+    SetScanRange(30, 31);
+    const auto pressed = Clock::now();
+    Click(frame->m_scanButton);
+    EXPECT_TRUE(frame->Scanning());
+    EXPECT_TRUE(PumpUntil([&] { return !Log().empty(); }, 500));
+    EXPECT_LT(MsSince(pressed), 500);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, 20000));
+    EXPECT_EQ(Lines(Log()), (std::vector<std::string>{
+                                "Trying to connect to Ostrix 127.0.10.30...",
+                                "Ostrix at 127.0.10.30 found",
+                                "Trying to connect to Ostrix 127.0.10.31...",
+                                "Ostrix at 127.0.10.31 found",
+                            }));
+    // The aborted probe stored nothing.
+    const Node tree = Tree();
+    ASSERT_EQ(tree.children.size(), 2u);
+    EXPECT_EQ(tree.children[0].label, "DMX Node @127.0.10.30");
+    EXPECT_EQ(tree.children[1].label, "Timecode Node @127.0.10.31");
+  }
+}
 
-  AddBox(30);
-  SetScanRange(30, 31);
+// The window's timer runs only while something needs its ticks: a pass, the
+// rebuilding of the tree after it, an aborted pass being left.
+TEST_F(MainWindowTest, TheTimerRunsOnlyWhileAPassNeedsIt) {
+  subnet = 10;
+  Add(40, 1);
+  StartBoxes();
+  EXPECT_FALSE(frame->TimerRunning());
+  SetScanRange(40, 41);
   Click(frame->m_scanButton);
-  Menu(frame->FastScanMenuId());
-  EXPECT_FALSE(frame->Scanning());
-  EXPECT_FALSE(frame->FastScanning());
-  EXPECT_TRUE(frame->ProbeRunning());
-  EXPECT_EQ(Log(), "");
-
-  // "Scan network", pressed again and again, starts once the thread is idle.
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        Click(frame->m_scanButton);
-        return frame->Scanning();
-      },
-      10000));
+  EXPECT_TRUE(frame->TimerRunning());
   ASSERT_TRUE(PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, 20000));
-  EXPECT_EQ(Lines(Log()), (std::vector<std::string>{
-                              "Trying to connect to Ostrix 127.0.10.30...",
-                              "Ostrix at 127.0.10.30 found",
-                              "Trying to connect to Ostrix 127.0.10.31...",
-                              "Ostrix at 127.0.10.31 found",
-                          }));
-  // The aborted probe ran to its end and kept its box.
-  EXPECT_EQ(Tree().children.size(), 3u);
+  EXPECT_FALSE(frame->TimerRunning());
+  EXPECT_EQ(Tree().children.size(), 1u);
+
+  SetScanRange(40, 45);
+  Click(frame->m_scanButton);
+  ASSERT_TRUE(PumpUntil([&] { return Log().find("127.0.10.41...") != std::string::npos; }, 5000));
+  Click(frame->m_abortButton);
+  EXPECT_TRUE(frame->TimerRunning());
+  // One reply time (0.25 s), with room for a slow machine.
+  ASSERT_TRUE(PumpUntil([&] { return !frame->TimerRunning(); }, 2500));
+  EXPECT_FALSE(frame->ProbeRunning());
+  EXPECT_FALSE(frame->TreeRefreshPending());
 }
 
 // The same race with the window's refusal out of the way: a pass started
-// while the thread still probes for an aborted one takes none of its lines
-// and starts at its own first address.
+// while the thread still probes for an aborted one takes none of its lines,
+// starts at its own first address, and the aborted probe stores nothing.
 TEST(ScanThread, APassNeverTakesALineOrAnAddressOfAnEarlierOne) {
   BoxTableCreate();
   sim::Emulator emulator;
   ASSERT_TRUE(emulator.AddBox(sim::MakeBox(Loopback10(50), 13)));  // a probe of over 2 s
   ASSERT_TRUE(emulator.AddBox(sim::MakeBox(Loopback10(60), 1)));
   ASSERT_TRUE(emulator.Start());
-  ScanShared shared;
   std::vector<std::string> log;
-  auto tick = [&] {  // the window's timer during a pass
-    std::string line;
-    if (shared.scanning.load() && TakeScanLine(shared, line)) log.push_back(line);
-  };
   {
-    CThread thread(ScanThreadMain, 1, &shared);
-    StartPass(shared, Loopback10(50), Loopback10(55), 250);
+    ScanThread scan;
+    auto tick = [&] {  // the window's timer during a pass
+      std::string line;
+      if (scan.TakeLine(line)) log.push_back(line);
+    };
+    EXPECT_TRUE(scan.Idle());
+    scan.StartPass(Loopback10(50), Loopback10(55), 250);
     ASSERT_TRUE(PumpUntil(
         [&] {
           tick();
-          return !emulator.RequestsTo(Loopback10(50)).empty();
+          return emulator.RequestsTo(Loopback10(50)).size() >= 3;  // in the 2 s pause
         },
         5000));
-    shared.scanning.store(false);  // "Abort scan"
-    StartPass(shared, Loopback10(60), Loopback10(60), 250);
+    scan.Abort();
+    EXPECT_FALSE(scan.Scanning());
+    scan.StartPass(Loopback10(60), Loopback10(60), 250);
     EXPECT_TRUE(PumpUntil(
         [&] {
           tick();
-          return ScanIdle(shared);
+          return scan.Idle();
         },
         20000));
-    EXPECT_EQ(thread.Stop(2000), 0);
+    EXPECT_TRUE(scan.TakeTreeRefresh());
+    EXPECT_FALSE(scan.TreeRefreshPending());
+    EXPECT_EQ(scan.NextAddress(), Loopback10(61));
+    EXPECT_TRUE(scan.Stop(2000));
   }
   EXPECT_EQ(log, (std::vector<std::string>{
                      "Trying to connect to Ostrix 127.0.10.50...\n",
                      "Trying to connect to Ostrix 127.0.10.60...\n",
                      "Ostrix at 127.0.10.60 found\n",
                  }));
-  EXPECT_EQ(shared.scanNext.load(), Loopback10(61));
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 1) {
+      EXPECT_EQ(r.probedAddress, Loopback10(60)) << i;
+    }
+  }
   emulator.Stop();
   BoxTableDestroy();
 }
