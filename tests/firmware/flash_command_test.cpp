@@ -1,7 +1,8 @@
 // ostrixctl flash as a user runs it, as a separate process, against the
 // emulated boot loader on loopback: the image byte for byte over both
-// transports, the abort at an unacknowledged block, the refusals and their
-// exit codes, the question on a terminal and Ctrl+C.
+// transports, TCP taken when both answer, the abort at an unacknowledged
+// block (after its resends over UDP), the refusals and their exit codes, the
+// question on a terminal and Ctrl+C.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "protocol/boot_loader.h"
+#include "protocol/firmware_transfer.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/boot_loader_fixture.h"
@@ -212,24 +214,69 @@ TEST_F(Flash, ImageArrivesByteForByte) {
 }
 
 // The third block is never acknowledged: nothing is sent after it, no start
-// command, exit 4, and no claim of success.
+// command, exit 4, and no claim of success.  Over TCP, and over UDP with
+// --no-retry, it goes once; over UDP it is otherwise sent six times in all.
 TEST_F(Flash, UnacknowledgedBlockAborts) {
   const std::string path = folder.Write("new.ox5", test::Pattern(5000));
-  for (bool udp : {false, true}) {
-    SCOPED_TRACE(udp ? "udp" : "tcp");
-    Serve(udp, [](sim::BootLoaderConfig& b) { b.silentAtBlock = 2; });
-    const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes"});
+  const std::vector<uint8_t> once = {kBootLengthCode, kBootBlockCode, kBootBlockCode,
+                                     kBootBlockCode};
+  std::vector<uint8_t> sixTimes = once;
+  sixTimes.insert(sixTimes.end(), 5, kBootBlockCode);
+  struct Case {
+    const char* name;
+    bool udp;
+    bool noRetry;
+    std::vector<uint8_t> codes;
+  } cases[] = {
+      {"tcp", false, false, once},
+      {"udp --no-retry", true, true, once},
+      {"udp, resent five times", true, false, sixTimes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.udp, [](sim::BootLoaderConfig& b) { b.silentAtOffset = 512; });
+    std::vector<std::string> args = {"flash", path, "--bootloader", endpoint, "--yes", "--json"};
+    if (c.noRetry) args.push_back("--no-retry");
+    const Outcome run = RunPiped(args);
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_NE(run.err.find("File transfer aborted: Communication error during transfer (block #512 "
-                           "was not acknowledged; 2 of 20 blocks written)"),
+    EXPECT_NE(run.err.find("File transfer aborted: Communication error during transfer (block #3 "
+                           "at offset 512 was not acknowledged; 2 of 20 blocks written)"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("partial image"), std::string::npos);
+    EXPECT_NE(run.out.find("\"result\":\"block-failed\",\"blocks\":2,\"blockCount\":20"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"resends\":" + std::to_string(c.codes.size() - once.size()) +
+                           ",\"failedBlock\":3,\"failedOffset\":512}"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run.out.find("successfully"), std::string::npos);
-    EXPECT_EQ(TransferCodes(), (std::vector<uint8_t>{kBootLengthCode, kBootBlockCode,
-                                                     kBootBlockCode, kBootBlockCode}));
+    EXPECT_EQ(TransferCodes(), c.codes);
     EXPECT_FALSE(emulator.BootLoader().started);
   }
+}
+
+// A boot loader that answers over both transports is flashed over TCP.
+TEST_F(Flash, BothTransportsAnsweringMeansTcp) {
+  const Bytes file = test::Pattern(1000, 5);
+  const std::string path = folder.Write("new.ox5", file);
+  emulator.Stop();
+  ASSERT_TRUE(test::StartBootLoader(emulator, kBootAddress, kTcpPort));
+  emulator.ClearRequests();
+  const Outcome run =
+      RunPiped({"flash", path, "--bootloader",
+                std::string(kBootHost) + ":" + std::to_string(kTcpPort), "--yes", "--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"transport\":\"tcp\""), std::string::npos) << run.out;
+  for (const auto& r : emulator.RequestsTo(kBootAddress)) {
+    if (r.transport == sim::Transport::Udp) {
+      const Bytes probe = {0xFF, 0xFF, 0x45, 0x44, kBootDiscoverCode};
+      EXPECT_TRUE(r.bytes == probe) << "over UDP only the discovery probe";
+    }
+  }
+  EXPECT_TRUE(emulator.BootLoader().Image() == file);
+  EXPECT_TRUE(emulator.BootLoader().started);
 }
 
 // Refusals: each ends with its exit code and its text, and no transfer
@@ -317,19 +364,26 @@ TEST_F(Flash, AsksOnATerminal) {
 
 // Ctrl+C during a paced transfer: the block being sent is finished, nothing
 // follows it, the link is closed and the user is told the box holds a
-// partial image.
+// partial image.  The stop comes within one block's time: at most the block
+// under way reaches the box after the signal, and the program ends within a
+// block period and a reply time (room for a slow machine).
 TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   const std::string path = folder.Write("new.ox5", test::Pattern(40 * 256));
   Serve(false);
   bool interrupted = false;
+  int blocksAtSignal = -1;
+  std::chrono::steady_clock::time_point signalled;
   const Outcome run =
       RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
                [&](const std::string& out, int, pid_t pid) {
                  if (interrupted || out.find("\"percent\":10,") == std::string::npos) return false;
                  interrupted = true;
+                 blocksAtSignal = emulator.BootLoader().blocksReceived;
+                 signalled = std::chrono::steady_clock::now();
                  kill(pid, SIGINT);
                  return false;
                });
+  const auto stopTook = std::chrono::steady_clock::now() - signalled;
   ASSERT_TRUE(interrupted);
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_NE(run.err.find("File transfer stopped"), std::string::npos) << run.err;
@@ -339,7 +393,9 @@ TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   const auto state = emulator.BootLoader();
   EXPECT_FALSE(state.started);
   EXPECT_GE(state.blocksReceived, 4);
-  EXPECT_LT(state.blocksReceived, 40);
+  EXPECT_LE(state.blocksReceived, blocksAtSignal + 1) << "blocks went after the stop";
+  EXPECT_LT(stopTook, std::chrono::milliseconds(kPacedBlockMs + kBootReplyCount))
+      << "the stop came late";
   EXPECT_EQ(static_cast<int>(state.blocks.size()), state.blocksReceived)
       << "every block sent was acknowledged";
   const auto codes = TransferCodes();
