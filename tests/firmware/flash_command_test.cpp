@@ -3,6 +3,7 @@
 // transports, TCP taken when both answer, the abort at an unacknowledged
 // block (after its resends over UDP), the refusals and their exit codes, the
 // question on a terminal and Ctrl+C.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "protocol/firmware_transfer.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
+#include "tests/cli/run_ostrixctl.h"
 #include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
@@ -49,16 +51,27 @@ struct Outcome {
 // closes that output, as a reader that goes away does.
 using Watch = std::function<bool(const std::string& out, int input, pid_t pid)>;
 
-[[noreturn]] void Exec(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string program = OSTRIXCTL_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
+// The program, its arguments and its environment (the sanitizers' exit
+// codes in it), made before the fork: the child only calls execve.
+class Command {
+ public:
+  explicit Command(const std::vector<std::string>& args)
+      : args_(args), environment_(test::ChildEnvironment()) {
+    args_.insert(args_.begin(), OSTRIXCTL_PATH);
+    for (auto& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (auto& v : environment_) envp_.push_back(v.data());
+    envp_.push_back(nullptr);
+  }
+  [[noreturn]] void Exec() {
+    execve(argv_[0], argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> args_, environment_;
+  std::vector<char*> argv_, envp_;
+};
 
 // Reads the descriptors until each reports its end, then reaps the child.
 Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, int input,
@@ -98,6 +111,7 @@ Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, in
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (auto& s : streams) test::ExpectNoSanitizerReport(*s.second);
   return run;
 }
 
@@ -105,6 +119,7 @@ Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, in
 Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = nullptr) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
+  Command command(args);
   const pid_t pid = fork();
   if (pid == 0) {
     const int devNull = open("/dev/null", O_RDONLY);
@@ -113,7 +128,7 @@ Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = null
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    Exec(args);
+    command.Exec();
   }
   close(out[1]);
   close(err[1]);
@@ -127,8 +142,9 @@ Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = null
 // ostrixctl on a pseudo-terminal: stdin, stdout and stderr are all on it.
 Outcome RunOnTerminal(const std::vector<std::string>& args, const Watch& watch) {
   int master = -1;
+  Command command(args);
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) Exec(args);
+  if (pid == 0) command.Exec();
   if (pid < 0) return {};
   Outcome result;
   Outcome run = Collect(pid, {{master, &result.out}}, master, watch);
@@ -419,6 +435,41 @@ TEST_F(Flash, ClosedOutputDoesNotCutTheTransfer) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(emulator.BootLoader().Image() == file);
   EXPECT_TRUE(emulator.BootLoader().started);
+}
+
+// A child's sanitizer report fails the test, whatever its exit code (a
+// usage error exits 1, as a sanitizer does by default), and the children
+// are given exit codes of the sanitizers' own.
+TEST(ChildRuns, SanitizerReportFailsTheTest) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string report;
+  } cases[] = {
+      {"address", "==12==ERROR: AddressSanitizer: heap-use-after-free on 0x6\n#0 main\n",
+       "==12==ERROR: AddressSanitizer: heap-use-after-free on 0x6"},
+      {"undefined", "ostrixctl: usage\ncli/a.cpp:3:5: runtime error: signed integer overflow\n",
+       "cli/a.cpp:3:5: runtime error: signed integer overflow"},
+      {"leak", "==9==ERROR: LeakSanitizer: detected memory leaks",
+       "==9==ERROR: LeakSanitizer: "
+       "detected memory leaks"},
+      {"thread", "WARNING: ThreadSanitizer: data race (pid=4)\n",
+       "WARNING: ThreadSanitizer: data race (pid=4)"},
+      {"an ordinary failure", "ostrixctl: 'x' is not an address\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::SanitizerReport(c.output), c.report);
+  }
+  // A child that reports and exits 1, as a usage error does: the run fails.
+  EXPECT_NONFATAL_FAILURE(
+      test::RunProgram("/bin/sh",
+                       {"-c", "echo 'x.cpp:1:2: runtime error: null pointer' >&2; exit 1"}),
+      "the child printed a sanitizer report");
+  const test::Outcome env =
+      test::RunProgram("/bin/sh", {"-c", "echo \"$ASAN_OPTIONS|$UBSAN_OPTIONS\""});
+  EXPECT_NE(env.out.find("exitcode=86|"), std::string::npos) << env.out;
+  EXPECT_NE(env.out.find("exitcode=87\n"), std::string::npos) << env.out;
 }
 
 }  // namespace
