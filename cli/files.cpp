@@ -1,5 +1,13 @@
 #include "cli/files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,24 +40,98 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
   return true;
 }
 
+namespace {
+
+#ifdef _WIN32
+
+std::string LastErrorText() {
+  return std::system_category().message(static_cast<int>(GetLastError()));
+}
+
+// The bytes, then FlushFileBuffers: on the disk before the file is renamed.
+bool WriteDurably(const std::string& path, const std::string& text, std::string& error) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = "can not write " + path + ": " + LastErrorText();
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1 << 20));
+    ok = WriteFile(file, text.data() + done, chunk, &written, nullptr) != 0;
+    done += written;
+  }
+  ok = ok && FlushFileBuffers(file) != 0;
+  if (!ok) error = "can not write " + path + ": " + LastErrorText();
+  CloseHandle(file);
+  return ok;
+}
+
+// MoveFileEx replaces an existing file, which rename() of the C run-time
+// refuses to do; write-through returns once the move is on the disk.
+bool Replace(const std::string& from, const std::string& to, std::string& error) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  error = "can not write " + to + ": " + LastErrorText();
+  return false;
+}
+
+#else
+
+// The bytes, then fsync: on the disk before the file is renamed.
+bool WriteDurably(const std::string& path, const std::string& text, std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "can not write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    ok = n > 0 || (n < 0 && errno == EINTR);
+  }
+  ok = ok && fsync(fd) == 0;
+  if (!ok) error = "can not write " + path + ": " + std::strerror(errno);
+  if (close(fd) != 0 && ok) {
+    error = "can not write " + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+// rename() replaces the file in one step; the folder is synced after it so
+// that the new name survives a power cut too.  A file system that cannot
+// sync a folder (EINVAL) is left at that.
+bool Replace(const std::string& from, const std::string& to, std::string& error) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    error = "can not write " + to + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string folder = std::filesystem::path(to).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // the file is in place; only its folder could not be synced
+  if (fsync(fd) != 0 && errno != EINVAL) {
+    error = "can not write " + to + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+#endif
+
+}  // namespace
+
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      error = "can not write " + temporary + ": " + std::strerror(errno);
-      return false;
-    }
-    file << text;
-    file.flush();
-    if (!file) {
-      error = "can not write " + temporary;
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "can not write " + path + ": " + std::strerror(errno);
+  if (!WriteDurably(temporary, text, error) || !Replace(temporary, path, error)) {
     std::remove(temporary.c_str());
     return false;
   }

@@ -8,8 +8,10 @@ namespace ostrix::cli {
 // The whole file, or standard input for "-".  False with `error` set.
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
 
-// Writes `text` to `path` through a temporary file renamed over it, so that
-// a file is either the old or the new one.  False with `error` set.
+// Writes `text` to `path` through a temporary file, flushed to the disk and
+// then renamed over it (replacing an existing file on Windows too), so that
+// after a crash or a power cut the file is either the old or the new one.
+// False with `error` set.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 // Creates the directory (and its parents) when missing.

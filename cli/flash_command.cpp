@@ -2,7 +2,9 @@
 // block sent as soon as the boot loader acknowledged the one before it.
 // Says what it found and what it is about to write (file, size, SHA-256),
 // asks on a terminal, shows progress, and claims success only when every
-// block was acknowledged.  Ctrl+C stops after the block being sent.
+// block was acknowledged.  Over UDP an unacknowledged announcement or block
+// is resent (docs/firmware-transfer.md).  Ctrl+C stops after the block
+// being sent.
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,6 +43,8 @@ struct FlashOptions {
   std::string bootLoader = kDefaultBootLoader;
   bool yes = false;
   bool paced = false;
+  bool noRetry = false;
+  unsigned replyTime = kBootReplyCount;
 };
 
 // "ADDR" or "ADDR:PORT"; the port defaults to the command port.
@@ -283,7 +287,11 @@ void PrintResult(Context& context, const TransferOutcome& outcome, const Firmwar
                {"blocks", outcome.blocksDone},
                {"blockCount", image.BlockCount()},
                {"seconds", seconds}};
-  if (outcome.result == TransferResult::BlockFailed) line["failedOffset"] = outcome.failedOffset;
+  line["resends"] = outcome.resends;
+  if (outcome.result == TransferResult::BlockFailed) {
+    line["failedBlock"] = outcome.failedOffset / kFirmwareBlockSize + 1;
+    line["failedOffset"] = outcome.failedOffset;
+  }
   *context.out << line.dump() << "\n" << std::flush;
 }
 
@@ -296,8 +304,9 @@ int RunFlash(Context& context, const FlashOptions& options) {
         "'" + options.bootLoader + "' is not an address, or an address and a port (ADDR[:PORT])");
 
   BootLoaderLink link(address, port);
+  link.SetTiming(static_cast<int>(options.replyTime), kBootStartPauseMs);
   BootLoaderInfo info;
-  const BootDiscoverResult found = link.BootDiscover(info);
+  const BootDiscoverResult found = link.BootDiscoverBoth(info);
   if (found == BootDiscoverResult::Failed)
     return Fail(context, kExitNoAnswer, "Communication error with the Ostrix");
   if (found == BootDiscoverResult::NotFound) {
@@ -327,6 +336,7 @@ int RunFlash(Context& context, const FlashOptions& options) {
   FlashProgress progress(context);
   TransferOptions transfer;
   transfer.paced = options.paced;
+  transfer.resend = !options.noRetry;
   transfer.progress = [&progress](const TransferProgress& p) { progress.Update(p); };
   transfer.stopRequested = [] { return gStopAsked != 0; };
   // Kept to the end: the result is written to a stdout that may be gone.
@@ -353,7 +363,9 @@ int RunFlash(Context& context, const FlashOptions& options) {
     case TransferResult::BlockFailed:
       return Fail(context, kExitWriteFailed,
                   std::string("File transfer aborted: ") + kTransferAbortedText + " (block #" +
-                      std::to_string(outcome.failedOffset) + " was not acknowledged; " + blocks +
+                      std::to_string(outcome.failedOffset / kFirmwareBlockSize + 1) +
+                      " at offset " + std::to_string(outcome.failedOffset) +
+                      " was not acknowledged; " + blocks +
                       " written). The Ostrix holds a partial image: flash it again before you "
                       "restart it.");
     case TransferResult::Stopped:
@@ -384,13 +396,23 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
   flash->add_flag("--paced", options.paced,
                   "One block per 100 ms, as the upload wizard sends them, instead of each block "
                   "as soon as the previous one is acknowledged");
+  flash->add_flag("--no-retry", options.noRetry,
+                  "Over UDP, give up at the first unacknowledged block or announcement instead "
+                  "of sending it again (up to 5 times)");
+  flash
+      ->add_option("--reply-time", options.replyTime,
+                   "Time the boot loader is given to answer, in ms: 250, 500, 1000 or 2000; "
+                   "also the longest wait before a resend")
+      ->check(CLI::IsMember({250u, 500u, 1000u, 2000u}))
+      ->option_text("MS (default 1000)");
   flash->add_flag(
       "--json", context.json,
       "JSON lines on stdout: what was found, the image, progress per 10 % and the result");
   flash->footer(
       "Put the box in boot-loader mode first (hold its button while it powers up, until the blue "
-      "LED blinks fast). Discovery tries UDP, then TCP. Ctrl+C stops after the current block; the "
-      "box then holds a partial image.\n"
+      "LED blinks fast). Discovery asks over UDP and TCP at once and takes TCP when both answer. "
+      "Over UDP an unacknowledged block is sent again, at most 5 times. Ctrl+C stops after the "
+      "current block; the box then holds a partial image.\n"
       "Exit codes: 0 written and started, 1 usage, 2 no boot loader answered, 3 refused (file, "
       "boot-loader version or answer; nothing sent), 4 the transfer or the start failed.\n"
       "Example: ostrixctl flash new.ox5 --bootloader 192.168.0.253");

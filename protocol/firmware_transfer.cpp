@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "protocol/transport.h"
 
@@ -35,7 +36,11 @@ TransferOutcome RunFirmwareTransfer(BootLoaderLink& link, const FirmwareImage& i
   TransferProgress progress;
   progress.length = image.length;
   progress.blockCount = image.BlockCount();
+  std::optional<ResendTimer> timer;
+  if (options.resend) timer.emplace(link.ReplyTimeMs());
+  ResendTimer* resend = timer ? &*timer : nullptr;
   auto finish = [&](TransferResult result) {
+    outcome.resends = link.Resends();
     link.CloseTransfer();
     outcome.result = result;
     return outcome;
@@ -45,7 +50,7 @@ TransferOutcome RunFirmwareTransfer(BootLoaderLink& link, const FirmwareImage& i
   if (image.length <= 0 || image.length > kFirmwareCapacity)
     return finish(TransferResult::EmptyImage);
   if (StopAsked(options)) return finish(TransferResult::Stopped);
-  if (!link.BootAnnounceLength(image.length)) return finish(TransferResult::AnnounceFailed);
+  if (!link.BootAnnounceLength(image.length, resend)) return finish(TransferResult::AnnounceFailed);
   if (options.progress) options.progress(progress);
 
   const auto period = std::chrono::milliseconds(kPacedBlockMs);
@@ -56,7 +61,7 @@ TransferOutcome RunFirmwareTransfer(BootLoaderLink& link, const FirmwareImage& i
     if (!go) return finish(TransferResult::Stopped);
     const int32_t offset = block * kFirmwareBlockSize;
     // A failed block has closed the link; nothing more goes to the box.
-    if (!link.BootWriteBlock(offset, image.BlockAt(offset))) {
+    if (!link.BootWriteBlock(offset, image.BlockAt(offset), resend)) {
       outcome.failedOffset = offset;
       return finish(TransferResult::BlockFailed);
     }

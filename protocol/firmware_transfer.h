@@ -3,7 +3,8 @@
 // acknowledged (or one block per 100 ms when paced), and the start command
 // once every block was acknowledged.  The block acknowledgement is the only
 // flow control the boot loader has; nothing is sent past a block that went
-// unacknowledged.
+// unacknowledged.  Over UDP the announcement and each block may be resent
+// (`resend`), by the rule of boot_loader_resend.h.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,11 @@ struct TransferOptions {
   // block being sent is acknowledged or not.  After the last block it only
   // shortens the pause before the start command.
   std::function<bool()> stopRequested;
+  // Over UDP, resend an unacknowledged announcement or block (at most
+  // kBootMaxResends times, waits bounded by the link's reply time) instead
+  // of giving up at once.  TCP, which cannot lose an acknowledgement, keeps
+  // one try.
+  bool resend = false;
 };
 
 enum class TransferResult {
@@ -52,6 +58,7 @@ struct TransferOutcome {
   TransferResult result = TransferResult::EmptyImage;
   int32_t blocksDone = 0;     // blocks acknowledged
   int32_t failedOffset = -1;  // offset of the unacknowledged block (BlockFailed)
+  int resends = 0;            // copies sent again (announcement and blocks)
 };
 
 // Runs the transfer of `image` (its length and blocks) over `link`, which

@@ -12,6 +12,7 @@ packages=(
   openbox x11-utils wmctrl xdotool libx11-dev
   clang-14 libclang-rt-14-dev clang-format-14
   ccache
+  nftables iproute2
 )
 
 missing=()

@@ -5,7 +5,8 @@
 #  1. every test program built as .exe, the socket smoke test among them
 #     against ostrix-sim serving tests/windows/boxes.set;
 #  2. ostrixctl.exe scan and get against the demo set, whose output must be
-#     the Linux ostrixctl's;
+#     the Linux ostrixctl's; backup twice into one folder, diff, restore and
+#     set; flash;
 #  3. ostrix-editor.exe: a scan of the demo set typed into its main window,
 #     then a picture of the window (docs/main-window-windows.png with
 #     --screenshot, else only into the build folder).
@@ -131,6 +132,31 @@ check_same() {  # ostrixctl.exe succeeds and says, without CR, what the Linux os
 }
 check_same scan scan --reply-time 250 127.0.0.100-130
 check_same get get --reply-time 250 127.0.0.103
+
+# Files: a second backup into the same folder replaces the first one's files
+# (a plain rename onto an existing file fails on Windows), and no temporary
+# file is left; then diff, restore and set against the same boxes.
+check_runs() {  # ostrixctl.exe succeeds
+  local what=$1; shift
+  if wine "$win/cli/ostrixctl.exe" "$@" >"$work/$what.log" 2>&1; then
+    echo "passed  ostrixctl $*"
+  else
+    echo "FAILED  ostrixctl $* (exit $?)"
+    cat "$work/$what.log"
+    failed=1
+  fi
+}
+backup_dir=$(winepath -w "$work/backup")
+check_runs backup-1 backup --reply-time 250 127.0.0.100-105 "$backup_dir"
+check_runs backup-2 backup --reply-time 250 127.0.0.100-105 "$backup_dir"
+if [ -n "$(find "$work/backup" -name '*.part')" ] || [ -z "$(ls -A "$work/backup")" ]; then
+  echo "FAILED  backup folder: $(ls "$work/backup" | tr '\n' ' ')"
+  failed=1
+fi
+check_runs diff diff --reply-time 250 "$backup_dir"
+check_runs restore restore --reply-time 250 "$backup_dir"
+wine "$win/cli/ostrixctl.exe" get --reply-time 250 127.0.0.103 2>/dev/null | tr -d '\r' >"$work/box.json"
+check_runs set set --reply-time 250 127.0.0.103 "$(winepath -w "$work/box.json")"
 
 # A firmware image to the demo set's boot loader: every block acknowledged,
 # and the summary's SHA-256 is the file's.

@@ -32,7 +32,7 @@ std::vector<uint8_t> TakeBlock(const BootLoaderConfig& c, BootLoaderState& s, co
                                size_t n) {
   if (n < kBootBlockLength) return {};
   int ordinal = s.blocksReceived++;
-  if (ordinal == c.silentAtBlock) return {};
+  if (ordinal == c.silentAtBlock || c.silentAtOffset == int64_t{GetBE32(q + 1)}) return {};
   s.blocks[GetBE32(q + 1)].assign(q + 5, q + kBootBlockLength);
   return {0x23};
 }

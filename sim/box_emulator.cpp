@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -86,6 +87,8 @@ struct Emulator::Impl final : EventLoop::Sink {
   BootLoaderConfig bootConfig;
   BootLoaderState bootState;
   RequestLog log;
+  // A block acknowledgement held back (lateAckAtBlock) until the next one.
+  std::optional<std::pair<Target, Delivery>> heldAck;
   const Clock::time_point epoch = Clock::now();
   EventLoop loop{mu, *this};  // last: it stops before the state above goes
 
@@ -131,8 +134,18 @@ struct Emulator::Impl final : EventLoop::Sink {
       reply = BoxReply(it->second, Ask{q, len, framed, ElapsedMs()});
       fault = FaultFor(it->second.faults, q[0]);
     }
+    const bool block = boot && q[0] == 0x22 && !reply.empty();
     if (framed && !reply.empty()) reply.insert(reply.begin(), kHeader, kHeader + 4);
-    loop.Deliver(t, PlanDelivery(std::move(reply), framed ? 4 : 0, fault, t.tcp));
+    Delivery delivery = PlanDelivery(std::move(reply), framed ? 4 : 0, fault, t.tcp);
+    if (block && bootState.blocksReceived - 1 == bootConfig.lateAckAtBlock) {
+      heldAck = std::make_pair(t, std::move(delivery));
+      return;
+    }
+    loop.Deliver(t, std::move(delivery));
+    if (block && heldAck) {
+      loop.Deliver(heldAck->first, std::move(heldAck->second));
+      heldAck.reset();
+    }
   }
 
   std::map<uint8_t, Fault>* FaultsOf(uint32_t address) {
@@ -162,6 +175,7 @@ bool Emulator::AddBootLoader(const BootLoaderConfig& config) {
   impl_->loop.DropBootEndpoints(lock);
   impl_->hasBoot = false;
   impl_->bootState = BootLoaderState{};
+  impl_->heldAck.reset();
   if (!impl_->loop.Open(BootEndpoints(config))) return false;
   impl_->bootConfig = config;
   impl_->hasBoot = true;

@@ -136,9 +136,15 @@ struct BootLoaderConfig {
   uint8_t versionMajor = 4, versionMinor = 1;
   uint8_t appType = 1, fwMajor = 4, fwMinor = 2, vendorId = 1;
   uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
-  int recordLength = 14;     // bytes of the 0x05 record (code included) sent
-  bool answerLength = true;  // answer the 0x20 length announcement
-  int silentAtBlock = -1;    // block ordinal (0-based) never acknowledged
+  int recordLength = 14;        // bytes of the 0x05 record (code included) sent
+  bool answerLength = true;     // answer the 0x20 length announcement
+  int silentAtBlock = -1;       // block ordinal (0-based) never acknowledged
+  int64_t silentAtOffset = -1;  // every copy of the block at this offset never acknowledged
+  // Block ordinal (0-based, as silentAtBlock) whose acknowledgement is held
+  // back until the acknowledgement of the next block received (the resend
+  // of the same block, when the link resends) has gone; the block itself is
+  // taken at once.
+  int lateAckAtBlock = -1;
   // Per command code faults, as for a box (SetFault on the boot loader's
   // address lands here too).
   std::map<uint8_t, Fault> faults;

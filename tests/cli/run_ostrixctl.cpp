@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 namespace ostrix::test {
 
@@ -41,8 +45,45 @@ nlohmann::ordered_json Outcome::Json() const {
   return nlohmann::ordered_json::parse(out, nullptr, false);
 }
 
+std::vector<std::string> ChildEnvironment() {
+  const std::pair<std::string, int> codes[] = {{"ASAN_OPTIONS=", kAsanExitCode},
+                                               {"UBSAN_OPTIONS=", kUbsanExitCode}};
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+  for (const auto& [prefix, code] : codes) {
+    auto held = std::find_if(out.begin(), out.end(),
+                             [&](const std::string& v) { return v.rfind(prefix, 0) == 0; });
+    if (held == out.end()) held = out.insert(out.end(), prefix);
+    if (held->size() > prefix.size()) *held += ":";
+    *held += "exitcode=" + std::to_string(code);
+  }
+  return out;
+}
+
+std::string SanitizerReport(const std::string& output) {
+  static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                       "runtime error:", "WARNING: ThreadSanitizer",
+                                       "ERROR: ThreadSanitizer"};
+  size_t first = std::string::npos;
+  for (const char* mark : kMarks) first = std::min(first, output.find(mark));
+  if (first == std::string::npos) return "";
+  const size_t begin = output.rfind('\n', first);
+  const size_t from = begin == std::string::npos ? 0 : begin + 1;
+  return output.substr(from, output.find('\n', first) - from);
+}
+
+void ExpectNoSanitizerReport(const std::string& output) {
+  const std::string report = SanitizerReport(output);
+  EXPECT_EQ(report, "") << "the child printed a sanitizer report:\n" << output;
+}
+
 Outcome RunOstrixctl(const std::vector<std::string>& arguments, const std::string& input,
                      int limitSeconds) {
+  return RunProgram(OSTRIXCTL_PATH, arguments, input, limitSeconds);
+}
+
+Outcome RunProgram(const std::string& programPath, const std::vector<std::string>& arguments,
+                   const std::string& input, int limitSeconds) {
   Outcome outcome;
   TempFile in, out, err;
   if (in.fd < 0 || out.fd < 0 || err.fd < 0) return outcome;
@@ -52,11 +93,15 @@ Outcome RunOstrixctl(const std::vector<std::string>& arguments, const std::strin
   lseek(in.fd, 0, SEEK_SET);
 
   std::vector<char*> argv;
-  std::string program = OSTRIXCTL_PATH;
+  std::string program = programPath;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& v : environment) envp.push_back(v.data());
+  envp.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid < 0) return outcome;
@@ -64,7 +109,7 @@ Outcome RunOstrixctl(const std::vector<std::string>& arguments, const std::strin
     dup2(in.fd, STDIN_FILENO);
     dup2(out.fd, STDOUT_FILENO);
     dup2(err.fd, STDERR_FILENO);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
@@ -81,6 +126,7 @@ Outcome RunOstrixctl(const std::vector<std::string>& arguments, const std::strin
   outcome.out = out.Read();
   outcome.err = err.Read();
   if (!outcome.timedOut && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  ExpectNoSanitizerReport(outcome.err);
   return outcome;
 }
 

@@ -184,6 +184,39 @@ TEST_F(BootLink, DiscoveryVersionRules) {
   }
 }
 
+// Both probes at once: TCP is taken whenever it answers, UDP when it alone
+// gives a usable version.
+TEST_F(BootLink, DiscoveryOverBothTransportsAtOnce) {
+  struct Case {
+    const char* name;
+    bool udp, tcp;
+    uint8_t major;
+    BootDiscoverResult result;
+    bool viaUdp;
+    int version;
+  } cases[] = {
+      {"both answer: tcp", true, true, 4, BootDiscoverResult::Found, false, 4},
+      {"udp alone", true, false, 4, BootDiscoverResult::Found, true, 4},
+      {"tcp alone", false, true, 5, BootDiscoverResult::Found, false, 5},
+      {"udp v6 and tcp: tcp's version 1", true, true, 6, BootDiscoverResult::Found, false, 1},
+      {"udp v6 alone is not found", true, false, 6, BootDiscoverResult::NotFound, false, 0},
+      {"nothing answers", false, false, 4, BootDiscoverResult::NotFound, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator.Stop();
+    StartBootLoader([&](sim::BootLoaderConfig& b) {
+      b.udp = c.udp;
+      b.tcp = c.tcp;
+      b.versionMajor = c.major;
+    });
+    EXPECT_EQ(link.BootDiscoverBoth(info), c.result);
+    EXPECT_EQ(link.ViaUdp(), c.viaUdp);
+    EXPECT_EQ(link.Version(), c.version);
+    if (c.result == BootDiscoverResult::Found) EXPECT_EQ(info.BootMajor(), c.major);
+  }
+}
+
 // A refused TCP probe is "not found", not a failed send: the connect must
 // not report a refused connection as made.
 TEST(BootTransport, RefusedConnectionIsNotMade) {

@@ -1,7 +1,10 @@
 // Whole transfers over the boot-loader link against the emulated boot
 // loader: the image arrives byte for byte over both transports, nothing
 // goes past an unacknowledged block, a stop ends the transfer between
-// blocks, and a paced transfer keeps its period.
+// blocks, and a paced transfer keeps its period.  With resends: a lost block
+// is sent again over UDP (never over TCP), a late acknowledgement is not
+// taken for the next block, and the waits before a resend follow the round
+// trips.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "protocol/boot_loader.h"
+#include "protocol/boot_loader_resend.h"
 #include "protocol/firmware_image.h"
 #include "protocol/firmware_transfer.h"
 #include "protocol/transport.h"
@@ -205,6 +209,110 @@ TEST_F(Transfer, PacedBlocksKeepTheirPeriod) {
   EXPECT_EQ(stopped.result, TransferResult::Stopped);
   EXPECT_EQ(stopped.blocksDone, 1);
   EXPECT_EQ(Received().size(), 2u);
+}
+
+// The wait before a resend: the reply time until a round trip was seen, then
+// the smoothed round trip and four times its variation, doubled per resend,
+// within 20 ms and the reply time.
+TEST(ResendTimer, WaitFollowsTheRoundTrips) {
+  struct Case {
+    const char* name;
+    std::vector<double> samples;
+    int resend;
+    double waitMs;
+  } cases[] = {
+      {"no round trip yet: the reply time", {}, 0, 250},
+      {"no round trip yet, a resend: still the reply time", {}, 3, 250},
+      {"a fast link: never under 20 ms", {0.2, 0.3}, 0, 20},
+      {"one round trip of 10 ms: 10 + 4 * 5", {10}, 0, 30},
+      {"the first resend doubles it", {10}, 1, 60},
+      {"the second doubles it again", {10}, 2, 120},
+      {"never over the reply time", {10}, 5, 250},
+      {"a steady 40 ms: 40 + 4 * 20 * 0.75", {40, 40}, 0, 100},
+      {"a slow link: the reply time", {300}, 0, 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResendTimer timer(250);
+    for (double ms : c.samples) timer.Sample(ms);
+    EXPECT_DOUBLE_EQ(timer.WaitMs(c.resend), c.waitMs);
+  }
+}
+
+// With resends, a block lost once is sent again over UDP, same offset, and
+// the transfer ends byte for byte; over TCP, which cannot lose a reply, it
+// still gets one try.
+TEST_F(Transfer, LostBlockIsResentOverUdpOnly) {
+  for (const auto& t : kTransports) {
+    SCOPED_TRACE(t.name);
+    Connect(t.udp, [](sim::BootLoaderConfig& b) { b.silentAtBlock = 2; });
+    Load(1000);
+    options.resend = true;
+    const TransferOutcome outcome = RunFirmwareTransfer(*link, *image, options);
+    if (!t.udp) {
+      EXPECT_EQ(outcome.result, TransferResult::BlockFailed);
+      EXPECT_EQ(outcome.resends, 0);
+      EXPECT_EQ(Received().size(), 4u);
+      continue;
+    }
+    EXPECT_EQ(outcome.result, TransferResult::Done);
+    EXPECT_EQ(outcome.resends, 1);
+    const std::vector<std::pair<uint8_t, uint32_t>> expected = {
+        {kBootLengthCode, 1000}, {kBootBlockCode, 0},   {kBootBlockCode, 256},
+        {kBootBlockCode, 512},   {kBootBlockCode, 512}, {kBootBlockCode, 768},
+        {kBootStartCode, 0}};
+    ASSERT_TRUE(emulator.WaitForRequests(expected.size(), 2000));
+    EXPECT_EQ(Received(), expected);
+    EXPECT_TRUE(emulator.BootLoader().Image() == file);
+    EXPECT_TRUE(emulator.BootLoader().started);
+  }
+}
+
+// The fourth block's acknowledgement comes late, right after that of its
+// resend, and the first copy of the fifth block is lost.  Taken for the
+// fifth block, the late acknowledgement would leave a hole in the image;
+// waited out, the fifth block is resent and the image is whole.
+TEST_F(Transfer, LateAcknowledgementIsNotTakenForTheNextBlock) {
+  Connect(true, [](sim::BootLoaderConfig& b) {
+    b.lateAckAtBlock = 3;  // ordinals: blocks 0-2, block 3, its resend (4)
+    b.silentAtBlock = 5;   // the first copy of block 4
+  });
+  Load(6 * 256);
+  options.resend = true;
+  const TransferOutcome outcome = RunFirmwareTransfer(*link, *image, options);
+  EXPECT_EQ(outcome.result, TransferResult::Done);
+  EXPECT_EQ(outcome.resends, 2);
+  const std::vector<std::pair<uint8_t, uint32_t>> expected = {
+      {kBootLengthCode, 6 * 256}, {kBootBlockCode, 0},    {kBootBlockCode, 256},
+      {kBootBlockCode, 512},      {kBootBlockCode, 768},  {kBootBlockCode, 768},
+      {kBootBlockCode, 1024},     {kBootBlockCode, 1024}, {kBootBlockCode, 1280},
+      {kBootStartCode, 0}};
+  ASSERT_TRUE(emulator.WaitForRequests(expected.size(), 2000));
+  EXPECT_EQ(Received(), expected);
+  EXPECT_TRUE(emulator.BootLoader().Image() == file) << "image differs";
+  EXPECT_TRUE(emulator.BootLoader().started);
+}
+
+// A block never acknowledged is sent six times in all, then the transfer
+// gives up as without resends: no further block, no start command, within
+// six reply times.
+TEST_F(Transfer, ResendsEndAfterFive) {
+  Connect(true, [](sim::BootLoaderConfig& b) { b.silentAtOffset = 512; });
+  Load(1000);
+  options.resend = true;
+  const auto begin = std::chrono::steady_clock::now();
+  const TransferOutcome outcome = RunFirmwareTransfer(*link, *image, options);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_EQ(outcome.result, TransferResult::BlockFailed);
+  EXPECT_EQ(outcome.failedOffset, 512);
+  EXPECT_EQ(outcome.resends, 5);
+  EXPECT_LT(took, std::chrono::milliseconds(6 * kBootReplyCount + 2000));
+  EXPECT_FALSE(emulator.WaitForRequests(10, 300)) << "a request went after the silent block";
+  std::vector<std::pair<uint8_t, uint32_t>> expected = {
+      {kBootLengthCode, 1000}, {kBootBlockCode, 0}, {kBootBlockCode, 256}};
+  expected.insert(expected.end(), 6, {kBootBlockCode, 512});
+  EXPECT_EQ(Received(), expected);
+  EXPECT_FALSE(emulator.BootLoader().started);
 }
 
 }  // namespace

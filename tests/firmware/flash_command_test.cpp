@@ -1,7 +1,9 @@
 // ostrixctl flash as a user runs it, as a separate process, against the
 // emulated boot loader on loopback: the image byte for byte over both
-// transports, the abort at an unacknowledged block, the refusals and their
-// exit codes, the question on a terminal and Ctrl+C.
+// transports, TCP taken when both answer, the abort at an unacknowledged
+// block (after its resends over UDP), the refusals and their exit codes, the
+// question on a terminal and Ctrl+C.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,8 +19,10 @@
 #include <vector>
 
 #include "protocol/boot_loader.h"
+#include "protocol/firmware_transfer.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
+#include "tests/cli/run_ostrixctl.h"
 #include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
@@ -47,16 +51,27 @@ struct Outcome {
 // closes that output, as a reader that goes away does.
 using Watch = std::function<bool(const std::string& out, int input, pid_t pid)>;
 
-[[noreturn]] void Exec(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string program = OSTRIXCTL_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
+// The program, its arguments and its environment (the sanitizers' exit
+// codes in it), made before the fork: the child only calls execve.
+class Command {
+ public:
+  explicit Command(const std::vector<std::string>& args)
+      : args_(args), environment_(test::ChildEnvironment()) {
+    args_.insert(args_.begin(), OSTRIXCTL_PATH);
+    for (auto& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (auto& v : environment_) envp_.push_back(v.data());
+    envp_.push_back(nullptr);
+  }
+  [[noreturn]] void Exec() {
+    execve(argv_[0], argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> args_, environment_;
+  std::vector<char*> argv_, envp_;
+};
 
 // Reads the descriptors until each reports its end, then reaps the child.
 Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, int input,
@@ -96,6 +111,7 @@ Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, in
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (auto& s : streams) test::ExpectNoSanitizerReport(*s.second);
   return run;
 }
 
@@ -103,6 +119,7 @@ Outcome Collect(pid_t pid, std::vector<std::pair<int, std::string*>> streams, in
 Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = nullptr) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
+  Command command(args);
   const pid_t pid = fork();
   if (pid == 0) {
     const int devNull = open("/dev/null", O_RDONLY);
@@ -111,7 +128,7 @@ Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = null
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    Exec(args);
+    command.Exec();
   }
   close(out[1]);
   close(err[1]);
@@ -125,8 +142,9 @@ Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = null
 // ostrixctl on a pseudo-terminal: stdin, stdout and stderr are all on it.
 Outcome RunOnTerminal(const std::vector<std::string>& args, const Watch& watch) {
   int master = -1;
+  Command command(args);
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) Exec(args);
+  if (pid == 0) command.Exec();
   if (pid < 0) return {};
   Outcome result;
   Outcome run = Collect(pid, {{master, &result.out}}, master, watch);
@@ -212,24 +230,69 @@ TEST_F(Flash, ImageArrivesByteForByte) {
 }
 
 // The third block is never acknowledged: nothing is sent after it, no start
-// command, exit 4, and no claim of success.
+// command, exit 4, and no claim of success.  Over TCP, and over UDP with
+// --no-retry, it goes once; over UDP it is otherwise sent six times in all.
 TEST_F(Flash, UnacknowledgedBlockAborts) {
   const std::string path = folder.Write("new.ox5", test::Pattern(5000));
-  for (bool udp : {false, true}) {
-    SCOPED_TRACE(udp ? "udp" : "tcp");
-    Serve(udp, [](sim::BootLoaderConfig& b) { b.silentAtBlock = 2; });
-    const Outcome run = RunPiped({"flash", path, "--bootloader", endpoint, "--yes"});
+  const std::vector<uint8_t> once = {kBootLengthCode, kBootBlockCode, kBootBlockCode,
+                                     kBootBlockCode};
+  std::vector<uint8_t> sixTimes = once;
+  sixTimes.insert(sixTimes.end(), 5, kBootBlockCode);
+  struct Case {
+    const char* name;
+    bool udp;
+    bool noRetry;
+    std::vector<uint8_t> codes;
+  } cases[] = {
+      {"tcp", false, false, once},
+      {"udp --no-retry", true, true, once},
+      {"udp, resent five times", true, false, sixTimes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.udp, [](sim::BootLoaderConfig& b) { b.silentAtOffset = 512; });
+    std::vector<std::string> args = {"flash", path, "--bootloader", endpoint, "--yes", "--json"};
+    if (c.noRetry) args.push_back("--no-retry");
+    const Outcome run = RunPiped(args);
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_NE(run.err.find("File transfer aborted: Communication error during transfer (block #512 "
-                           "was not acknowledged; 2 of 20 blocks written)"),
+    EXPECT_NE(run.err.find("File transfer aborted: Communication error during transfer (block #3 "
+                           "at offset 512 was not acknowledged; 2 of 20 blocks written)"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("partial image"), std::string::npos);
+    EXPECT_NE(run.out.find("\"result\":\"block-failed\",\"blocks\":2,\"blockCount\":20"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"resends\":" + std::to_string(c.codes.size() - once.size()) +
+                           ",\"failedBlock\":3,\"failedOffset\":512}"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run.out.find("successfully"), std::string::npos);
-    EXPECT_EQ(TransferCodes(), (std::vector<uint8_t>{kBootLengthCode, kBootBlockCode,
-                                                     kBootBlockCode, kBootBlockCode}));
+    EXPECT_EQ(TransferCodes(), c.codes);
     EXPECT_FALSE(emulator.BootLoader().started);
   }
+}
+
+// A boot loader that answers over both transports is flashed over TCP.
+TEST_F(Flash, BothTransportsAnsweringMeansTcp) {
+  const Bytes file = test::Pattern(1000, 5);
+  const std::string path = folder.Write("new.ox5", file);
+  emulator.Stop();
+  ASSERT_TRUE(test::StartBootLoader(emulator, kBootAddress, kTcpPort));
+  emulator.ClearRequests();
+  const Outcome run =
+      RunPiped({"flash", path, "--bootloader",
+                std::string(kBootHost) + ":" + std::to_string(kTcpPort), "--yes", "--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\"transport\":\"tcp\""), std::string::npos) << run.out;
+  for (const auto& r : emulator.RequestsTo(kBootAddress)) {
+    if (r.transport == sim::Transport::Udp) {
+      const Bytes probe = {0xFF, 0xFF, 0x45, 0x44, kBootDiscoverCode};
+      EXPECT_TRUE(r.bytes == probe) << "over UDP only the discovery probe";
+    }
+  }
+  EXPECT_TRUE(emulator.BootLoader().Image() == file);
+  EXPECT_TRUE(emulator.BootLoader().started);
 }
 
 // Refusals: each ends with its exit code and its text, and no transfer
@@ -317,19 +380,26 @@ TEST_F(Flash, AsksOnATerminal) {
 
 // Ctrl+C during a paced transfer: the block being sent is finished, nothing
 // follows it, the link is closed and the user is told the box holds a
-// partial image.
+// partial image.  The stop comes within one block's time: at most the block
+// under way reaches the box after the signal, and the program ends within a
+// block period and a reply time (room for a slow machine).
 TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   const std::string path = folder.Write("new.ox5", test::Pattern(40 * 256));
   Serve(false);
   bool interrupted = false;
+  int blocksAtSignal = -1;
+  std::chrono::steady_clock::time_point signalled;
   const Outcome run =
       RunPiped({"flash", path, "--bootloader", endpoint, "--yes", "--paced", "--json"},
                [&](const std::string& out, int, pid_t pid) {
                  if (interrupted || out.find("\"percent\":10,") == std::string::npos) return false;
                  interrupted = true;
+                 blocksAtSignal = emulator.BootLoader().blocksReceived;
+                 signalled = std::chrono::steady_clock::now();
                  kill(pid, SIGINT);
                  return false;
                });
+  const auto stopTook = std::chrono::steady_clock::now() - signalled;
   ASSERT_TRUE(interrupted);
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_NE(run.err.find("File transfer stopped"), std::string::npos) << run.err;
@@ -339,7 +409,9 @@ TEST_F(Flash, InterruptStopsAfterTheCurrentBlock) {
   const auto state = emulator.BootLoader();
   EXPECT_FALSE(state.started);
   EXPECT_GE(state.blocksReceived, 4);
-  EXPECT_LT(state.blocksReceived, 40);
+  EXPECT_LE(state.blocksReceived, blocksAtSignal + 1) << "blocks went after the stop";
+  EXPECT_LT(stopTook, std::chrono::milliseconds(kPacedBlockMs + kBootReplyCount))
+      << "the stop came late";
   EXPECT_EQ(static_cast<int>(state.blocks.size()), state.blocksReceived)
       << "every block sent was acknowledged";
   const auto codes = TransferCodes();
@@ -363,6 +435,41 @@ TEST_F(Flash, ClosedOutputDoesNotCutTheTransfer) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(emulator.BootLoader().Image() == file);
   EXPECT_TRUE(emulator.BootLoader().started);
+}
+
+// A child's sanitizer report fails the test, whatever its exit code (a
+// usage error exits 1, as a sanitizer does by default), and the children
+// are given exit codes of the sanitizers' own.
+TEST(ChildRuns, SanitizerReportFailsTheTest) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string report;
+  } cases[] = {
+      {"address", "==12==ERROR: AddressSanitizer: heap-use-after-free on 0x6\n#0 main\n",
+       "==12==ERROR: AddressSanitizer: heap-use-after-free on 0x6"},
+      {"undefined", "ostrixctl: usage\ncli/a.cpp:3:5: runtime error: signed integer overflow\n",
+       "cli/a.cpp:3:5: runtime error: signed integer overflow"},
+      {"leak", "==9==ERROR: LeakSanitizer: detected memory leaks",
+       "==9==ERROR: LeakSanitizer: "
+       "detected memory leaks"},
+      {"thread", "WARNING: ThreadSanitizer: data race (pid=4)\n",
+       "WARNING: ThreadSanitizer: data race (pid=4)"},
+      {"an ordinary failure", "ostrixctl: 'x' is not an address\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::SanitizerReport(c.output), c.report);
+  }
+  // A child that reports and exits 1, as a usage error does: the run fails.
+  EXPECT_NONFATAL_FAILURE(
+      test::RunProgram("/bin/sh",
+                       {"-c", "echo 'x.cpp:1:2: runtime error: null pointer' >&2; exit 1"}),
+      "the child printed a sanitizer report");
+  const test::Outcome env =
+      test::RunProgram("/bin/sh", {"-c", "echo \"$ASAN_OPTIONS|$UBSAN_OPTIONS\""});
+  EXPECT_NE(env.out.find("exitcode=86|"), std::string::npos) << env.out;
+  EXPECT_NE(env.out.find("exitcode=87\n"), std::string::npos) << env.out;
 }
 
 }  // namespace
