@@ -82,7 +82,7 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
         [&](int socket) { return ReadIOCPUParameters(socket, udp, destination, port, timeout); },
         "An error occured while reading I/O CPU parameters from the Ostrix");
     if (!error.empty()) return fail("readback", error);
-    s.ioCpu = IOCpuSettingsOfReply(udp, destination, port);
+    s.ioCpu = IoCpuSettingsOfReply(udp, destination, port);
   }
   if (layout.artNet) {
     int base = 0, in = 0, out = 0;
@@ -228,7 +228,7 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
     return false;
   }
   if (s.ioCpu && !group("readback", [&] {
-        const IOCpuWrite w = IOCpuWriteOf(*s.ioCpu);
+        const IoCpuWrite w = IoCpuWriteOf(*s.ioCpu);
         return UploadOverTcp(
             box, replyTime,
             [&](int socket) {

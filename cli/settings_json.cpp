@@ -305,7 +305,7 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     s.dmx = d;
   }
   if (parameters.contains("readback")) {
-    IOCpuSettings c;
+    IoCpuSettings c;
     Reader r(parameters["readback"], "parameters.readback", error);
     int protocol = 0;
     r.Choice(

@@ -176,7 +176,7 @@ const char* CheckDmx(const DmxSettings& s) {
   return nullptr;
 }
 
-const char* CheckIOCpu(const IOCpuSettings& s) {
+const char* CheckIOCpu(const IoCpuSettings& s) {
   // The port is not checked: its low 16 bits are sent.
   if (!Address(s.destination)) return kInvalidDestinationAddressText;
   return nullptr;

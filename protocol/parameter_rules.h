@@ -102,7 +102,7 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& settings,
 
 // Each group's check alone; null when accepted, else the refusal text.
 const char* CheckDmx(const DmxSettings& s);
-const char* CheckIOCpu(const IOCpuSettings& s);
+const char* CheckIOCpu(const IoCpuSettings& s);
 const char* CheckIOArtNet(const IOArtNetSettings& s);
 const char* CheckSlot(const SlotSettings& s);
 const char* CheckSerialDevice(const SerialDeviceSettings& s);

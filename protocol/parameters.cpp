@@ -116,8 +116,8 @@ DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t uni
   return s;
 }
 
-IOCpuSettings IOCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port) {
-  IOCpuSettings s;
+IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port) {
+  IoCpuSettings s;
   s.udpReadback = udpReadback;
   s.destination = DottedAddress(destination);
   s.port = port;
@@ -217,7 +217,7 @@ DmxWrite DmxWriteOf(const DmxSettings& s) {
   return {s.protocol, static_cast<int>(s.universeIn), static_cast<int>(s.universeOut)};
 }
 
-IOCpuWrite IOCpuWriteOf(const IOCpuSettings& s) {
+IoCpuWrite IoCpuWriteOf(const IoCpuSettings& s) {
   // No range check: the low 16 bits of the number, as the editor sends them.
   return {s.udpReadback, AddressOfText(s.destination),
           static_cast<uint16_t>(static_cast<unsigned long long>(s.port) & 0xFFFFu)};
@@ -304,7 +304,7 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
         Request(false, "dmx", out, PackWriteDMX(out, w.protocol, w.universeIn, w.universeOut)));
   }
   if (settings.ioCpu) {
-    const IOCpuWrite w = IOCpuWriteOf(*settings.ioCpu);
+    const IoCpuWrite w = IoCpuWriteOf(*settings.ioCpu);
     uint8_t out[8];
     requests.push_back(
         Request(false, "readback", out, PackWriteIOCPU(out, w.udpReadback, w.destination, w.port)));

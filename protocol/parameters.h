@@ -25,7 +25,7 @@ struct DmxSettings {
 };
 
 // I/O rack CPU in its own-protocol mode (types 5, 6): automatic readback.
-struct IOCpuSettings {
+struct IoCpuSettings {
   bool udpReadback = false;
   std::string destination = "0.0.0.0";
   long long port = 0;  // the low 16 bits are sent, as the editor does
@@ -95,7 +95,7 @@ struct UmpEndpointSettings {
 // neither read nor written.
 struct BoxSettings {
   std::optional<DmxSettings> dmx;
-  std::optional<IOCpuSettings> ioCpu;
+  std::optional<IoCpuSettings> ioCpu;
   std::optional<IOArtNetSettings> artNet;
   std::vector<SlotSettings> slots;
   std::optional<SerialDeviceSettings> serialDevice;
@@ -124,7 +124,7 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount);
 // (the DMX protocol 7 reads as Art-Net, a serial profile 9 as Polled UDP).
 
 DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t universeOut);
-IOCpuSettings IOCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port);
+IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port);
 IOArtNetSettings IOArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut);
 SlotSettings SlotSettingsOfReply(int slot, int timeoutMs);
 SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p);
@@ -156,12 +156,12 @@ struct DmxWrite {
   int protocol, universeIn, universeOut;
 };
 DmxWrite DmxWriteOf(const DmxSettings& s);
-struct IOCpuWrite {
+struct IoCpuWrite {
   bool udpReadback;
   uint32_t destination;
   uint16_t port;
 };
-IOCpuWrite IOCpuWriteOf(const IOCpuSettings& s);
+IoCpuWrite IoCpuWriteOf(const IoCpuSettings& s);
 struct IOArtNetWrite {
   int baseChannel, universeIn, universeOut;
 };
