@@ -91,7 +91,7 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
         [&](int socket) { return ReadIOArtNetParameters(socket, base, in, out, timeout); },
         "An error occured while reading DMX parameters from the Ostrix");
     if (!error.empty()) return fail("artnet", error);
-    s.artNet = IOArtNetSettingsOfReply(base, in, out);
+    s.artNet = IoArtNetSettingsOfReply(base, in, out);
   }
   for (int slot = 0; slot < layout.slots; ++slot) {
     int timeoutMs = 0;
@@ -239,7 +239,7 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
     return false;
   }
   if (s.artNet && !group("artnet", [&] {
-        const IOArtNetWrite w = IOArtNetWriteOf(*s.artNet);
+        const IoArtNetWrite w = IoArtNetWriteOf(*s.artNet);
         return UploadOverTcp(
             box, replyTime,
             [&](int socket) {

@@ -320,7 +320,7 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     s.ioCpu = c;
   }
   if (parameters.contains("artnet")) {
-    IOArtNetSettings a;
+    IoArtNetSettings a;
     Reader r(parameters["artnet"], "parameters.artnet", error);
     r.Number("baseChannel", a.baseChannel);
     r.Number("universeIn", a.universeIn);

@@ -182,7 +182,7 @@ const char* CheckIOCpu(const IoCpuSettings& s) {
   return nullptr;
 }
 
-const char* CheckIOArtNet(const IOArtNetSettings& s) {
+const char* CheckIOArtNet(const IoArtNetSettings& s) {
   const auto universe = [](long long u) { return u >= 0 && u <= 255; };
   if (s.baseChannel < 1 || s.baseChannel > 512 || !universe(s.universeIn) ||
       !universe(s.universeOut)) {

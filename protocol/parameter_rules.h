@@ -103,7 +103,7 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& settings,
 // Each group's check alone; null when accepted, else the refusal text.
 const char* CheckDmx(const DmxSettings& s);
 const char* CheckIOCpu(const IoCpuSettings& s);
-const char* CheckIOArtNet(const IOArtNetSettings& s);
+const char* CheckIOArtNet(const IoArtNetSettings& s);
 const char* CheckSlot(const SlotSettings& s);
 const char* CheckSerialDevice(const SerialDeviceSettings& s);
 // Repairs speed and inter-character time; `warnings` receives their texts.

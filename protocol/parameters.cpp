@@ -124,8 +124,8 @@ IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint1
   return s;
 }
 
-IOArtNetSettings IOArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut) {
-  IOArtNetSettings s;
+IoArtNetSettings IoArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut) {
+  IoArtNetSettings s;
   s.baseChannel = baseChannel;
   s.universeIn = universeIn;
   s.universeOut = universeOut;
@@ -223,7 +223,7 @@ IoCpuWrite IoCpuWriteOf(const IoCpuSettings& s) {
           static_cast<uint16_t>(static_cast<unsigned long long>(s.port) & 0xFFFFu)};
 }
 
-IOArtNetWrite IOArtNetWriteOf(const IOArtNetSettings& s) {
+IoArtNetWrite IoArtNetWriteOf(const IoArtNetSettings& s) {
   return {static_cast<int>(s.baseChannel), static_cast<int>(s.universeIn),
           static_cast<int>(s.universeOut)};
 }
@@ -310,7 +310,7 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
         Request(false, "readback", out, PackWriteIOCPU(out, w.udpReadback, w.destination, w.port)));
   }
   if (settings.artNet) {
-    const IOArtNetWrite w = IOArtNetWriteOf(*settings.artNet);
+    const IoArtNetWrite w = IoArtNetWriteOf(*settings.artNet);
     uint8_t out[6];
     requests.push_back(Request(false, "artnet", out,
                                PackWriteIOArtNet(out, w.baseChannel, w.universeIn, w.universeOut)));

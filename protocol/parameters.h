@@ -32,7 +32,7 @@ struct IoCpuSettings {
 };
 
 // I/O rack in Art-Net mode (types 7, 8).
-struct IOArtNetSettings {
+struct IoArtNetSettings {
   long long baseChannel = 1, universeIn = 0, universeOut = 0;
 };
 
@@ -96,7 +96,7 @@ struct UmpEndpointSettings {
 struct BoxSettings {
   std::optional<DmxSettings> dmx;
   std::optional<IoCpuSettings> ioCpu;
-  std::optional<IOArtNetSettings> artNet;
+  std::optional<IoArtNetSettings> artNet;
   std::vector<SlotSettings> slots;
   std::optional<SerialDeviceSettings> serialDevice;
   std::vector<SerialPortSettings> serialPorts;
@@ -125,7 +125,7 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount);
 
 DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t universeOut);
 IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port);
-IOArtNetSettings IOArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut);
+IoArtNetSettings IoArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut);
 SlotSettings SlotSettingsOfReply(int slot, int timeoutMs);
 SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p);
 
@@ -162,10 +162,10 @@ struct IoCpuWrite {
   uint16_t port;
 };
 IoCpuWrite IoCpuWriteOf(const IoCpuSettings& s);
-struct IOArtNetWrite {
+struct IoArtNetWrite {
   int baseChannel, universeIn, universeOut;
 };
-IOArtNetWrite IOArtNetWriteOf(const IOArtNetSettings& s);
+IoArtNetWrite IoArtNetWriteOf(const IoArtNetSettings& s);
 unsigned SlotTimeoutOf(const SlotSettings& s);
 SerialMasterParameters SerialMasterRecordOf(const SerialDeviceSettings& s);
 SerialPortParameters SerialPortRecordOf(const SerialPortSettings& s);
