@@ -100,7 +100,7 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
         [&](int socket) { return ReadIOSlotParameters(socket, slot, timeoutMs, timeout); },
         "An error occured while reading I/O slot parameters from the Ostrix");
     if (!error.empty()) return fail(SlotWhere(slot), error);
-    s.slots.push_back(SlotSettingsOfReply(slot, timeoutMs));
+    s.slots.push_back(IoSlotSettingsOfReply(slot, timeoutMs));
   }
   if (layout.serialDevice) {
     SerialMasterParameters p;
@@ -249,7 +249,7 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
       })) {
     return false;
   }
-  for (const SlotSettings& slot : s.slots) {
+  for (const IoSlotSettings& slot : s.slots) {
     if (!group(SlotWhere(slot.slot), [&] {
           return UploadOverTcp(
               box, replyTime,

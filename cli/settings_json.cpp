@@ -44,7 +44,7 @@ Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
   }
   if (!s.slots.empty()) {
     Json list = Json::array();
-    for (const SlotSettings& slot : s.slots) {
+    for (const IoSlotSettings& slot : s.slots) {
       Json e = {{"slot", slot.slot + 1}};
       if (slot.slot >= 0 && slot.slot < kMaxElements) e["module"] = ModuleName(box, slot.slot);
       e["timeoutMs"] = slot.timeoutMs;
@@ -328,7 +328,7 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     if (!r.Finish()) return false;
     s.artNet = a;
   }
-  if (!List(parameters, "slots", s.slots, error, [](Reader& r, SlotSettings& e) {
+  if (!List(parameters, "slots", s.slots, error, [](Reader& r, IoSlotSettings& e) {
         r.Index("slot", e.slot);
         r.Ignore("module");
         r.Number("timeoutMs", e.timeoutMs);

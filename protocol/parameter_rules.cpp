@@ -191,7 +191,7 @@ const char* CheckIOArtNet(const IoArtNetSettings& s) {
   return nullptr;
 }
 
-const char* CheckSlot(const SlotSettings& s) {
+const char* CheckSlot(const IoSlotSettings& s) {
   if (s.timeoutMs < 0 || s.timeoutMs > kMaxSlotTimeoutMs) return kInvalidTimeoutText;
   return nullptr;
 }
@@ -306,7 +306,7 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<Rul
   Absent(s.serialDevice.has_value(), layout.serialDevice, "serial", notices, ok);
   Absent(s.midi.has_value(), layout.midi, "midi", notices, ok);
   ok &= CheckElements(
-      s.slots, layout.slots, [](const SlotSettings& e) { return e.slot; }, SlotWhere, "slots",
+      s.slots, layout.slots, [](const IoSlotSettings& e) { return e.slot; }, SlotWhere, "slots",
       notices);
   ok &= CheckElements(
       s.serialPorts, layout.serialPorts, [](const SerialPortSettings& e) { return e.port; },
@@ -321,7 +321,7 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<Rul
   if (s.dmx) Refuse(CheckDmx(*s.dmx), "dmx", notices, ok);
   if (s.ioCpu) Refuse(CheckIOCpu(*s.ioCpu), "readback", notices, ok);
   if (s.artNet) Refuse(CheckIOArtNet(*s.artNet), "artnet", notices, ok);
-  for (const SlotSettings& slot : s.slots)
+  for (const IoSlotSettings& slot : s.slots)
     Refuse(CheckSlot(slot), SlotWhere(slot.slot), notices, ok);
   if (s.serialDevice) Refuse(CheckSerialDevice(*s.serialDevice), "serial", notices, ok);
   for (SerialPortSettings& port : s.serialPorts) {

@@ -104,7 +104,7 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& settings,
 const char* CheckDmx(const DmxSettings& s);
 const char* CheckIOCpu(const IoCpuSettings& s);
 const char* CheckIOArtNet(const IoArtNetSettings& s);
-const char* CheckSlot(const SlotSettings& s);
+const char* CheckSlot(const IoSlotSettings& s);
 const char* CheckSerialDevice(const SerialDeviceSettings& s);
 // Repairs speed and inter-character time; `warnings` receives their texts.
 const char* CheckSerialPort(SerialPortSettings& s, std::vector<const char*>& warnings);

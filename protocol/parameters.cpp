@@ -132,8 +132,8 @@ IoArtNetSettings IoArtNetSettingsOfReply(int baseChannel, int universeIn, int un
   return s;
 }
 
-SlotSettings SlotSettingsOfReply(int slot, int timeoutMs) {
-  SlotSettings s;
+IoSlotSettings IoSlotSettingsOfReply(int slot, int timeoutMs) {
+  IoSlotSettings s;
   s.slot = slot;
   s.timeoutMs = timeoutMs;
   return s;
@@ -228,7 +228,7 @@ IoArtNetWrite IoArtNetWriteOf(const IoArtNetSettings& s) {
           static_cast<int>(s.universeOut)};
 }
 
-unsigned SlotTimeoutOf(const SlotSettings& s) { return static_cast<unsigned>(s.timeoutMs); }
+unsigned SlotTimeoutOf(const IoSlotSettings& s) { return static_cast<unsigned>(s.timeoutMs); }
 
 SerialMasterParameters SerialMasterRecordOf(const SerialDeviceSettings& s) {
   SerialMasterParameters p;  // the two further bytes stay zero
@@ -315,7 +315,7 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
     requests.push_back(Request(false, "artnet", out,
                                PackWriteIOArtNet(out, w.baseChannel, w.universeIn, w.universeOut)));
   }
-  for (const SlotSettings& slot : settings.slots) {
+  for (const IoSlotSettings& slot : settings.slots) {
     uint8_t out[4];
     requests.push_back(Request(false, SlotWhere(slot.slot), out,
                                PackWriteIOSlot(out, slot.slot, SlotTimeoutOf(slot))));

@@ -37,7 +37,7 @@ struct IoArtNetSettings {
 };
 
 // One slot of an I/O rack (types 5 to 8).  timeoutMs 0: time-out disabled.
-struct SlotSettings {
+struct IoSlotSettings {
   int slot = 0;  // 0-based
   long long timeoutMs = 0;
 };
@@ -97,7 +97,7 @@ struct BoxSettings {
   std::optional<DmxSettings> dmx;
   std::optional<IoCpuSettings> ioCpu;
   std::optional<IoArtNetSettings> artNet;
-  std::vector<SlotSettings> slots;
+  std::vector<IoSlotSettings> slots;
   std::optional<SerialDeviceSettings> serialDevice;
   std::vector<SerialPortSettings> serialPorts;
   std::optional<MidiDeviceSettings> midi;
@@ -126,7 +126,7 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount);
 DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t universeOut);
 IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port);
 IoArtNetSettings IoArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut);
-SlotSettings SlotSettingsOfReply(int slot, int timeoutMs);
+IoSlotSettings IoSlotSettingsOfReply(int slot, int timeoutMs);
 SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p);
 
 // What the serial port editor warns about while reading.
@@ -166,7 +166,7 @@ struct IoArtNetWrite {
   int baseChannel, universeIn, universeOut;
 };
 IoArtNetWrite IoArtNetWriteOf(const IoArtNetSettings& s);
-unsigned SlotTimeoutOf(const SlotSettings& s);
+unsigned SlotTimeoutOf(const IoSlotSettings& s);
 SerialMasterParameters SerialMasterRecordOf(const SerialDeviceSettings& s);
 SerialPortParameters SerialPortRecordOf(const SerialPortSettings& s);
 UDPMIDIParameters MidiDeviceRecordOf(MidiDeviceKind kind, const MidiDeviceSettings& s);
