@@ -84,23 +84,23 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
     if (!error.empty()) return fail("readback", error);
     s.ioCpu = IoCpuSettingsOfReply(udp, destination, port);
   }
-  if (layout.artNet) {
+  if (layout.ioArtNet) {
     int base = 0, in = 0, out = 0;
     error = OverTcp(
         box, replyTime,
         [&](int socket) { return ReadIOArtNetParameters(socket, base, in, out, timeout); },
         "An error occured while reading DMX parameters from the Ostrix");
     if (!error.empty()) return fail("artnet", error);
-    s.artNet = IoArtNetSettingsOfReply(base, in, out);
+    s.ioArtNet = IoArtNetSettingsOfReply(base, in, out);
   }
-  for (int slot = 0; slot < layout.slots; ++slot) {
+  for (int slot = 0; slot < layout.ioSlots; ++slot) {
     int timeoutMs = 0;
     error = OverTcp(
         box, replyTime,
         [&](int socket) { return ReadIOSlotParameters(socket, slot, timeoutMs, timeout); },
         "An error occured while reading I/O slot parameters from the Ostrix");
     if (!error.empty()) return fail(SlotWhere(slot), error);
-    s.slots.push_back(IoSlotSettingsOfReply(slot, timeoutMs));
+    s.ioSlots.push_back(IoSlotSettingsOfReply(slot, timeoutMs));
   }
   if (layout.serialDevice) {
     SerialMasterParameters p;
@@ -124,7 +124,7 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
     if (w.stopBits) warnings.push_back(where + kUnknownStopBitsText);
     if (w.parity) warnings.push_back(where + kUnknownParityText);
   }
-  if (layout.midi) {
+  if (layout.midiDevice) {
     const bool timecode = layout.midiKind == MidiDeviceKind::Timecode;
     UDPMIDIParameters p;
     error = OverUdp(
@@ -138,7 +138,7 @@ bool ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s,
     if (timecode && CorrectTimecodeProfilePorts(p)) {
       warnings.push_back(std::string("midi: ") + kTimecodePortsCorrectedText);
     }
-    s.midi = MidiDeviceSettingsOfRecord(layout.midiKind, p);
+    s.midiDevice = MidiDeviceSettingsOfRecord(layout.midiKind, p);
   }
   if (layout.rtpPorts > 0) {
     error = CheckRtpFirmware(address, replyTime);
@@ -198,9 +198,9 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
   }
   const SettingsLayout layout = LayoutOfType(box.appType, box.portCount);
   const uint32_t address = box.probedAddress;
-  const int total = (s.dmx ? 1 : 0) + (s.ioCpu ? 1 : 0) + (s.artNet ? 1 : 0) +
-                    static_cast<int>(s.slots.size()) + (s.serialDevice ? 1 : 0) +
-                    static_cast<int>(s.serialPorts.size()) + (s.midi ? 1 : 0) +
+  const int total = (s.dmx ? 1 : 0) + (s.ioCpu ? 1 : 0) + (s.ioArtNet ? 1 : 0) +
+                    static_cast<int>(s.ioSlots.size()) + (s.serialDevice ? 1 : 0) +
+                    static_cast<int>(s.serialPorts.size()) + (s.midiDevice ? 1 : 0) +
                     static_cast<int>(s.rtpPorts.size()) + static_cast<int>(s.umpEndpoints.size());
   int done = 0;
   // Runs one group's write; false (with `failure`) when it failed.
@@ -238,8 +238,8 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
       })) {
     return false;
   }
-  if (s.artNet && !group("artnet", [&] {
-        const IoArtNetWrite w = IoArtNetWriteOf(*s.artNet);
+  if (s.ioArtNet && !group("artnet", [&] {
+        const IoArtNetWrite w = IoArtNetWriteOf(*s.ioArtNet);
         return UploadOverTcp(
             box, replyTime,
             [&](int socket) {
@@ -249,7 +249,7 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
       })) {
     return false;
   }
-  for (const IoSlotSettings& slot : s.slots) {
+  for (const IoSlotSettings& slot : s.ioSlots) {
     if (!group(SlotWhere(slot.slot), [&] {
           return UploadOverTcp(
               box, replyTime,
@@ -280,9 +280,9 @@ bool WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSetting
       return false;
     }
   }
-  if (s.midi && !group("midi", [&] {
+  if (s.midiDevice && !group("midi", [&] {
         const bool timecode = layout.midiKind == MidiDeviceKind::Timecode;
-        const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *s.midi);
+        const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *s.midiDevice);
         return OverUdp(
             [&](int socket) {
               return timecode ? WriteTimecodeParameters(socket, p, address, replyTime, true)

@@ -37,14 +37,14 @@ Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
                      {"destination", s.ioCpu->destination},
                      {"port", s.ioCpu->port}};
   }
-  if (s.artNet) {
-    j["artnet"] = {{"baseChannel", s.artNet->baseChannel},
-                   {"universeIn", s.artNet->universeIn},
-                   {"universeOut", s.artNet->universeOut}};
+  if (s.ioArtNet) {
+    j["artnet"] = {{"baseChannel", s.ioArtNet->baseChannel},
+                   {"universeIn", s.ioArtNet->universeIn},
+                   {"universeOut", s.ioArtNet->universeOut}};
   }
-  if (!s.slots.empty()) {
+  if (!s.ioSlots.empty()) {
     Json list = Json::array();
-    for (const IoSlotSettings& slot : s.slots) {
+    for (const IoSlotSettings& slot : s.ioSlots) {
       Json e = {{"slot", slot.slot + 1}};
       if (slot.slot >= 0 && slot.slot < kMaxElements) e["module"] = ModuleName(box, slot.slot);
       e["timeoutMs"] = slot.timeoutMs;
@@ -72,17 +72,17 @@ Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
     }
     j["serialPorts"] = list;
   }
-  if (s.midi) {
-    Json m = {{"profile", MidiProfileName(s.midi->profile)},
-              {"target", s.midi->target},
-              {"redundantTarget", s.midi->redundantTarget},
-              {"controlPort", s.midi->controlPort},
-              {"midiIn", {s.midi->midiIn[0], s.midi->midiIn[1]}},
-              {"midiOut", {s.midi->midiOut[0], s.midi->midiOut[1]}}};
+  if (s.midiDevice) {
+    Json m = {{"profile", MidiProfileName(s.midiDevice->profile)},
+              {"target", s.midiDevice->target},
+              {"redundantTarget", s.midiDevice->redundantTarget},
+              {"controlPort", s.midiDevice->controlPort},
+              {"midiIn", {s.midiDevice->midiIn[0], s.midiDevice->midiIn[1]}},
+              {"midiOut", {s.midiDevice->midiOut[0], s.midiDevice->midiOut[1]}}};
     if (AppTypeOf(box.appType).cpuSettings == CpuSettings::Timecode) {
-      m["fullMtc"] = s.midi->fullMtc;
+      m["fullMtc"] = s.midiDevice->fullMtc;
     }
-    m["nodeName"] = s.midi->nodeName;
+    m["nodeName"] = s.midiDevice->nodeName;
     j["midi"] = m;
   }
   if (!s.rtpPorts.empty()) {
@@ -326,9 +326,9 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     r.Number("universeIn", a.universeIn);
     r.Number("universeOut", a.universeOut);
     if (!r.Finish()) return false;
-    s.artNet = a;
+    s.ioArtNet = a;
   }
-  if (!List(parameters, "slots", s.slots, error, [](Reader& r, IoSlotSettings& e) {
+  if (!List(parameters, "slots", s.ioSlots, error, [](Reader& r, IoSlotSettings& e) {
         r.Index("slot", e.slot);
         r.Ignore("module");
         r.Number("timeoutMs", e.timeoutMs);
@@ -377,7 +377,7 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     }
     r.Text("nodeName", m.nodeName);
     if (!r.Finish()) return false;
-    s.midi = m;
+    s.midiDevice = m;
   }
   if (!List(parameters, "rtpPorts", s.rtpPorts, error, [](Reader& r, RtpPortSettings& e) {
         r.Index("port", e.port);

@@ -302,11 +302,11 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<Rul
   bool ok = true;
   Absent(s.dmx.has_value(), layout.dmx, "dmx", notices, ok);
   Absent(s.ioCpu.has_value(), layout.ioCpu, "readback", notices, ok);
-  Absent(s.artNet.has_value(), layout.artNet, "artnet", notices, ok);
+  Absent(s.ioArtNet.has_value(), layout.ioArtNet, "artnet", notices, ok);
   Absent(s.serialDevice.has_value(), layout.serialDevice, "serial", notices, ok);
-  Absent(s.midi.has_value(), layout.midi, "midi", notices, ok);
+  Absent(s.midiDevice.has_value(), layout.midiDevice, "midi", notices, ok);
   ok &= CheckElements(
-      s.slots, layout.slots, [](const IoSlotSettings& e) { return e.slot; }, SlotWhere, "slots",
+      s.ioSlots, layout.ioSlots, [](const IoSlotSettings& e) { return e.slot; }, SlotWhere, "slots",
       notices);
   ok &= CheckElements(
       s.serialPorts, layout.serialPorts, [](const SerialPortSettings& e) { return e.port; },
@@ -320,8 +320,8 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<Rul
 
   if (s.dmx) Refuse(CheckDmx(*s.dmx), "dmx", notices, ok);
   if (s.ioCpu) Refuse(CheckIOCpu(*s.ioCpu), "readback", notices, ok);
-  if (s.artNet) Refuse(CheckIOArtNet(*s.artNet), "artnet", notices, ok);
-  for (const IoSlotSettings& slot : s.slots)
+  if (s.ioArtNet) Refuse(CheckIOArtNet(*s.ioArtNet), "artnet", notices, ok);
+  for (const IoSlotSettings& slot : s.ioSlots)
     Refuse(CheckSlot(slot), SlotWhere(slot.slot), notices, ok);
   if (s.serialDevice) Refuse(CheckSerialDevice(*s.serialDevice), "serial", notices, ok);
   for (SerialPortSettings& port : s.serialPorts) {
@@ -329,7 +329,7 @@ bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<Rul
     Refuse(CheckSerialPort(port, warnings), SerialPortWhere(port.port), notices, ok);
     for (const char* w : warnings) notices.push_back({false, SerialPortWhere(port.port), w});
   }
-  if (s.midi) Refuse(CheckMidiDevice(layout.midiKind, *s.midi), "midi", notices, ok);
+  if (s.midiDevice) Refuse(CheckMidiDevice(layout.midiKind, *s.midiDevice), "midi", notices, ok);
   for (const RtpPortSettings& port : s.rtpPorts) {
     Refuse(CheckRtpPort(port), RtpPortWhere(port.port), notices, ok);
   }

@@ -14,21 +14,21 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount) {
   switch (type.cpuSettings) {
     case CpuSettings::Dmx: layout.dmx = true; break;
     case CpuSettings::Midi:
-      layout.midi = true;
+      layout.midiDevice = true;
       layout.midiKind = MidiDeviceKind::Midi;
       break;
     case CpuSettings::Timecode:
-      layout.midi = true;
+      layout.midiDevice = true;
       layout.midiKind = MidiDeviceKind::Timecode;
       break;
     case CpuSettings::SerialDevice: layout.serialDevice = true; break;
     case CpuSettings::IoCpu: layout.ioCpu = true; break;
-    case CpuSettings::ArtNet: layout.artNet = true; break;
+    case CpuSettings::ArtNet: layout.ioArtNet = true; break;
     case CpuSettings::None: break;
   }
   const int ports = PortNodeCount(appType, portCount);
   switch (type.elementSettings) {
-    case ElementSettings::Slots: layout.slots = type.slots; break;
+    case ElementSettings::Slots: layout.ioSlots = type.slots; break;
     case ElementSettings::SerialPorts: layout.serialPorts = ports; break;
     case ElementSettings::RtpPorts: layout.rtpPorts = ports; break;
     case ElementSettings::UmpEndpoints: layout.umpEndpoints = ports; break;
@@ -309,13 +309,13 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
     requests.push_back(
         Request(false, "readback", out, PackWriteIOCPU(out, w.udpReadback, w.destination, w.port)));
   }
-  if (settings.artNet) {
-    const IoArtNetWrite w = IoArtNetWriteOf(*settings.artNet);
+  if (settings.ioArtNet) {
+    const IoArtNetWrite w = IoArtNetWriteOf(*settings.ioArtNet);
     uint8_t out[6];
     requests.push_back(Request(false, "artnet", out,
                                PackWriteIOArtNet(out, w.baseChannel, w.universeIn, w.universeOut)));
   }
-  for (const IoSlotSettings& slot : settings.slots) {
+  for (const IoSlotSettings& slot : settings.ioSlots) {
     uint8_t out[4];
     requests.push_back(Request(false, SlotWhere(slot.slot), out,
                                PackWriteIOSlot(out, slot.slot, SlotTimeoutOf(slot))));
@@ -331,8 +331,8 @@ std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
     requests.push_back(Request(false, SerialPortWhere(port.port), out,
                                PackWriteSerialPort(out, port.port, SerialPortRecordOf(port))));
   }
-  if (settings.midi) {
-    const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *settings.midi);
+  if (settings.midiDevice) {
+    const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *settings.midiDevice);
     uint8_t config[kConfigRequestSize];
     PackConfigRequest(layout.midiKind, p, config);
     requests.push_back(Request(true, "midi", config, sizeof config));

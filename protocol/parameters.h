@@ -96,11 +96,11 @@ struct UmpEndpointSettings {
 struct BoxSettings {
   std::optional<DmxSettings> dmx;
   std::optional<IoCpuSettings> ioCpu;
-  std::optional<IoArtNetSettings> artNet;
-  std::vector<IoSlotSettings> slots;
+  std::optional<IoArtNetSettings> ioArtNet;
+  std::vector<IoSlotSettings> ioSlots;
   std::optional<SerialDeviceSettings> serialDevice;
   std::vector<SerialPortSettings> serialPorts;
-  std::optional<MidiDeviceSettings> midi;
+  std::optional<MidiDeviceSettings> midiDevice;
   std::vector<RtpPortSettings> rtpPorts;
   std::vector<UmpEndpointSettings> umpEndpoints;
 };
@@ -109,12 +109,12 @@ struct BoxSettings {
 // group, and how many elements (slots, serial ports, RUD-AZER Izor ports,
 // UMP endpoints) under it.  `portCount` is the identified record's.
 struct SettingsLayout {
-  bool dmx = false, ioCpu = false, artNet = false, serialDevice = false, midi = false;
+  bool dmx = false, ioCpu = false, ioArtNet = false, serialDevice = false, midiDevice = false;
   MidiDeviceKind midiKind = MidiDeviceKind::Midi;
-  int slots = 0, serialPorts = 0, rtpPorts = 0, umpEndpoints = 0;
+  int ioSlots = 0, serialPorts = 0, rtpPorts = 0, umpEndpoints = 0;
   bool Empty() const {
-    return !dmx && !ioCpu && !artNet && !serialDevice && !midi && slots == 0 && serialPorts == 0 &&
-           rtpPorts == 0 && umpEndpoints == 0;
+    return !dmx && !ioCpu && !ioArtNet && !serialDevice && !midiDevice && ioSlots == 0 &&
+           serialPorts == 0 && rtpPorts == 0 && umpEndpoints == 0;
   }
 };
 SettingsLayout LayoutOfType(int appType, uint8_t portCount);
