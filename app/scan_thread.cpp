@@ -95,9 +95,8 @@ void LeavePass(ScanShared& shared) {
 }
 
 void Post(ScanShared& shared, uint32_t pass, const char* format, uint32_t address) {
-  char text[16];
   std::snprintf(shared.logText, sizeof shared.logText, format,
-                ostrix::FormatAddress(address, text));
+                ostrix::AddressText(address).c_str());
   shared.logGeneration.store(pass);
   shared.logReady.store(true);
 }

@@ -128,7 +128,7 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
   int done = 0;
   for (const BoxRecord& box : boxes) {
     progress.Update(done++, static_cast<int>(boxes.size()));
-    const std::string address = AddressString(box.probedAddress), mac = MacText(box.mac);
+    const std::string address = AddressText(box.probedAddress), mac = MacText(box.mac);
     if (!macs.insert(mac).second) {
       Fail(context, kExitNoAnswer,
            address + ": another box of this range has the MAC address " + mac +
@@ -237,7 +237,7 @@ int RunRestore(Context& context, const std::string& directory, const std::string
       continue;
     }
     Job job{&saved, it->second, {}};
-    const std::string where = AddressString(job.box.probedAddress) + " (" + saved.mac + ")";
+    const std::string where = AddressText(job.box.probedAddress) + " (" + saved.mac + ")";
     int refused = CheckDocumentAgainstBox(context, saved.document, job.box, saved.settings, where);
     std::string refusal;
     if (!refused && network && !SavedNetwork(saved, job.box, job.network, refusal)) {
@@ -295,7 +295,7 @@ int RunRestore(Context& context, const std::string& directory, const std::string
   for (size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     const Result& r = outcome[i];
-    const std::string address = AddressString(job.box.probedAddress);
+    const std::string address = AddressText(job.box.probedAddress);
     const std::string where = address + " (" + job.saved->mac + ")";
     std::string list;
     for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
@@ -412,7 +412,7 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
       if (!context.json) *context.out << box.mac << "  " << box.address << "  missing\n";
       continue;
     }
-    const std::string address = AddressString(it->second.probedAddress);
+    const std::string address = AddressText(it->second.probedAddress);
     result["address"] = address;
     BoxSettings now;
     std::vector<std::string> warnings;
@@ -455,7 +455,7 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
   for (const BoxRecord& box : boxes) {
     const std::string mac = MacText(box.mac);
     if (saved.count(mac)) continue;
-    const std::string address = AddressString(box.probedAddress);
+    const std::string address = AddressText(box.probedAddress);
     results.push_back({{"mac", mac}, {"address", address}, {"status", "new"}});
     if (!context.json) {
       *context.out << mac << "  " << address << "  " << AppTypeName(box.appType)

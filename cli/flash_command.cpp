@@ -64,7 +64,7 @@ std::string VersionText(int major, int minor) {
 }
 
 std::string EndpointText(const BootLoaderLink& link) {
-  return AddressString(link.Address()) + ":" + std::to_string(link.Port());
+  return AddressText(link.Address()) + ":" + std::to_string(link.Port());
 }
 
 void PrintFound(Context& context, const BootLoaderLink& link, const BootLoaderInfo& info) {
@@ -77,7 +77,7 @@ void PrintFound(Context& context, const BootLoaderLink& link, const BootLoaderIn
   }
   if (context.json) {
     Json found = {{"event", "found"},
-                  {"address", AddressString(link.Address())},
+                  {"address", AddressText(link.Address())},
                   {"port", link.Port()},
                   {"transport", link.ViaUdp() ? "udp" : "tcp"},
                   {"type", AppTypeName(info.AppType())},

@@ -26,16 +26,16 @@ int RunInfo(Context& context, const std::string& addressText) {
   auto port = [udpConfigured](uint16_t value) {
     return udpConfigured ? std::string("N/A") : std::to_string(value);
   };
-  TextTable table({"Address", AddressString(box.probedAddress) +
+  TextTable table({"Address", AddressText(box.probedAddress) +
                                   (box.viaUdp ? " (answers over UDP)" : " (answers over TCP)")});
   table.Add({"Application type",
              std::string(AppTypeName(box.appType)) + " (" + std::to_string(box.appType) + ")"});
   table.Add({"CPU", CpuSetupLabel(box.appType)});
   table.Add({"Firmware version", std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor)});
   table.Add({"MAC address", MacText(box.mac)});
-  table.Add({"IP address", AddressString(box.ipAddress)});
-  table.Add({"Network mask", AddressString(box.subnetMask)});
-  table.Add({"Gateway address", AddressString(box.gatewayAddress)});
+  table.Add({"IP address", AddressText(box.ipAddress)});
+  table.Add({"Network mask", AddressText(box.subnetMask)});
+  table.Add({"Gateway address", AddressText(box.gatewayAddress)});
   table.Add({"TCP port", port(box.tcpPort)});
   table.Add({"TCP mirror port", port(box.tcpMirrorPort)});
   table.Add({"UDP port", port(box.udpPort)});

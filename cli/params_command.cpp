@@ -113,10 +113,10 @@ int RunSet(Context& context, const std::string& addressText, const std::string& 
       if (context.json) {
         list.push_back({{"group", r.what},
                         {"transport", transport},
-                        {"to", AddressString(box.probedAddress) + ":" + std::to_string(port)},
+                        {"to", AddressText(box.probedAddress) + ":" + std::to_string(port)},
                         {"bytes", HexBytes(r.bytes)}});
       } else {
-        *context.out << transport << " " << AddressString(box.probedAddress) << ":" << port << "  "
+        *context.out << transport << " " << AddressText(box.probedAddress) << ":" << port << "  "
                      << r.what << ": " << HexBytes(r.bytes) << "\n";
       }
     }

@@ -28,7 +28,7 @@ int RunScan(Context& context, const std::string& rangeText) {
   } else {
     TextTable table({"ADDRESS", "TYPE", "FIRMWARE", "MAC", "NAME"});
     for (const BoxRecord& box : boxes) {
-      table.Add({AddressString(box.probedAddress), AppTypeName(box.appType),
+      table.Add({AddressText(box.probedAddress), AppTypeName(box.appType),
                  std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor), MacText(box.mac),
                  DeviceName(box)});
     }

@@ -27,11 +27,6 @@ bool ParseDottedAddress(const std::string& text, uint32_t& address) {
   return InetAddr(text.c_str(), address);
 }
 
-std::string DottedAddress(uint32_t address) {
-  char text[16];
-  return FormatAddress(address, text);
-}
-
 namespace {
 
 const char* const kDmxProtocols[] = {"Ostrix", "Art-Net", "Modbus"};
@@ -146,7 +141,7 @@ const char* MidiPortText(MidiDeviceKind kind, int field) {
 
 std::string RtpRemoteText(uint32_t address, uint16_t port) {
   if (address == 0) return "";
-  return DottedAddress(address) + ":" + std::to_string(port);
+  return AddressText(address) + ":" + std::to_string(port);
 }
 
 const char* ParseRtpRemote(const std::string& text, uint32_t& address, uint16_t& port) {

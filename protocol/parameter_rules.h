@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/address_text.h"
 #include "protocol/parameters.h"
 
 namespace ostrix {
@@ -22,7 +23,6 @@ int ReadDecimalNumber(const std::string& text);
 // False for text inet_addr rejects and for 255.255.255.255, which it cannot
 // tell apart from a failure.
 bool ParseDottedAddress(const std::string& text, uint32_t& address);
-std::string DottedAddress(uint32_t address);
 
 // A port number of a network setting or a target: 0 to 65535.
 inline bool IsPortNumber(long long value) { return value >= 0 && value <= 65535; }

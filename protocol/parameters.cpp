@@ -119,7 +119,7 @@ DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t uni
 IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port) {
   IoCpuSettings s;
   s.udpReadback = udpReadback;
-  s.destination = DottedAddress(destination);
+  s.destination = AddressText(destination);
   s.port = port;
   return s;
 }
@@ -142,8 +142,8 @@ IoSlotSettings IoSlotSettingsOfReply(int slot, int timeoutMs) {
 SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p) {
   SerialDeviceSettings s;
   s.profile = p.profile <= 4 ? p.profile : 0;
-  s.target = DottedAddress(AddressOf(p.targetAddress));
-  s.redundantTarget = DottedAddress(AddressOf(p.redundantAddress));
+  s.target = AddressText(AddressOf(p.targetAddress));
+  s.redundantTarget = AddressText(AddressOf(p.redundantAddress));
   s.port = p.targetPort;
   return s;
 }
@@ -170,8 +170,8 @@ MidiDeviceSettings MidiDeviceSettingsOfRecord(MidiDeviceKind kind, const UDPMIDI
   const int* entry = EntryOfGroup(kind);
   MidiDeviceSettings s;
   s.profile = p.profile == 0 ? 0 : p.profile == 3 ? 3 : 1;
-  s.target = DottedAddress(AddressOf(p.targetAddress));
-  s.redundantTarget = DottedAddress(AddressOf(p.redundantAddress));
+  s.target = AddressText(AddressOf(p.targetAddress));
+  s.redundantTarget = AddressText(AddressOf(p.redundantAddress));
   s.controlPort = p.controlPort;
   for (int column = 0; column < 2; ++column) {
     s.midiIn[column] = p.entry[entry[column]].port;
