@@ -96,7 +96,8 @@ struct RuleNotice {
 // Checks every group present as its editor checks it, in the editor's order,
 // stopping at a group's first refusal; repairs what the editor repairs.
 // Elements the layout does not have, and groups the type does not have, are
-// refused too.  True when nothing was refused.
+// refused too.  True when nothing was refused.  A loop over the groups
+// (parameter_groups.cpp).
 bool CheckSettings(const SettingsLayout& layout, BoxSettings& settings,
                    std::vector<RuleNotice>& notices);
 

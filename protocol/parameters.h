@@ -181,7 +181,7 @@ struct WriteRequest {
 };
 // Every request, in the order the writes go: the CPU group first, then the
 // elements in rising order.  The MIDI-family configuration is two requests
-// (configuration, then name).
+// (configuration, then name).  A loop over the groups (parameter_groups.cpp).
 std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
                                           const BoxSettings& settings);
 
