@@ -287,6 +287,40 @@ void PrintResult(Context& context, const TransferOutcome& outcome, const Firmwar
   *context.out << line.dump() << "\n" << std::flush;
 }
 
+// What a transfer came to, said as the upload wizard says it; the exit code.
+int TransferExitCode(Context& context, const TransferOutcome& outcome, const FirmwareImage& image) {
+  const std::string blocks =
+      std::to_string(outcome.blocksDone) + " of " + std::to_string(image.BlockCount()) + " blocks";
+  switch (outcome.result) {
+    case TransferResult::Done:
+    case TransferResult::StartFailed:
+      if (!context.json) {
+        *context.out << kFirmwareUpdatedText;
+        for (const char* line : kAfterUpdateLines) *context.out << line;
+        *context.out << std::flush;
+      }
+      if (outcome.result == TransferResult::StartFailed)
+        return Fail(context, kExitWriteFailed, kStartFailedText);
+      return kExitDone;
+    case TransferResult::AnnounceFailed:
+      return Fail(context, kExitWriteFailed, kAnnounceFailedText);
+    case TransferResult::BlockFailed:
+      return Fail(context, kExitWriteFailed,
+                  std::string("File transfer aborted: ") + kTransferAbortedText + " (block #" +
+                      std::to_string(outcome.failedOffset) + " was not acknowledged; " + blocks +
+                      " written). The Ostrix holds a partial image: flash it again before you "
+                      "restart it.");
+    case TransferResult::Stopped:
+      return Fail(context, kExitWriteFailed,
+                  "File transfer stopped (" + blocks +
+                      " written). The Ostrix holds a partial image: flash it again before you "
+                      "restart it.");
+    case TransferResult::NotUploadable: return Fail(context, kExitRefused, kOldBootLoaderText);
+    case TransferResult::EmptyImage: return Fail(context, kExitRefused, LoadResultText(kLoadEmpty));
+  }
+  return kExitWriteFailed;
+}
+
 int RunFlash(Context& context, const FlashOptions& options) {
   uint32_t address = 0;
   uint16_t port = 0;
@@ -335,36 +369,7 @@ int RunFlash(Context& context, const FlashOptions& options) {
   progress.Finish();
   PrintResult(context, outcome, *image, progress.Seconds(Clock::now()));
 
-  const std::string blocks =
-      std::to_string(outcome.blocksDone) + " of " + std::to_string(image->BlockCount()) + " blocks";
-  switch (outcome.result) {
-    case TransferResult::Done:
-    case TransferResult::StartFailed:
-      if (!context.json) {
-        *context.out << kFirmwareUpdatedText;
-        for (const char* line : kAfterUpdateLines) *context.out << line;
-        *context.out << std::flush;
-      }
-      if (outcome.result == TransferResult::StartFailed)
-        return Fail(context, kExitWriteFailed, kStartFailedText);
-      return kExitDone;
-    case TransferResult::AnnounceFailed:
-      return Fail(context, kExitWriteFailed, kAnnounceFailedText);
-    case TransferResult::BlockFailed:
-      return Fail(context, kExitWriteFailed,
-                  std::string("File transfer aborted: ") + kTransferAbortedText + " (block #" +
-                      std::to_string(outcome.failedOffset) + " was not acknowledged; " + blocks +
-                      " written). The Ostrix holds a partial image: flash it again before you "
-                      "restart it.");
-    case TransferResult::Stopped:
-      return Fail(context, kExitWriteFailed,
-                  "File transfer stopped (" + blocks +
-                      " written). The Ostrix holds a partial image: flash it again before you "
-                      "restart it.");
-    case TransferResult::NotUploadable: return Fail(context, kExitRefused, kOldBootLoaderText);
-    case TransferResult::EmptyImage: return Fail(context, kExitRefused, LoadResultText(kLoadEmpty));
-  }
-  return kExitWriteFailed;
+  return TransferExitCode(context, outcome, *image);
 }
 
 }  // namespace
@@ -372,16 +377,17 @@ int RunFlash(Context& context, const FlashOptions& options) {
 void RegisterFlashCommand(CLI::App& app, Context& context) {
   CLI::App* flash = app.add_subcommand(
       "flash", "Write a firmware image to a box in boot-loader mode and start it");
-  static FlashOptions options;
-  flash->add_option("FILE", options.file, "The firmware image (.ox4 or .ox5), at most 131072 bytes")
+  auto options = std::make_shared<FlashOptions>();
+  flash
+      ->add_option("FILE", options->file, "The firmware image (.ox4 or .ox5), at most 131072 bytes")
       ->required();
   flash
-      ->add_option("--bootloader", options.bootLoader,
+      ->add_option("--bootloader", options->bootLoader,
                    "Where the boot loader answers, over UDP and TCP alike")
       ->option_text("ADDR[:PORT] (default 192.168.0.253:61166)");
-  flash->add_flag("--yes", options.yes,
+  flash->add_flag("--yes", options->yes,
                   "Write without asking (needed when the input is not a terminal)");
-  flash->add_flag("--paced", options.paced,
+  flash->add_flag("--paced", options->paced,
                   "One block per 100 ms, as the upload wizard sends them, instead of each block "
                   "as soon as the previous one is acknowledged");
   flash->add_flag(
@@ -394,7 +400,7 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
       "Exit codes: 0 written and started, 1 usage, 2 no boot loader answered, 3 refused (file, "
       "boot-loader version or answer; nothing sent), 4 the transfer or the start failed.\n"
       "Example: ostrixctl flash new.ox5 --bootloader 192.168.0.253");
-  flash->callback([&context] { context.exitCode = RunFlash(context, options); });
+  flash->callback([&context, options] { context.exitCode = RunFlash(context, *options); });
 }
 
 }  // namespace ostrix::cli

@@ -1,6 +1,7 @@
 // ostrixctl info ADDR: identity, network settings and application
 // information of one box.
 #include <cstdio>
+#include <memory>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -60,14 +61,17 @@ int RunInfo(Context& context, const std::string& addressText) {
 void RegisterInfoCommand(CLI::App& app, Context& context) {
   CLI::App* info = app.add_subcommand(
       "info", "Show one box: identity, network settings and application information");
-  static std::string address;
-  info->add_option("ADDR", address, "Address of the box, e.g. 192.168.1.20")->required();
+  struct InfoOptions {
+    std::string address;
+  };
+  auto options = std::make_shared<InfoOptions>();
+  info->add_option("ADDR", options->address, "Address of the box, e.g. 192.168.1.20")->required();
   AddBoxOptions(*info, context);
   info->footer(
       "Shows what the box reports when it is identified: application type, firmware, MAC\n"
       "address, network settings, and per type its I/O modules, device name and ports.\n"
       "Exit codes: 0 shown, 1 bad address, 2 no box answered.");
-  info->callback([&context] { context.exitCode = RunInfo(context, address); });
+  info->callback([&context, options] { context.exitCode = RunInfo(context, options->address); });
 }
 
 }  // namespace ostrix::cli

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/box_exchange.h"
@@ -62,6 +63,13 @@ struct GroupLink {
   int Timeout() const { return static_cast<int>(replyTime); }
 };
 
+// One request of a group's write.
+template <size_t N>
+void AddRequest(std::vector<WriteRequest>& out, bool viaUdp, std::string what,
+                const uint8_t (&bytes)[N], size_t length) {
+  out.push_back({viaUdp, std::move(what), std::vector<uint8_t>(bytes, bytes + length)});
+}
+
 // What the traits of one group and of a list share.
 template <typename S, std::optional<S> BoxSettings::*member, bool SettingsLayout::*has>
 struct OneGroup {
@@ -104,7 +112,12 @@ struct DmxGroup : OneGroup<DmxSettings, &BoxSettings::dmx, &SettingsLayout::dmx>
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckDmx(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    const DmxWrite w = DmxWriteOf(s);
+    uint8_t bytes[4];
+    AddRequest(out, false, kWhere, bytes,
+               PackWriteDMX(bytes, w.protocol, w.universeIn, w.universeOut));
+  }
   static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
     uint8_t protocol = 0, in = 0, out = 0;
     const Outcome o = TcpExchange(
@@ -139,7 +152,12 @@ struct IoCpuGroup : OneGroup<IoCpuSettings, &BoxSettings::ioCpu, &SettingsLayout
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckIOCpu(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    const IoCpuWrite w = IoCpuWriteOf(s);
+    uint8_t bytes[8];
+    AddRequest(out, false, kWhere, bytes,
+               PackWriteIOCPU(bytes, w.udpReadback, w.destination, w.port));
+  }
   static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
     bool udp = false;
     uint32_t destination = 0;
@@ -178,7 +196,12 @@ struct IoArtNetGroup
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckIOArtNet(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    const IoArtNetWrite w = IoArtNetWriteOf(s);
+    uint8_t bytes[6];
+    AddRequest(out, false, kWhere, bytes,
+               PackWriteIOArtNet(bytes, w.baseChannel, w.universeIn, w.universeOut));
+  }
   static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
     int base = 0, in = 0, out = 0;
     const Outcome o = TcpExchange(
@@ -216,7 +239,10 @@ struct IoSlotGroup : ListGroup<IoSlotSettings, &BoxSettings::ioSlots, &SettingsL
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckSlot(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    uint8_t bytes[4];
+    AddRequest(out, false, Where(s.slot), bytes, PackWriteIOSlot(bytes, s.slot, SlotTimeoutOf(s)));
+  }
   static Outcome Read(const GroupLink& box, int slot, Settings& s, std::vector<std::string>&) {
     int timeoutMs = 0;
     const Outcome o = TcpExchange(
@@ -249,7 +275,10 @@ struct SerialDeviceGroup
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckSerialDevice(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    uint8_t bytes[14];
+    AddRequest(out, false, kWhere, bytes, PackWriteSerialMaster(bytes, SerialMasterRecordOf(s)));
+  }
   static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
     SerialMasterParameters p;
     const Outcome o = TcpExchange(
@@ -289,7 +318,11 @@ struct SerialPortGroup : ListGroup<SerialPortSettings, &BoxSettings::serialPorts
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>& warnings) {
     return CheckSerialPort(s, warnings);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    uint8_t bytes[10];
+    AddRequest(out, false, Where(s.port), bytes,
+               PackWriteSerialPort(bytes, s.port, SerialPortRecordOf(s)));
+  }
   static Outcome Read(const GroupLink& box, int port, Settings& s,
                       std::vector<std::string>& warnings) {
     SerialPortParameters p;
@@ -333,7 +366,16 @@ struct MidiDeviceGroup
   static const char* Check(const SettingsLayout& layout, Settings& s, std::vector<const char*>&) {
     return CheckMidiDevice(layout.midiKind, s);
   }
-  static void Requests(MidiDeviceKind kind, const Settings& s, std::vector<WriteRequest>& out);
+  // Two requests: the configuration, then the node name.
+  static void Requests(MidiDeviceKind kind, const Settings& s, std::vector<WriteRequest>& out) {
+    const UDPMIDIParameters p = MidiDeviceRecordOf(kind, s);
+    uint8_t config[kConfigRequestSize];
+    PackConfigRequest(kind, p, config);
+    AddRequest(out, true, kWhere, config, sizeof config);
+    uint8_t name[kNameRequestSize];
+    PackNameRequest(p.name, name);
+    AddRequest(out, true, kWhere, name, sizeof name);
+  }
   static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>& warnings) {
     const bool timecode = box.midiKind == MidiDeviceKind::Timecode;
     UDPMIDIParameters p;
@@ -378,7 +420,10 @@ struct RtpPortGroup : ListGroup<RtpPortSettings, &BoxSettings::rtpPorts, &Settin
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckRtpPort(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    uint8_t bytes[kRTPRequestMax];
+    AddRequest(out, true, Where(s.port), bytes, PackRTPRequest(s.port, RtpPortRecordOf(s), bytes));
+  }
   // The editor's check before a port is read or written: the box's firmware
   // must speak the port exchange.
   static Outcome Prepare(const GroupLink& box) {
@@ -423,7 +468,11 @@ struct UmpEndpointGroup : ListGroup<UmpEndpointSettings, &BoxSettings::umpEndpoi
   static const char* Check(const SettingsLayout&, Settings& s, std::vector<const char*>&) {
     return CheckUmpEndpoint(s);
   }
-  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out);
+  static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
+    uint8_t bytes[kUMPRequestSize];
+    PackUMPRequest(s.endpoint, UmpEndpointRecordOf(s), bytes);
+    AddRequest(out, true, Where(s.endpoint), bytes, sizeof bytes);
+  }
   static Outcome Read(const GroupLink& box, int endpoint, Settings& s, std::vector<std::string>&) {
     UMPParameters p;
     const Outcome o = UdpExchange(
