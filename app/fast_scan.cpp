@@ -125,9 +125,8 @@ std::vector<uint32_t> StoreFastScan(const FastScanOutcome& outcome) {
 std::vector<std::string> FastScanLog(const FastScanOutcome& outcome,
                                      const std::vector<uint32_t>& stored) {
   std::vector<std::string> lines;
-  char address[16];
   for (uint32_t a : stored) {
-    lines.push_back(std::string("Ostrix at ") + FormatAddress(a, address) + " found\n");
+    lines.push_back(std::string("Ostrix at ") + AddressText(a).c_str() + " found\n");
   }
   if (!outcome.result.udpAvailable) {
     lines.push_back("Fast scan: UDP port 61166 is in use, boxes reached over UDP are missing\n");

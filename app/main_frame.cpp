@@ -132,11 +132,10 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
   BoxRecord r;
   if (!BoxTableGet(index, r) || r.answered != 1) return;
 
-  wxTreeItemId box =
-      m_tree->AppendItem(rootItem,
-                         wxString::Format("%s @%s", FromNarrow(BoxNodeName(r).c_str()),
-                                          AddressString(r.probedAddress)),
-                         kImageBox);
+  wxTreeItemId box = m_tree->AppendItem(
+      rootItem,
+      wxString::Format("%s @%s", FromNarrow(BoxNodeName(r).c_str()), AddressText(r.probedAddress)),
+      kImageBox);
 
   // The CPU node, then its slot nodes, or the port nodes under the CPU node
   // (or under the box node when it has none).
@@ -185,9 +184,9 @@ void COXEditorBaseFrame::ShowBoxProperties(int index) {
   m_firmwareValue->SetLabel(wxString::Format("%d.%d", r.fwMajor, r.fwMinor));
   m_macValue->SetLabel(wxString::Format("%2.2X.%2.2X.%2.2X.%2.2X.%2.2X.%2.2X", r.mac[0], r.mac[1],
                                         r.mac[2], r.mac[3], r.mac[4], r.mac[5]));
-  m_address->ChangeValue(AddressString(r.ipAddress));
-  m_mask->ChangeValue(AddressString(r.subnetMask));
-  m_gateway->ChangeValue(AddressString(r.gatewayAddress));
+  m_address->ChangeValue(AddressText(r.ipAddress));
+  m_mask->ChangeValue(AddressText(r.subnetMask));
+  m_gateway->ChangeValue(AddressText(r.gatewayAddress));
   wxTextCtrl* ports[3] = {m_tcpPort, m_tcpMirrorPort, m_udpPort};
   const uint16_t values[3] = {r.tcpPort, r.tcpMirrorPort, r.udpPort};
   const bool udpConfigured = IsUdpConfiguredType(r.appType);

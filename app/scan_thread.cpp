@@ -11,8 +11,7 @@ namespace ostrix {
 namespace {
 
 std::string AddressLine(const char* before, uint32_t address, const char* after) {
-  char text[16];
-  return std::string(before) + FormatAddress(address, text) + after;
+  return std::string(before) + AddressText(address) + after;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -13,7 +14,6 @@
 
 #include "cli/address_range.h"
 #include "cli/box_json.h"
-#include "cli/box_settings_io.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/files.h"
@@ -21,6 +21,8 @@
 #include "cli/params.h"
 #include "cli/settings_json.h"
 #include "cli/text_table.h"
+#include "protocol/box_exchange.h"
+#include "protocol/box_settings_io.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
 
@@ -128,7 +130,7 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
   int done = 0;
   for (const BoxRecord& box : boxes) {
     progress.Update(done++, static_cast<int>(boxes.size()));
-    const std::string address = AddressString(box.probedAddress), mac = MacText(box.mac);
+    const std::string address = AddressText(box.probedAddress), mac = MacText(box.mac);
     if (!macs.insert(mac).second) {
       Fail(context, kExitNoAnswer,
            address + ": another box of this range has the MAC address " + mac +
@@ -138,11 +140,10 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
     }
     BoxSettings settings;
     std::vector<std::string> warnings;
-    std::string failure;
-    const bool read = ReadBoxSettings(box, context.replyTime, settings, warnings, failure);
+    const Outcome read = ReadBoxSettings(box, context.replyTime, settings, warnings);
     for (const std::string& w : warnings) Warn(context, address + " " + OneLine(w));
-    if (!read) {
-      Fail(context, kExitNoAnswer, address + " " + OneLine(failure) + "; not backed up");
+    if (!read.Ok()) {
+      Fail(context, kExitNoAnswer, address + " " + OneLine(read.text) + "; not backed up");
       code = kExitNoAnswer;
       continue;
     }
@@ -209,21 +210,25 @@ bool SavedNetwork(const SavedBox& saved, const BoxRecord& box, NetworkValues& va
   return ApplyNetworkChange(box, change, values, refusal);
 }
 
-int RunRestore(Context& context, const std::string& directory, const std::string& rangeText,
-               bool network) {
-  Backup backup;
-  if (const int code = LoadBackup(context, directory, backup)) return code;
-  uint32_t first = 0, last = 0;
-  if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
-  const std::map<std::string, BoxRecord> found = ByMac(FindBoxes(context, first, last));
+// One box of a restore: its saved document, the box found, and its network
+// values (with --network).
+struct RestoreJob {
+  SavedBox* saved;
+  BoxRecord box;
+  NetworkValues network;
+};
 
-  // Everything is checked before anything is sent.
-  struct Job {
-    SavedBox* saved;
-    BoxRecord box;
-    NetworkValues network;
-  };
-  std::vector<Job> jobs;
+struct RestoreResult {
+  std::vector<std::string> written;
+  std::string failure;
+  bool ok = false;
+};
+
+// Everything is checked before anything is sent: the boxes to write, or the
+// exit code with every refusal said.
+int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last, bool network,
+                 std::vector<RestoreJob>& jobs) {
+  const std::map<std::string, BoxRecord> found = ByMac(FindBoxes(context, first, last));
   int code = kExitDone;
   for (SavedBox& saved : backup.boxes) {
     const auto it = found.find(saved.mac);
@@ -236,8 +241,8 @@ int RunRestore(Context& context, const std::string& directory, const std::string
       code = kExitNoAnswer;
       continue;
     }
-    Job job{&saved, it->second, {}};
-    const std::string where = AddressString(job.box.probedAddress) + " (" + saved.mac + ")";
+    RestoreJob job{&saved, it->second, {}};
+    const std::string where = AddressText(job.box.probedAddress) + " (" + saved.mac + ")";
     int refused = CheckDocumentAgainstBox(context, saved.document, job.box, saved.settings, where);
     std::string refusal;
     if (!refused && network && !SavedNetwork(saved, job.box, job.network, refusal)) {
@@ -250,52 +255,58 @@ int RunRestore(Context& context, const std::string& directory, const std::string
     }
     jobs.push_back(job);
   }
-  if (code == kExitRefused) {
-    *context.err << "ostrixctl: nothing was sent\n";
-    return kExitRefused;
-  }
+  return code;
+}
 
-  // The boxes are written side by side: each TCP write is followed by the
-  // editors' pauses, which would otherwise add up box after box.
-  struct Result {
-    std::vector<std::string> written;
-    std::string failure;
-    bool ok = false;
+// Writes one box: its settings, then (with --network) its network values.
+RestoreResult RestoreBox(const Context& context, const RestoreJob& job, bool network) {
+  RestoreResult r;
+  const Outcome written =
+      WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written);
+  r.ok = written.Ok();
+  r.failure = written.text;
+  if (r.ok && network) {
+    std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
+    if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
+    if (WriteNetwork(job.box, context.replyTime, job.network, false) == kOk) {
+      r.written.push_back("network");
+    } else {
+      r.ok = false;
+      r.failure = "network: An error occured while writing network parameters in the Ostrix";
+    }
+  }
+  return r;
+}
+
+// The boxes are written side by side: each TCP write is followed by the
+// editors' pauses, which would otherwise add up box after box.
+std::vector<RestoreResult> RestoreBoxes(Context& context, const std::vector<RestoreJob>& jobs,
+                                        bool network) {
+  std::vector<RestoreResult> results(jobs.size());
+  Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) {
+      results[i] = RestoreBox(context, jobs[i], network);
+    }
   };
-  std::vector<Result> outcome(jobs.size());
-  {
-    Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-      for (size_t i = next++; i < jobs.size(); i = next++) {
-        const Job& job = jobs[i];
-        Result& r = outcome[i];
-        r.ok =
-            WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written, r.failure);
-        if (r.ok && network) {
-          std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
-          if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
-          if (WriteNetwork(job.box, context.replyTime, job.network, false) == kOk) {
-            r.written.push_back("network");
-          } else {
-            r.ok = false;
-            r.failure = "network: An error occured while writing network parameters in the Ostrix";
-          }
-        }
-      }
-    };
-    std::vector<std::thread> threads;
-    const size_t count = std::min<size_t>(jobs.size(), kRestoreThreads);
-    for (size_t t = 0; t < count; ++t) threads.emplace_back(worker);
-    for (std::thread& t : threads) t.join();
-  }
+  std::vector<std::thread> threads;
+  const size_t count = std::min<size_t>(jobs.size(), kRestoreThreads);
+  for (size_t t = 0; t < count; ++t) threads.emplace_back(worker);
+  for (std::thread& t : threads) t.join();
+  return results;
+}
 
+// Says what each box came to (a table, or JSON); the exit code.
+int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
+                  const std::vector<RestoreResult>& outcome) {
+  int code = kExitDone;
   Json results = Json::array();
   TextTable table({"MAC", "ADDRESS", "TYPE", "RESTORED"});
   for (size_t i = 0; i < jobs.size(); ++i) {
-    const Job& job = jobs[i];
-    const Result& r = outcome[i];
-    const std::string address = AddressString(job.box.probedAddress);
+    const RestoreJob& job = jobs[i];
+    const RestoreResult& r = outcome[i];
+    const std::string address = AddressText(job.box.probedAddress);
     const std::string where = address + " (" + job.saved->mac + ")";
     std::string list;
     for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
@@ -321,6 +332,23 @@ int RunRestore(Context& context, const std::string& directory, const std::string
   } else if (!jobs.empty()) {
     table.Print(*context.out);
   }
+  return code;
+}
+
+int RunRestore(Context& context, const std::string& directory, const std::string& rangeText,
+               bool network) {
+  Backup backup;
+  if (const int code = LoadBackup(context, directory, backup)) return code;
+  uint32_t first = 0, last = 0;
+  if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
+  std::vector<RestoreJob> jobs;
+  int code = CheckRestore(context, backup, first, last, network, jobs);
+  if (code == kExitRefused) {
+    *context.err << "ostrixctl: nothing was sent\n";
+    return kExitRefused;
+  }
+  const int written = ReportRestore(context, jobs, RestoreBoxes(context, jobs, network));
+  if (written != kExitDone) code = written;
   if (code == kExitDone && jobs.empty()) {
     return Fail(context, kExitNoAnswer, "the backup in " + directory + " holds no box");
   }
@@ -344,7 +372,8 @@ void FlattenValue(const Json& v, const std::string& path, Flat& out) {
 }
 
 // Paths named as the rules name the groups: "box.address", "network.ip",
-// "dmx.universeOut", "slot 2.timeoutMs", "midi.midiIn[0]".
+// "dmx.universeOut", "slot 2.timeoutMs", "midi.midiIn[0]", whatever the
+// document's format.
 Flat FlattenDocument(const Json& document) {
   Flat out;
   if (document.contains("box") && document["box"].is_object()) {
@@ -356,29 +385,85 @@ Flat FlattenDocument(const Json& document) {
     }
   }
   if (!document.contains("parameters") || !document["parameters"].is_object()) return out;
+  const int format = DocumentFormat(document);
   for (const auto& group : document["parameters"].items()) {
+    GroupNames names;
+    const bool known = GroupOfKey(group.key(), format, names);
     if (!group.value().is_array()) {
-      FlattenValue(group.value(), group.key(), out);
+      FlattenValue(group.value(), known ? names.where : group.key(), out);
       continue;
     }
-    const std::map<std::string, std::pair<const char*, std::string (*)(int)>> kElements = {
-        {"slots", {"slot", SlotWhere}},
-        {"serialPorts", {"port", SerialPortWhere}},
-        {"rtpPorts", {"port", RtpPortWhere}},
-        {"endpoints", {"endpoint", UmpEndpointWhere}}};
-    const auto kind = kElements.find(group.key());
     for (size_t i = 0; i < group.value().size(); ++i) {
       Json element = group.value()[i];
       std::string where = group.key() + "[" + std::to_string(i) + "]";
-      if (kind != kElements.end() && element.is_object() && element.contains(kind->second.first) &&
-          element[kind->second.first].is_number_integer()) {
-        where = kind->second.second(element[kind->second.first].get<int>() - 1);
-        element.erase(kind->second.first);
+      if (known && names.elementKey && element.is_object() && element.contains(names.elementKey) &&
+          element[names.elementKey].is_number_integer()) {
+        where = names.elementWhere(element[names.elementKey].get<int>() - 1);
+        element.erase(names.elementKey);
       }
       FlattenValue(element, where, out);
     }
   }
   return out;
+}
+
+// The values that differ between two documents: [{what, backup, now}].
+Json Changes(const Json& saved, const Json& now) {
+  const Flat before = FlattenDocument(saved);
+  const Flat after = FlattenDocument(now);
+  Json changes = Json::array();
+  std::set<std::string> paths;
+  for (const auto& p : before) paths.insert(p.first);
+  for (const auto& p : after) paths.insert(p.first);
+  for (const std::string& path : paths) {
+    const auto b = before.find(path), a = after.find(path);
+    const std::string was = b == before.end() ? "(none)" : b->second;
+    const std::string is = a == after.end() ? "(none)" : a->second;
+    if (was != is) changes.push_back({{"what", path}, {"backup", was}, {"now", is}});
+  }
+  return changes;
+}
+
+// Compares one saved box with the box found now (null when none answered):
+// its result, its lines said, and whether it changed.
+Json DiffBox(Context& context, const SavedBox& box, const BoxRecord* found, uint32_t first,
+             uint32_t last, int& code, size_t& changedBoxes) {
+  Json result = {{"mac", box.mac}, {"backupAddress", box.address}};
+  if (!found) {
+    Fail(context, kExitNoAnswer,
+         box.mac + " (backed up at " + box.address +
+             "): no box with this MAC address answered "
+             "in " +
+             RangeText(first, last));
+    code = kExitNoAnswer;
+    result["status"] = "missing";
+    if (!context.json) *context.out << box.mac << "  " << box.address << "  missing\n";
+    return result;
+  }
+  const std::string address = AddressText(found->probedAddress);
+  result["address"] = address;
+  BoxSettings now;
+  std::vector<std::string> warnings;
+  const Outcome read = ReadBoxSettings(*found, context.replyTime, now, warnings);
+  if (!read.Ok()) {
+    Fail(context, kExitNoAnswer, address + " " + OneLine(read.text));
+    code = kExitNoAnswer;
+    result["status"] = "unread";
+    return result;
+  }
+  const Json changes = Changes(box.document, DocumentJson(*found, now));
+  result["status"] = changes.empty() ? "same" : "changed";
+  result["changes"] = changes;
+  if (changes.empty()) return result;
+  ++changedBoxes;
+  if (!context.json) {
+    *context.out << box.mac << "  " << address << "  " << AppTypeName(found->appType) << "\n";
+    for (const Json& c : changes) {
+      *context.out << "  " << c["what"].get<std::string>() << ": " << c["backup"].get<std::string>()
+                   << " -> " << c["now"].get<std::string>() << "\n";
+    }
+  }
+  return result;
 }
 
 int RunDiff(Context& context, const std::string& directory, const std::string& rangeText) {
@@ -398,64 +483,14 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
   for (const SavedBox& box : backup.boxes) {
     progress.Update(done++, static_cast<int>(backup.boxes.size()));
     saved.insert(box.mac);
-    Json result = {{"mac", box.mac}, {"backupAddress", box.address}};
     const auto it = found.find(box.mac);
-    if (it == found.end()) {
-      Fail(context, kExitNoAnswer,
-           box.mac + " (backed up at " + box.address +
-               "): no box with this MAC address answered "
-               "in " +
-               RangeText(first, last));
-      code = kExitNoAnswer;
-      result["status"] = "missing";
-      results.push_back(result);
-      if (!context.json) *context.out << box.mac << "  " << box.address << "  missing\n";
-      continue;
-    }
-    const std::string address = AddressString(it->second.probedAddress);
-    result["address"] = address;
-    BoxSettings now;
-    std::vector<std::string> warnings;
-    std::string failure;
-    if (!ReadBoxSettings(it->second, context.replyTime, now, warnings, failure)) {
-      Fail(context, kExitNoAnswer, address + " " + OneLine(failure));
-      code = kExitNoAnswer;
-      result["status"] = "unread";
-      results.push_back(result);
-      continue;
-    }
-    const Flat before = FlattenDocument(box.document);
-    const Flat after = FlattenDocument(DocumentJson(it->second, now));
-    Json changes = Json::array();
-    std::set<std::string> paths;
-    for (const auto& p : before) paths.insert(p.first);
-    for (const auto& p : after) paths.insert(p.first);
-    for (const std::string& path : paths) {
-      const auto b = before.find(path), a = after.find(path);
-      const std::string was = b == before.end() ? "(none)" : b->second;
-      const std::string is = a == after.end() ? "(none)" : a->second;
-      if (was != is) changes.push_back({{"what", path}, {"backup", was}, {"now", is}});
-    }
-    result["status"] = changes.empty() ? "same" : "changed";
-    result["changes"] = changes;
-    if (!changes.empty()) {
-      ++changedBoxes;
-      if (!context.json) {
-        *context.out << box.mac << "  " << address << "  " << AppTypeName(it->second.appType)
-                     << "\n";
-        for (const Json& c : changes) {
-          *context.out << "  " << c["what"].get<std::string>() << ": "
-                       << c["backup"].get<std::string>() << " -> " << c["now"].get<std::string>()
-                       << "\n";
-        }
-      }
-    }
-    results.push_back(result);
+    results.push_back(DiffBox(context, box, it == found.end() ? nullptr : &it->second, first, last,
+                              code, changedBoxes));
   }
   for (const BoxRecord& box : boxes) {
     const std::string mac = MacText(box.mac);
     if (saved.count(mac)) continue;
-    const std::string address = AddressString(box.probedAddress);
+    const std::string address = AddressText(box.probedAddress);
     results.push_back({{"mac", mac}, {"address", address}, {"status", "new"}});
     if (!context.json) {
       *context.out << mac << "  " << address << "  " << AppTypeName(box.appType)
@@ -471,16 +506,31 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
   return code;
 }
 
+// The options of the three commands.
+struct BackupOptions {
+  std::string range, directory;
+};
+struct RestoreOptions {
+  std::string directory, range;
+  bool network = false;
+};
+struct DiffOptions {
+  std::string directory, range;
+};
+
 }  // namespace
 
 void RegisterBackupCommands(CLI::App& app, Context& context) {
-  static std::string backupRange, backupDir, restoreDir, restoreRange, diffDir, diffRange;
-  static bool network = false;
+  auto backupOptions = std::make_shared<BackupOptions>();
+  auto restoreOptions = std::make_shared<RestoreOptions>();
+  auto diffOptions = std::make_shared<DiffOptions>();
 
   CLI::App* backup = app.add_subcommand(
       "backup", "Save every box of a range: one JSON document per box, plus an index");
-  backup->add_option("RANGE", backupRange, "Addresses to look at (as for 'scan')")->required();
-  backup->add_option("DIR", backupDir, "Directory to write (created when missing)")->required();
+  backup->add_option("RANGE", backupOptions->range, "Addresses to look at (as for 'scan')")
+      ->required();
+  backup->add_option("DIR", backupOptions->directory, "Directory to write (created when missing)")
+      ->required();
   AddBoxOptions(*backup, context);
   backup->footer(
       "Each box found is saved as <MAC address>.json (identity, network settings and every\n"
@@ -488,13 +538,17 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
       "Exit codes: 0 every box saved, 1 usage, 2 no box answered or one could not be read,\n"
       "4 a file could not be written.\n"
       "Example: ostrixctl backup 192.168.1.1-254 rental-stock");
-  backup->callback([&context] { context.exitCode = RunBackup(context, backupRange, backupDir); });
+  backup->callback([&context, backupOptions] {
+    context.exitCode = RunBackup(context, backupOptions->range, backupOptions->directory);
+  });
 
   CLI::App* restore = app.add_subcommand(
       "restore", "Write a backup's parameters back into the boxes, found by MAC address");
-  restore->add_option("DIR", restoreDir, "Directory written by 'backup'")->required();
-  restore->add_option("RANGE", restoreRange, "Addresses to look at (default: the backup's range)");
-  restore->add_flag("--network", network,
+  restore->add_option("DIR", restoreOptions->directory, "Directory written by 'backup'")
+      ->required();
+  restore->add_option("RANGE", restoreOptions->range,
+                      "Addresses to look at (default: the backup's range)");
+  restore->add_flag("--network", restoreOptions->network,
                     "Also write each box's network settings (used after a restart)");
   AddBoxOptions(*restore, context);
   restore->footer(
@@ -504,13 +558,16 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
       "Exit codes: 0 restored, 1 usage or unreadable backup, 2 a box did not answer,\n"
       "3 a value was refused (nothing sent), 4 a write failed.\n"
       "Example: ostrixctl restore rental-stock 192.168.1.1-254");
-  restore->callback(
-      [&context] { context.exitCode = RunRestore(context, restoreDir, restoreRange, network); });
+  restore->callback([&context, restoreOptions] {
+    context.exitCode = RunRestore(context, restoreOptions->directory, restoreOptions->range,
+                                  restoreOptions->network);
+  });
 
   CLI::App* diff = app.add_subcommand(
       "diff", "List what differs between a backup and the boxes as they are now");
-  diff->add_option("DIR", diffDir, "Directory written by 'backup'")->required();
-  diff->add_option("RANGE", diffRange, "Addresses to look at (default: the backup's range)");
+  diff->add_option("DIR", diffOptions->directory, "Directory written by 'backup'")->required();
+  diff->add_option("RANGE", diffOptions->range,
+                   "Addresses to look at (default: the backup's range)");
   AddBoxOptions(*diff, context);
   diff->footer(
       "Boxes are matched by MAC address.  One line per changed value: \"what: backup -> now\"\n"
@@ -518,7 +575,9 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
       "not in the backup are listed too.\n"
       "Exit codes: 0 compared (whether or not anything differs), 1 usage, 2 a box did not\n"
       "answer or could not be read.");
-  diff->callback([&context] { context.exitCode = RunDiff(context, diffDir, diffRange); });
+  diff->callback([&context, diffOptions] {
+    context.exitCode = RunDiff(context, diffOptions->directory, diffOptions->range);
+  });
 }
 
 }  // namespace ostrix::cli

@@ -19,14 +19,14 @@ std::string DeviceName(const BoxRecord& box) {
 }
 
 nlohmann::ordered_json NetworkJson(const BoxRecord& box) {
-  return {{"ip", AddressString(box.ipAddress)},           {"mask", AddressString(box.subnetMask)},
-          {"gateway", AddressString(box.gatewayAddress)}, {"tcpPort", box.tcpPort},
-          {"tcpMirrorPort", box.tcpMirrorPort},           {"udpPort", box.udpPort}};
+  return {{"ip", AddressText(box.ipAddress)},           {"mask", AddressText(box.subnetMask)},
+          {"gateway", AddressText(box.gatewayAddress)}, {"tcpPort", box.tcpPort},
+          {"tcpMirrorPort", box.tcpMirrorPort},         {"udpPort", box.udpPort}};
 }
 
 nlohmann::ordered_json IdentityJson(const BoxRecord& box) {
   nlohmann::ordered_json j = {
-      {"address", AddressString(box.probedAddress)},
+      {"address", AddressText(box.probedAddress)},
       {"transport", box.viaUdp ? "udp" : "tcp"},
       {"type", box.appType},
       {"typeName", AppTypeName(box.appType)},

@@ -34,7 +34,7 @@ int FindBox(Context& context, const std::string& addressText, BoxRecord& box) {
 }
 
 std::string RangeText(uint32_t first, uint32_t last) {
-  return first == last ? AddressString(first) : AddressString(first) + "-" + AddressString(last);
+  return first == last ? AddressText(first) : AddressText(first) + "-" + AddressText(last);
 }
 
 }  // namespace ostrix::cli

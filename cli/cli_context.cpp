@@ -90,9 +90,4 @@ std::string MacText(const uint8_t (&mac)[6]) {
   return text;
 }
 
-std::string AddressString(uint32_t address) {
-  char text[16];
-  return FormatAddress(address, text);
-}
-
 }  // namespace ostrix::cli

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "protocol/address_text.h"
+
 namespace CLI {
 class App;
 }
@@ -83,7 +85,6 @@ void Warn(Context& context, const std::string& what);
 
 // Text helpers shared by the commands.
 std::string MacText(const uint8_t (&mac)[6]);  // "00.50.C2.12.34.56"
-std::string AddressString(uint32_t address);   // dotted quad
 
 // The commands.
 void RegisterScanCommand(CLI::App& app, Context& context);

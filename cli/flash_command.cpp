@@ -68,7 +68,7 @@ std::string VersionText(int major, int minor) {
 }
 
 std::string EndpointText(const BootLoaderLink& link) {
-  return AddressString(link.Address()) + ":" + std::to_string(link.Port());
+  return AddressText(link.Address()) + ":" + std::to_string(link.Port());
 }
 
 void PrintFound(Context& context, const BootLoaderLink& link, const BootLoaderInfo& info) {
@@ -81,7 +81,7 @@ void PrintFound(Context& context, const BootLoaderLink& link, const BootLoaderIn
   }
   if (context.json) {
     Json found = {{"event", "found"},
-                  {"address", AddressString(link.Address())},
+                  {"address", AddressText(link.Address())},
                   {"port", link.Port()},
                   {"transport", link.ViaUdp() ? "udp" : "tcp"},
                   {"type", AppTypeName(info.AppType())},
@@ -295,6 +295,42 @@ void PrintResult(Context& context, const TransferOutcome& outcome, const Firmwar
   *context.out << line.dump() << "\n" << std::flush;
 }
 
+// What a transfer came to, said as the upload wizard says it; the exit code.
+int TransferExitCode(Context& context, const TransferOutcome& outcome, const FirmwareImage& image) {
+  const std::string blocks =
+      std::to_string(outcome.blocksDone) + " of " + std::to_string(image.BlockCount()) + " blocks";
+  switch (outcome.result) {
+    case TransferResult::Done:
+    case TransferResult::StartFailed:
+      if (!context.json) {
+        *context.out << kFirmwareUpdatedText;
+        for (const char* line : kAfterUpdateLines) *context.out << line;
+        *context.out << std::flush;
+      }
+      if (outcome.result == TransferResult::StartFailed)
+        return Fail(context, kExitWriteFailed, kStartFailedText);
+      return kExitDone;
+    case TransferResult::AnnounceFailed:
+      return Fail(context, kExitWriteFailed, kAnnounceFailedText);
+    case TransferResult::BlockFailed:
+      return Fail(context, kExitWriteFailed,
+                  std::string("File transfer aborted: ") + kTransferAbortedText + " (block #" +
+                      std::to_string(outcome.failedOffset / kFirmwareBlockSize + 1) +
+                      " at offset " + std::to_string(outcome.failedOffset) +
+                      " was not acknowledged; " + blocks +
+                      " written). The Ostrix holds a partial image: flash it again before you "
+                      "restart it.");
+    case TransferResult::Stopped:
+      return Fail(context, kExitWriteFailed,
+                  "File transfer stopped (" + blocks +
+                      " written). The Ostrix holds a partial image: flash it again before you "
+                      "restart it.");
+    case TransferResult::NotUploadable: return Fail(context, kExitRefused, kOldBootLoaderText);
+    case TransferResult::EmptyImage: return Fail(context, kExitRefused, LoadResultText(kLoadEmpty));
+  }
+  return kExitWriteFailed;
+}
+
 int RunFlash(Context& context, const FlashOptions& options) {
   uint32_t address = 0;
   uint16_t port = 0;
@@ -345,38 +381,7 @@ int RunFlash(Context& context, const FlashOptions& options) {
   progress.Finish();
   PrintResult(context, outcome, *image, progress.Seconds(Clock::now()));
 
-  const std::string blocks =
-      std::to_string(outcome.blocksDone) + " of " + std::to_string(image->BlockCount()) + " blocks";
-  switch (outcome.result) {
-    case TransferResult::Done:
-    case TransferResult::StartFailed:
-      if (!context.json) {
-        *context.out << kFirmwareUpdatedText;
-        for (const char* line : kAfterUpdateLines) *context.out << line;
-        *context.out << std::flush;
-      }
-      if (outcome.result == TransferResult::StartFailed)
-        return Fail(context, kExitWriteFailed, kStartFailedText);
-      return kExitDone;
-    case TransferResult::AnnounceFailed:
-      return Fail(context, kExitWriteFailed, kAnnounceFailedText);
-    case TransferResult::BlockFailed:
-      return Fail(context, kExitWriteFailed,
-                  std::string("File transfer aborted: ") + kTransferAbortedText + " (block #" +
-                      std::to_string(outcome.failedOffset / kFirmwareBlockSize + 1) +
-                      " at offset " + std::to_string(outcome.failedOffset) +
-                      " was not acknowledged; " + blocks +
-                      " written). The Ostrix holds a partial image: flash it again before you "
-                      "restart it.");
-    case TransferResult::Stopped:
-      return Fail(context, kExitWriteFailed,
-                  "File transfer stopped (" + blocks +
-                      " written). The Ostrix holds a partial image: flash it again before you "
-                      "restart it.");
-    case TransferResult::NotUploadable: return Fail(context, kExitRefused, kOldBootLoaderText);
-    case TransferResult::EmptyImage: return Fail(context, kExitRefused, LoadResultText(kLoadEmpty));
-  }
-  return kExitWriteFailed;
+  return TransferExitCode(context, outcome, *image);
 }
 
 }  // namespace
@@ -384,23 +389,24 @@ int RunFlash(Context& context, const FlashOptions& options) {
 void RegisterFlashCommand(CLI::App& app, Context& context) {
   CLI::App* flash = app.add_subcommand(
       "flash", "Write a firmware image to a box in boot-loader mode and start it");
-  static FlashOptions options;
-  flash->add_option("FILE", options.file, "The firmware image (.ox4 or .ox5), at most 131072 bytes")
+  auto options = std::make_shared<FlashOptions>();
+  flash
+      ->add_option("FILE", options->file, "The firmware image (.ox4 or .ox5), at most 131072 bytes")
       ->required();
   flash
-      ->add_option("--bootloader", options.bootLoader,
+      ->add_option("--bootloader", options->bootLoader,
                    "Where the boot loader answers, over UDP and TCP alike")
       ->option_text("ADDR[:PORT] (default 192.168.0.253:61166)");
-  flash->add_flag("--yes", options.yes,
+  flash->add_flag("--yes", options->yes,
                   "Write without asking (needed when the input is not a terminal)");
-  flash->add_flag("--paced", options.paced,
+  flash->add_flag("--paced", options->paced,
                   "One block per 100 ms, as the upload wizard sends them, instead of each block "
                   "as soon as the previous one is acknowledged");
-  flash->add_flag("--no-retry", options.noRetry,
+  flash->add_flag("--no-retry", options->noRetry,
                   "Over UDP, give up at the first unacknowledged block or announcement instead "
                   "of sending it again (up to 5 times)");
   flash
-      ->add_option("--reply-time", options.replyTime,
+      ->add_option("--reply-time", options->replyTime,
                    "Time the boot loader is given to answer, in ms: 250, 500, 1000 or 2000; "
                    "also the longest wait before a resend")
       ->check(CLI::IsMember({250u, 500u, 1000u, 2000u}))
@@ -416,7 +422,7 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
       "Exit codes: 0 written and started, 1 usage, 2 no boot loader answered, 3 refused (file, "
       "boot-loader version or answer; nothing sent), 4 the transfer or the start failed.\n"
       "Example: ostrixctl flash new.ox5 --bootloader 192.168.0.253");
-  flash->callback([&context] { context.exitCode = RunFlash(context, options); });
+  flash->callback([&context, options] { context.exitCode = RunFlash(context, *options); });
 }
 
 }  // namespace ostrix::cli

@@ -1,6 +1,7 @@
 // ostrixctl info ADDR: identity, network settings and application
 // information of one box.
 #include <cstdio>
+#include <memory>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -26,16 +27,16 @@ int RunInfo(Context& context, const std::string& addressText) {
   auto port = [udpConfigured](uint16_t value) {
     return udpConfigured ? std::string("N/A") : std::to_string(value);
   };
-  TextTable table({"Address", AddressString(box.probedAddress) +
+  TextTable table({"Address", AddressText(box.probedAddress) +
                                   (box.viaUdp ? " (answers over UDP)" : " (answers over TCP)")});
   table.Add({"Application type",
              std::string(AppTypeName(box.appType)) + " (" + std::to_string(box.appType) + ")"});
   table.Add({"CPU", CpuSetupLabel(box.appType)});
   table.Add({"Firmware version", std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor)});
   table.Add({"MAC address", MacText(box.mac)});
-  table.Add({"IP address", AddressString(box.ipAddress)});
-  table.Add({"Network mask", AddressString(box.subnetMask)});
-  table.Add({"Gateway address", AddressString(box.gatewayAddress)});
+  table.Add({"IP address", AddressText(box.ipAddress)});
+  table.Add({"Network mask", AddressText(box.subnetMask)});
+  table.Add({"Gateway address", AddressText(box.gatewayAddress)});
   table.Add({"TCP port", port(box.tcpPort)});
   table.Add({"TCP mirror port", port(box.tcpMirrorPort)});
   table.Add({"UDP port", port(box.udpPort)});
@@ -60,14 +61,17 @@ int RunInfo(Context& context, const std::string& addressText) {
 void RegisterInfoCommand(CLI::App& app, Context& context) {
   CLI::App* info = app.add_subcommand(
       "info", "Show one box: identity, network settings and application information");
-  static std::string address;
-  info->add_option("ADDR", address, "Address of the box, e.g. 192.168.1.20")->required();
+  struct InfoOptions {
+    std::string address;
+  };
+  auto options = std::make_shared<InfoOptions>();
+  info->add_option("ADDR", options->address, "Address of the box, e.g. 192.168.1.20")->required();
   AddBoxOptions(*info, context);
   info->footer(
       "Shows what the box reports when it is identified: application type, firmware, MAC\n"
       "address, network settings, and per type its I/O modules, device name and ports.\n"
       "Exit codes: 0 shown, 1 bad address, 2 no box answered.");
-  info->callback([&context] { context.exitCode = RunInfo(context, address); });
+  info->callback([&context, options] { context.exitCode = RunInfo(context, options->address); });
 }
 
 }  // namespace ostrix::cli

@@ -1,5 +1,6 @@
 // ostrixctl net ADDR [...] and ostrixctl restart ADDR: a box's network
 // settings and its restart.
+#include <memory>
 #include <optional>
 
 #include <CLI/CLI.hpp>
@@ -146,13 +147,21 @@ int RunRestart(Context& context, const std::string& addressText) {
 }  // namespace
 
 void RegisterNetCommands(CLI::App& app, Context& context) {
-  static std::string address, restartAddress;
-  static NetworkChange change;
-  static bool restartAfter = false;
+  struct NetOptions {
+    std::string address;
+    NetworkChange change;
+    bool restartAfter = false;
+  };
+  struct RestartOptions {
+    std::string address;
+  };
+  auto options = std::make_shared<NetOptions>();
+  auto restartOptions = std::make_shared<RestartOptions>();
+  NetworkChange& change = options->change;
 
   CLI::App* net = app.add_subcommand(
       "net", "Show or change a box's network settings (address, mask, gateway, ports)");
-  net->add_option("ADDR", address, "Address the box answers on now")->required();
+  net->add_option("ADDR", options->address, "Address the box answers on now")->required();
   auto text = [net](const char* name, std::optional<std::string>& out, const char* help) {
     net->add_option_function<std::string>(
            name, [&out](const std::string& v) { out = v; }, help)
@@ -169,7 +178,8 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
   number("--tcp-port", change.tcpPort, "New TCP port (not for boxes configured over UDP)");
   number("--mirror-port", change.mirrorPort, "New TCP mirror port (idem)");
   number("--udp-port", change.udpPort, "New UDP port (idem)");
-  net->add_flag("--restart", restartAfter, "Restart the box after the write, so that it uses them");
+  net->add_flag("--restart", options->restartAfter,
+                "Restart the box after the write, so that it uses them");
   AddBoxOptions(*net, context);
   net->footer(
       "Without a setting to change, prints the box's network settings.  Settings not given\n"
@@ -180,15 +190,19 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
       "Exit codes: 0 written, 1 usage, 2 no box answered, 3 a value was refused (nothing\n"
       "sent), 4 the box did not acknowledge.\n"
       "Example: ostrixctl net 192.168.1.20 --ip 192.168.1.30 --restart");
-  net->callback([&context] { context.exitCode = RunNet(context, address, change, restartAfter); });
+  net->callback([&context, options] {
+    context.exitCode = RunNet(context, options->address, options->change, options->restartAfter);
+  });
 
   CLI::App* restart = app.add_subcommand("restart", "Restart a box");
-  restart->add_option("ADDR", restartAddress, "Address of the box")->required();
+  restart->add_option("ADDR", restartOptions->address, "Address of the box")->required();
   AddBoxOptions(*restart, context);
   restart->footer(
       "Sends the restart request over the transport (TCP or UDP) the box answered on.\n"
       "Exit codes: 0 restarted, 1 bad address, 2 no box answered, 4 not acknowledged.");
-  restart->callback([&context] { context.exitCode = RunRestart(context, restartAddress); });
+  restart->callback([&context, restartOptions] {
+    context.exitCode = RunRestart(context, restartOptions->address);
+  });
 }
 
 }  // namespace ostrix::cli

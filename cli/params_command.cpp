@@ -1,18 +1,20 @@
 // ostrixctl get ADDR / set ADDR FILE|-: every parameter of a box's
 // application as one JSON document, and back.
 #include <cstdio>
+#include <memory>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "cli/box_json.h"
-#include "cli/box_settings_io.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/files.h"
 #include "cli/params.h"
 #include "cli/settings_json.h"
+#include "protocol/box_settings_io.h"
 #include "protocol/parameter_rules.h"
+#include "protocol/results.h"
 #include "protocol/transport.h"
 
 namespace ostrix::cli {
@@ -34,14 +36,13 @@ int RunGet(Context& context, const std::string& addressText) {
   if (const int code = FindBox(context, addressText, box)) return code;
   BoxSettings settings;
   std::vector<std::string> warnings;
-  std::string failure;
-  bool read = false;
+  Outcome read;
   {
     Progress progress(context, "reading " + addressText);
-    read = ReadBoxSettings(box, context.replyTime, settings, warnings, failure);
+    read = ReadBoxSettings(box, context.replyTime, settings, warnings);
   }
   for (const std::string& w : warnings) Warn(context, addressText + " " + OneLine(w));
-  if (!read) return Fail(context, kExitNoAnswer, addressText + " " + OneLine(failure));
+  if (!read.Ok()) return Fail(context, kExitNoAnswer, addressText + " " + OneLine(read.text));
   if (LayoutOfType(box.appType, box.portCount).Empty()) {
     Warn(context, addressText + " is a '" + AppTypeName(box.appType) +
                       "', which has no settings an editor changes");
@@ -83,7 +84,39 @@ int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& docu
 
 namespace {
 
-int RunSet(Context& context, const std::string& addressText, const std::string& path, bool dryRun) {
+struct GetOptions {
+  std::string address;
+};
+
+struct SetOptions {
+  std::string address, file;
+  bool dryRun = false;
+};
+
+// --dry-run: the requests a write would send, one a line (or a JSON list).
+int PrintRequests(Context& context, const BoxRecord& box,
+                  const std::vector<WriteRequest>& requests) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const WriteRequest& r : requests) {
+    const std::string transport = r.viaUdp ? "udp" : "tcp";
+    const unsigned port = r.viaUdp ? DeviceUdpPort(box.probedAddress, true) : kCommandPort;
+    if (context.json) {
+      list.push_back({{"group", r.what},
+                      {"transport", transport},
+                      {"to", AddressText(box.probedAddress) + ":" + std::to_string(port)},
+                      {"bytes", HexBytes(r.bytes)}});
+    } else {
+      *context.out << transport << " " << AddressText(box.probedAddress) << ":" << port << "  "
+                   << r.what << ": " << HexBytes(r.bytes) << "\n";
+    }
+  }
+  if (context.json) *context.out << list.dump(2) << "\n";
+  return kExitDone;
+}
+
+int RunSet(Context& context, const SetOptions& options) {
+  const std::string& addressText = options.address;
+  const std::string& path = options.file;
   std::string text, error;
   if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
   nlohmann::ordered_json document;
@@ -105,39 +138,19 @@ int RunSet(Context& context, const std::string& addressText, const std::string& 
     Warn(context, source + " holds no parameters; nothing was sent to " + addressText);
     return kExitDone;
   }
-  if (dryRun) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const WriteRequest& r : requests) {
-      const std::string transport = r.viaUdp ? "udp" : "tcp";
-      const unsigned port = r.viaUdp ? DeviceUdpPort(box.probedAddress, true) : kCommandPort;
-      if (context.json) {
-        list.push_back({{"group", r.what},
-                        {"transport", transport},
-                        {"to", AddressString(box.probedAddress) + ":" + std::to_string(port)},
-                        {"bytes", HexBytes(r.bytes)}});
-      } else {
-        *context.out << transport << " " << AddressString(box.probedAddress) << ":" << port << "  "
-                     << r.what << ": " << HexBytes(r.bytes) << "\n";
-      }
-    }
-    if (context.json) *context.out << list.dump(2) << "\n";
-    return kExitDone;
-  }
+  if (options.dryRun) return PrintRequests(context, box, requests);
   std::vector<std::string> written;
-  std::string failure;
-  bool ok = false;
-  bool readFailed = false;
+  Outcome outcome;
   {
     Progress progress(context, "writing " + addressText);
-    ok = WriteBoxSettings(
-        box, context.replyTime, settings, written, failure,
-        [&progress](int done, int total) { progress.Update(done, total); }, &readFailed);
+    outcome = WriteBoxSettings(box, context.replyTime, settings, written,
+                               [&progress](int done, int total) { progress.Update(done, total); });
   }
   std::string list;
   for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
-  if (!ok) {
-    return Fail(context, readFailed ? kExitNoAnswer : kExitWriteFailed,
-                addressText + " " + OneLine(failure) +
+  if (!outcome.Ok()) {
+    return Fail(context, outcome.code == kPrecheckFailed ? kExitNoAnswer : kExitWriteFailed,
+                addressText + " " + OneLine(outcome.text) +
                     (written.empty() ? "; nothing was written" : "; written before: " + list));
   }
   if (context.json) {
@@ -152,28 +165,29 @@ int RunSet(Context& context, const std::string& addressText, const std::string& 
 }  // namespace
 
 void RegisterParamsCommands(CLI::App& app, Context& context) {
-  static std::string getAddress, setAddress, setFile;
-  static bool dryRun = false;
+  auto getOptions = std::make_shared<GetOptions>();
+  auto setOptions = std::make_shared<SetOptions>();
 
   CLI::App* get =
       app.add_subcommand("get", "Read every parameter of a box's application as one JSON document");
-  get->add_option("ADDR", getAddress, "Address of the box")->required();
+  get->add_option("ADDR", getOptions->address, "Address of the box")->required();
   AddBoxOptions(*get, context);
   get->footer(
       "Reads what the box's editor shows: DMX protocol and universes, I/O readback target,\n"
       "Art-Net base channel and universes, each slot's time-out, the serial device and each\n"
       "serial port, the timecode/MIDI configuration and node name, each RUD-AZER Izor port,\n"
-      "each UMP endpoint -- whatever the box's type has.  The document (\"format\": 1) is\n"
+      "each UMP endpoint -- whatever the box's type has.  The document (\"format\": 2) is\n"
       "described in docs/ostrixctl-json.md; 'ostrixctl set' writes it back.\n"
       "Exit codes: 0 read, 1 bad address, 2 no box answered or a read failed.\n"
       "Example: ostrixctl get 192.168.1.20 > box.json");
-  get->callback([&context] { context.exitCode = RunGet(context, getAddress); });
+  get->callback(
+      [&context, getOptions] { context.exitCode = RunGet(context, getOptions->address); });
 
   CLI::App* set =
       app.add_subcommand("set", "Write a parameter document (from 'get', edited) back into a box");
-  set->add_option("ADDR", setAddress, "Address of the box")->required();
-  set->add_option("FILE", setFile, "The document, or - for standard input")->required();
-  set->add_flag("--dry-run", dryRun,
+  set->add_option("ADDR", setOptions->address, "Address of the box")->required();
+  set->add_option("FILE", setOptions->file, "The document, or - for standard input")->required();
+  set->add_flag("--dry-run", setOptions->dryRun,
                 "Check the document and print the requests that would be sent; send nothing");
   AddBoxOptions(*set, context);
   set->footer(
@@ -185,7 +199,7 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
       "refused (nothing sent), 4 a write failed.\n"
       "Example: ostrixctl get 192.168.1.20 | jq '.parameters.dmx.universeOut = 3' |\n"
       "         ostrixctl set 192.168.1.20 -");
-  set->callback([&context] { context.exitCode = RunSet(context, setAddress, setFile, dryRun); });
+  set->callback([&context, setOptions] { context.exitCode = RunSet(context, *setOptions); });
 }
 
 }  // namespace ostrix::cli

@@ -1,5 +1,6 @@
 // ostrixctl scan RANGE: every box of an address range, one line each.
 #include <iomanip>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -28,7 +29,7 @@ int RunScan(Context& context, const std::string& rangeText) {
   } else {
     TextTable table({"ADDRESS", "TYPE", "FIRMWARE", "MAC", "NAME"});
     for (const BoxRecord& box : boxes) {
-      table.Add({AddressString(box.probedAddress), AppTypeName(box.appType),
+      table.Add({AddressText(box.probedAddress), AppTypeName(box.appType),
                  std::to_string(box.fwMajor) + "." + std::to_string(box.fwMinor), MacText(box.mac),
                  DeviceName(box)});
     }
@@ -46,8 +47,11 @@ void RegisterScanCommand(CLI::App& app, Context& context) {
   CLI::App* scan = app.add_subcommand(
       "scan",
       "Find every box in an address range and list it (address, type, firmware, MAC, name)");
-  static std::string range;
-  scan->add_option("RANGE", range,
+  struct ScanOptions {
+    std::string range;
+  };
+  auto options = std::make_shared<ScanOptions>();
+  scan->add_option("RANGE", options->range,
                    "Addresses to look at: a.b.c.d, a.b.c.d-e, a.b.c.d-a.b.c.e or a.b.c.d/24 "
                    "(at most 256 addresses)")
       ->required();
@@ -56,7 +60,7 @@ void RegisterScanCommand(CLI::App& app, Context& context) {
       "All addresses are asked at once, so a whole range takes about one reply time.\n"
       "Exit codes: 0 boxes found, 1 bad range, 2 no box answered.\n"
       "Example: ostrixctl scan 192.168.1.1-254 --json");
-  scan->callback([&context] { context.exitCode = RunScan(context, range); });
+  scan->callback([&context, options] { context.exitCode = RunScan(context, options->range); });
 }
 
 }  // namespace ostrix::cli

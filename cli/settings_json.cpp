@@ -5,7 +5,7 @@
 
 #include "cli/box_json.h"
 #include "protocol/app_types.h"
-#include "protocol/parameter_rules.h"
+#include "protocol/parameter_groups.h"
 
 namespace ostrix::cli {
 
@@ -13,92 +13,65 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const kParityNames[] = {"none", "odd", "even", "space", "mark"};
-
-const char* ParityName(long long code) {
-  return code >= 0 && code <= 4 ? kParityNames[code] : "none";
+// The code a ChoiceList names: codes outside an int have no name.
+int ChoiceCode(long long code) {
+  return code < INT_MIN || code > INT_MAX ? -1 : static_cast<int>(code);
 }
 
-std::string ModuleName(const BoxRecord& box, int slot) {
-  return ModuleTypeName(box.modules[slot][0]);
+// Writes one element's fields into a JSON object.
+class FieldWriter {
+ public:
+  FieldWriter(const BoxRecord& box, Json& out) : box_(box), out_(out) {}
+
+  void Index(const char* key, int index) { out_[key] = index + 1; }
+  void Module(const char* key, int slot) {
+    if (slot >= 0 && slot < kMaxElements) out_[key] = ModuleTypeName(box_.modules[slot][0]);
+  }
+  template <typename T>
+  void Choice(const char* key, T code, const ChoiceList& choices) {
+    const char* name = choices.nameOf(ChoiceCode(static_cast<long long>(code)));
+    out_[key] = name ? Json(name) : Json();
+  }
+  void Number(const char* key, long long value) { out_[key] = value; }
+  void OptionalNumber(const char* key, long long value) {
+    if (value >= 0) out_[key] = value;
+  }
+  void Text(const char* key, const std::string& value) { out_[key] = value; }
+  void TimecodeFlag(const char* key, bool value) {
+    if (AppTypeOf(box_.appType).cpuSettings == CpuSettings::Timecode) out_[key] = value;
+  }
+  void Pair(const char* key, const long long (&value)[2]) {
+    out_[key] = Json::array({value[0], value[1]});
+  }
+
+ private:
+  const BoxRecord& box_;
+  Json& out_;
+};
+
+template <typename G>
+Json ElementJson(const BoxRecord& box, const typename G::Settings& element) {
+  Json j = Json::object();
+  FieldWriter writer(box, j);
+  G::Fields(writer, element);
+  return j;
 }
 
 }  // namespace
 
 Json SettingsJson(const BoxRecord& box, const BoxSettings& s) {
   Json j = Json::object();
-  if (s.dmx) {
-    j["dmx"] = {{"protocol", DmxProtocolName(s.dmx->protocol)},
-                {"universeIn", s.dmx->universeIn},
-                {"universeOut", s.dmx->universeOut}};
-  }
-  if (s.ioCpu) {
-    j["readback"] = {{"protocol", s.ioCpu->udpReadback ? "UDP" : "TCP"},
-                     {"destination", s.ioCpu->destination},
-                     {"port", s.ioCpu->port}};
-  }
-  if (s.artNet) {
-    j["artnet"] = {{"baseChannel", s.artNet->baseChannel},
-                   {"universeIn", s.artNet->universeIn},
-                   {"universeOut", s.artNet->universeOut}};
-  }
-  if (!s.slots.empty()) {
-    Json list = Json::array();
-    for (const SlotSettings& slot : s.slots) {
-      Json e = {{"slot", slot.slot + 1}};
-      if (slot.slot >= 0 && slot.slot < kMaxElements) e["module"] = ModuleName(box, slot.slot);
-      e["timeoutMs"] = slot.timeoutMs;
-      list.push_back(e);
+  ForEachGroup([&](auto group) {
+    using G = decltype(group);
+    if (ElementCount<G>(s) == 0) return;
+    if constexpr (G::kList) {
+      Json list = Json::array();
+      for (const auto& element : G::Member(s)) list.push_back(ElementJson<G>(box, element));
+      j[G::kKey] = list;
+    } else {
+      j[G::kKey] = ElementJson<G>(box, *G::Member(s));
     }
-    j["slots"] = list;
-  }
-  if (s.serialDevice) {
-    j["serial"] = {{"profile", SerialProfileName(s.serialDevice->profile)},
-                   {"target", s.serialDevice->target},
-                   {"redundantTarget", s.serialDevice->redundantTarget},
-                   {"port", s.serialDevice->port}};
-  }
-  if (!s.serialPorts.empty()) {
-    Json list = Json::array();
-    for (const SerialPortSettings& p : s.serialPorts) {
-      Json e = {
-          {"port", p.port + 1}, {"layer", PhysicalLayerName(p.physicalLayer)}, {"speed", p.speed}};
-      if (p.baudDivisor >= 0) e["baudDivisor"] = p.baudDivisor;
-      e["dataBits"] = p.dataBits;
-      e["stopBits"] = p.stopBits;
-      e["parity"] = ParityName(p.parity);
-      e["interCharacterTime"] = p.interCharacterTime;
-      list.push_back(e);
-    }
-    j["serialPorts"] = list;
-  }
-  if (s.midi) {
-    Json m = {{"profile", MidiProfileName(s.midi->profile)},
-              {"target", s.midi->target},
-              {"redundantTarget", s.midi->redundantTarget},
-              {"controlPort", s.midi->controlPort},
-              {"midiIn", {s.midi->midiIn[0], s.midi->midiIn[1]}},
-              {"midiOut", {s.midi->midiOut[0], s.midi->midiOut[1]}}};
-    if (AppTypeOf(box.appType).cpuSettings == CpuSettings::Timecode) {
-      m["fullMtc"] = s.midi->fullMtc;
-    }
-    m["nodeName"] = s.midi->nodeName;
-    j["midi"] = m;
-  }
-  if (!s.rtpPorts.empty()) {
-    Json list = Json::array();
-    for (const RtpPortSettings& p : s.rtpPorts) {
-      list.push_back({{"port", p.port + 1}, {"remote", p.remote}, {"sessionName", p.sessionName}});
-    }
-    j["rtpPorts"] = list;
-  }
-  if (!s.umpEndpoints.empty()) {
-    Json list = Json::array();
-    for (const UmpEndpointSettings& e : s.umpEndpoints) {
-      list.push_back({{"endpoint", e.endpoint + 1}, {"name", e.name}});
-    }
-    j["endpoints"] = list;
-  }
+  });
   return j;
 }
 
@@ -107,6 +80,16 @@ Json DocumentJson(const BoxRecord& box, const BoxSettings& settings) {
           {"box", IdentityJson(box)},
           {"parameters", SettingsJson(box, settings)}};
 }
+
+namespace {
+
+bool IsReadFormat(long long format) {
+  return format == kDocumentFormat || format == kFormerDocumentFormat;
+}
+
+const char* const kFormatsRead = "1, 2";
+
+}  // namespace
 
 bool ParseDocument(const std::string& text, Json& document, DocumentError& error) {
   document = Json::parse(text, nullptr, false);
@@ -120,40 +103,62 @@ bool ParseDocument(const std::string& text, Json& document, DocumentError& error
   }
   const auto format = document.find("format");
   if (format == document.end()) {
-    error = {"format",
-             "missing; this program writes and reads format " + std::to_string(kDocumentFormat)};
+    error = {"format", "missing; this program writes format " + std::to_string(kDocumentFormat) +
+                           " and reads formats " + kFormatsRead};
     return false;
   }
-  if (!format->is_number_integer() || format->get<long long>() != kDocumentFormat) {
-    error = {"format", format->dump() + " is not a format this program reads (" +
-                           std::to_string(kDocumentFormat) + ")"};
+  if (!format->is_number_integer() || !IsReadFormat(format->get<long long>())) {
+    error = {"format",
+             format->dump() + " is not a format this program reads (" + kFormatsRead + ")"};
     return false;
   }
   return true;
 }
 
+int DocumentFormat(const Json& document) {
+  const auto format = document.find("format");
+  if (format == document.end() || !format->is_number_integer() ||
+      !IsReadFormat(format->get<long long>())) {
+    return kDocumentFormat;
+  }
+  return static_cast<int>(format->get<long long>());
+}
+
 namespace {
 
-// Reads the members of one JSON object, each once, and says what is wrong.
+template <typename G>
+const char* KeyOf(int format) {
+  return format == kFormerDocumentFormat ? G::kFormat1Key : G::kKey;
+}
+
+// Reads the members of one JSON object, each once, and says what is wrong:
+// the visitor of a group's Fields.
 class Reader {
  public:
   Reader(const Json& object, std::string where, DocumentError& error)
       : object_(object), where_(std::move(where)), error_(error) {
     if (!object_.is_object()) Fail(where_, "an object {...} is expected");
   }
-  bool ok() const { return ok_; }
 
-  const Json* Member(const char* key, bool required = true) {
-    if (!ok_) return nullptr;
-    seen_.insert(key);
-    const auto it = object_.find(key);
-    if (it == object_.end()) {
-      if (required) Fail(Path(key), "missing");
-      return nullptr;
-    }
-    return &*it;
+  void Index(const char* key, int& out) {  // 1-based in the document
+    long long n = 0;
+    Number(key, n);
+    if (!ok_) return;
+    out = n < 1 || n > 1000 ? -1 : static_cast<int>(n - 1);
   }
-
+  void Module(const char* key, int) { seen_.insert(key); }  // shown only
+  template <typename T>
+  void Choice(const char* key, T& code, const ChoiceList& choices) {
+    std::string text;
+    Text(key, text);
+    if (!ok_) return;
+    const int c = choices.codeOf(text);
+    if (c < 0) {
+      Fail(Path(key), "\"" + text + "\" is not one of " + choices.choices);
+      return;
+    }
+    code = static_cast<T>(c);
+  }
   void Number(const char* key, long long& out) {
     const Json* v = Member(key);
     if (!v) return;
@@ -167,7 +172,7 @@ class Reader {
     }
   }
   void OptionalNumber(const char* key, long long& out) {
-    if (object_.is_object() && object_.contains(key))
+    if (Has(key))
       Number(key, out);
     else
       seen_.insert(key);
@@ -180,33 +185,14 @@ class Reader {
     else
       Fail(Path(key), "a text \"...\" is expected, not " + v->dump());
   }
-  void Flag(const char* key, bool& out) {
+  void TimecodeFlag(const char* key, bool& out) {
+    if (!Has(key)) return;
     const Json* v = Member(key);
     if (!v) return;
     if (v->is_boolean())
       out = v->get<bool>();
     else
       Fail(Path(key), "true or false is expected, not " + v->dump());
-  }
-  // A text that must be one of `names`; `code` receives the index.
-  template <typename CodeOf>
-  void Choice(const char* key, CodeOf codeOf, const std::string& choices, int& code) {
-    std::string text;
-    Text(key, text);
-    if (!ok_) return;
-    const int c = codeOf(text);
-    if (c < 0) {
-      Fail(Path(key), "\"" + text + "\" is not one of " + choices);
-      return;
-    }
-    code = c;
-  }
-  // A 1-based element number, stored 0-based.
-  void Index(const char* key, int& out) {
-    long long n = 0;
-    Number(key, n);
-    if (!ok_) return;
-    out = n < 1 || n > 1000 ? -1 : static_cast<int>(n - 1);
   }
   void Pair(const char* key, long long (&out)[2]) {
     const Json* v = Member(key);
@@ -219,7 +205,6 @@ class Reader {
     out[0] = (*v)[0].get<long long>();
     out[1] = (*v)[1].get<long long>();
   }
-  void Ignore(const char* key) { seen_.insert(key); }
 
   // Fails on a member nobody asked for: a misspelt key would otherwise be
   // silently left out of what is written.
@@ -227,20 +212,31 @@ class Reader {
     if (!ok_) return false;
     for (const auto& item : object_.items()) {
       if (!seen_.count(item.key())) {
-        Fail(Path(item.key().c_str()), "unknown key");
+        Fail(Path(item.key()), "unknown key");
         return false;
       }
     }
     return true;
   }
 
+ private:
+  bool Has(const char* key) const { return object_.is_object() && object_.contains(key); }
+  const Json* Member(const char* key) {
+    if (!ok_) return nullptr;
+    seen_.insert(key);
+    const auto it = object_.find(key);
+    if (it == object_.end()) {
+      Fail(Path(key), "missing");
+      return nullptr;
+    }
+    return &*it;
+  }
   std::string Path(const std::string& key) const { return where_ + "." + key; }
   void Fail(const std::string& where, const std::string& what) {
     if (ok_) error_ = {where, what};
     ok_ = false;
   }
 
- private:
   const Json& object_;
   std::string where_;
   DocumentError& error_;
@@ -248,34 +244,57 @@ class Reader {
   bool ok_ = true;
 };
 
-template <typename T, typename ReadOne>
-bool List(const Json& parameters, const char* key, std::vector<T>& out, DocumentError& error,
-          ReadOne readOne) {
-  const auto it = parameters.find(key);
-  if (it == parameters.end()) return true;
-  const std::string where = std::string("parameters.") + key;
-  if (!it->is_array()) {
-    error = {where, "a list [...] is expected"};
-    return false;
-  }
-  for (size_t i = 0; i < it->size(); ++i) {
-    T element;
-    Reader r((*it)[i], where + "[" + std::to_string(i) + "]", error);
-    readOne(r, element);
-    if (!r.Finish()) return false;
-    out.push_back(element);
-  }
+template <typename G>
+bool ReadElement(const Json& object, const std::string& where, BoxSettings& s,
+                 DocumentError& error) {
+  typename G::Settings element;
+  Reader reader(object, where, error);
+  G::Fields(reader, element);
+  if (!reader.Finish()) return false;
+  AddElement<G>(s, std::move(element));
   return true;
 }
 
-int ParityCode(const std::string& name) {
-  for (int i = 0; i < 5; ++i) {
-    if (name == kParityNames[i]) return i;
+// Group G under its key in `parameters`, when present.
+template <typename G>
+bool ReadGroup(const Json& parameters, int format, BoxSettings& s, DocumentError& error) {
+  const char* key = KeyOf<G>(format);
+  const auto it = parameters.find(key);
+  if (it == parameters.end()) return true;
+  const std::string where = std::string("parameters.") + key;
+  if constexpr (!G::kList) {
+    return ReadElement<G>(*it, where, s, error);
+  } else {
+    if (!it->is_array()) {
+      error = {where, "a list [...] is expected"};
+      return false;
+    }
+    for (size_t i = 0; i < it->size(); ++i) {
+      if (!ReadElement<G>((*it)[i], where + "[" + std::to_string(i) + "]", s, error)) return false;
+    }
+    return true;
   }
-  return -1;
 }
 
 }  // namespace
+
+bool GroupOfKey(const std::string& key, int format, GroupNames& names) {
+  bool found = false;
+  ForEachGroup([&](auto group) {
+    using G = decltype(group);
+    if (found || key != KeyOf<G>(format)) return;
+    found = true;
+    names = GroupNames{};
+    if constexpr (G::kList) {
+      names.where = key;
+      names.elementKey = G::kElementKey;
+      names.elementWhere = &G::Where;
+    } else {
+      names.where = G::kWhere;
+    }
+  });
+  return found;
+}
 
 bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& error) {
   s = BoxSettings{};
@@ -286,113 +305,19 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     error = {"parameters", "an object {...} is expected"};
     return false;
   }
-  static const std::set<std::string> kGroups = {"dmx",   "readback", "artnet",
-                                                "slots", "serial",   "serialPorts",
-                                                "midi",  "rtpPorts", "endpoints"};
+  const int format = DocumentFormat(document);
+  GroupNames names;
   for (const auto& item : parameters.items()) {
-    if (!kGroups.count(item.key())) {
+    if (!GroupOfKey(item.key(), format, names)) {
       error = {"parameters." + item.key(), "unknown group"};
       return false;
     }
   }
-  if (parameters.contains("dmx")) {
-    DmxSettings d;
-    Reader r(parameters["dmx"], "parameters.dmx", error);
-    r.Choice("protocol", DmxProtocolCode, "\"Ostrix\", \"Art-Net\", \"Modbus\"", d.protocol);
-    r.Number("universeIn", d.universeIn);
-    r.Number("universeOut", d.universeOut);
-    if (!r.Finish()) return false;
-    s.dmx = d;
-  }
-  if (parameters.contains("readback")) {
-    IOCpuSettings c;
-    Reader r(parameters["readback"], "parameters.readback", error);
-    int protocol = 0;
-    r.Choice(
-        "protocol", [](const std::string& t) { return t == "TCP"   ? 0
-                                                      : t == "UDP" ? 1
-                                                                   : -1; },
-        "\"TCP\", \"UDP\"", protocol);
-    c.udpReadback = protocol == 1;
-    r.Text("destination", c.destination);
-    r.Number("port", c.port);
-    if (!r.Finish()) return false;
-    s.ioCpu = c;
-  }
-  if (parameters.contains("artnet")) {
-    IOArtNetSettings a;
-    Reader r(parameters["artnet"], "parameters.artnet", error);
-    r.Number("baseChannel", a.baseChannel);
-    r.Number("universeIn", a.universeIn);
-    r.Number("universeOut", a.universeOut);
-    if (!r.Finish()) return false;
-    s.artNet = a;
-  }
-  if (!List(parameters, "slots", s.slots, error, [](Reader& r, SlotSettings& e) {
-        r.Index("slot", e.slot);
-        r.Ignore("module");
-        r.Number("timeoutMs", e.timeoutMs);
-      })) {
-    return false;
-  }
-  if (parameters.contains("serial")) {
-    SerialDeviceSettings d;
-    Reader r(parameters["serial"], "parameters.serial", error);
-    r.Choice("profile", SerialProfileCode,
-             "\"Polled UDP\", \"Automatic UDP\", \"Polled TCP\", \"Automatic TCP\", \"Peer to "
-             "Peer\"",
-             d.profile);
-    r.Text("target", d.target);
-    r.Text("redundantTarget", d.redundantTarget);
-    r.Number("port", d.port);
-    if (!r.Finish()) return false;
-    s.serialDevice = d;
-  }
-  if (!List(parameters, "serialPorts", s.serialPorts, error, [](Reader& r, SerialPortSettings& e) {
-        r.Index("port", e.port);
-        r.Choice("layer", PhysicalLayerCode, "\"RS232\", \"RS422\", \"RS485\"", e.physicalLayer);
-        r.Number("speed", e.speed);
-        r.OptionalNumber("baudDivisor", e.baudDivisor);
-        r.Number("dataBits", e.dataBits);
-        r.Number("stopBits", e.stopBits);
-        int parity = 0;
-        r.Choice("parity", ParityCode, "\"none\", \"odd\", \"even\", \"space\", \"mark\"", parity);
-        e.parity = parity;
-        r.Number("interCharacterTime", e.interCharacterTime);
-      })) {
-    return false;
-  }
-  if (parameters.contains("midi")) {
-    MidiDeviceSettings m;
-    Reader r(parameters["midi"], "parameters.midi", error);
-    r.Choice("profile", MidiProfileCode,
-             "\"Ostrix Peer to Peer\", \"Standard RUD-AZER Izor\", \"SimpleUDP\"", m.profile);
-    r.Text("target", m.target);
-    r.Text("redundantTarget", m.redundantTarget);
-    r.Number("controlPort", m.controlPort);
-    r.Pair("midiIn", m.midiIn);
-    r.Pair("midiOut", m.midiOut);
-    if (parameters["midi"].is_object() && parameters["midi"].contains("fullMtc")) {
-      r.Flag("fullMtc", m.fullMtc);
-    }
-    r.Text("nodeName", m.nodeName);
-    if (!r.Finish()) return false;
-    s.midi = m;
-  }
-  if (!List(parameters, "rtpPorts", s.rtpPorts, error, [](Reader& r, RtpPortSettings& e) {
-        r.Index("port", e.port);
-        r.Text("remote", e.remote);
-        r.Text("sessionName", e.sessionName);
-      })) {
-    return false;
-  }
-  if (!List(parameters, "endpoints", s.umpEndpoints, error, [](Reader& r, UmpEndpointSettings& e) {
-        r.Index("endpoint", e.endpoint);
-        r.Text("name", e.name);
-      })) {
-    return false;
-  }
-  return true;
+  bool ok = true;
+  ForEachGroup([&](auto group) {
+    if (ok) ok = ReadGroup<decltype(group)>(parameters, format, s, error);
+  });
+  return ok;
 }
 
 }  // namespace ostrix::cli

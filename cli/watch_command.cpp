@@ -1,6 +1,7 @@
 // ostrixctl watch dmx ADDR [--in] / watch io ADDR SLOT: the monitors' live
 // reads, refreshed in the terminal or one JSON line per poll.
 #include <unistd.h>
+#include <memory>
 
 #include <chrono>
 #include <csignal>
@@ -202,7 +203,10 @@ void AddPollOptions(CLI::App& command, WatchOptions& options) {
 }  // namespace
 
 void RegisterWatchCommand(CLI::App& app, Context& context) {
-  static WatchOptions dmx, io;
+  auto dmxOptions = std::make_shared<WatchOptions>();
+  auto ioOptions = std::make_shared<WatchOptions>();
+  WatchOptions& dmx = *dmxOptions;
+  WatchOptions& io = *ioOptions;
   CLI::App* watch = app.add_subcommand("watch", "Watch live DMX levels or I/O values of a box");
   watch->require_subcommand(1);
 
@@ -215,7 +219,8 @@ void RegisterWatchCommand(CLI::App& app, Context& context) {
       "Shows a grid of the 512 channels (16 a row), redrawn after each poll; with --json one\n"
       "line per poll: {\"t\", \"address\", \"direction\", \"levels\": [512 values]}.\n"
       "Exit codes: 0 stopped (Ctrl-C or --count), 1 not a DMX box, 2 no answer.");
-  dmxCommand->callback([&context] { context.exitCode = RunWatchDmx(context, dmx); });
+  dmxCommand->callback(
+      [&context, dmxOptions] { context.exitCode = RunWatchDmx(context, *dmxOptions); });
 
   CLI::App* ioCommand =
       watch->add_subcommand("io", "The 8 values of one I/O module of a rack, live");
@@ -228,7 +233,8 @@ void RegisterWatchCommand(CLI::App& app, Context& context) {
       "their values 0-255; with --json one line per poll: {\"t\", \"address\", \"slot\",\n"
       "\"module\", \"kind\", \"values\": [8 values]}.  Racks in own-protocol and Modbus mode.\n"
       "Exit codes: 0 stopped (Ctrl-C or --count), 1 nothing to watch there, 2 no answer.");
-  ioCommand->callback([&context] { context.exitCode = RunWatchIo(context, io); });
+  ioCommand->callback(
+      [&context, ioOptions] { context.exitCode = RunWatchIo(context, *ioOptions); });
 }
 
 }  // namespace ostrix::cli

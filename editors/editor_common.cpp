@@ -61,7 +61,7 @@ void ShowNumber(wxTextCtrl* box, long long value) {
   box->ChangeValue(wxString::Format("%lld", value));
 }
 
-void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressString(address)); }
+void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressText(address)); }
 
 bool ReadExchange(wxWindow* owner, const BoxLink& link,
                   const std::function<int(int socket, int timeout)>& read,

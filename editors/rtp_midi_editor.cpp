@@ -35,7 +35,7 @@ constexpr unsigned long kFieldChars = 24;
 
 wxString HostPortText(const RTPMIDIParameters& p) {
   if (p.remoteAddress == 0) return wxString();
-  return wxString::Format("%s:%d", AddressString(p.remoteAddress), static_cast<int>(p.remotePort));
+  return wxString::Format("%s:%d", AddressText(p.remoteAddress), static_cast<int>(p.remotePort));
 }
 
 wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,

@@ -128,8 +128,8 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
     form.midiIn[column] = Decimal(p.entry[kind.entryOfGroup[column]].port);
     form.midiOut[column] = Decimal(p.entry[kind.entryOfGroup[2 + column]].port);
   }
-  form.target = AddressString(AddressFromBytes(p.targetAddress));
-  form.redundant = AddressString(AddressFromBytes(p.redundantAddress));
+  form.target = AddressText(AddressFromBytes(p.targetAddress));
+  form.redundant = AddressText(AddressFromBytes(p.redundantAddress));
   char name[sizeof p.name + 1] = {};
   std::memcpy(name, p.name, sizeof p.name);  // terminated even if the record is not
   form.name = NameFromNarrow(name);

@@ -19,7 +19,8 @@ bool InetAddr(const char* text, uint32_t& address) {
   return true;
 }
 
-const char* FormatAddress(uint32_t address, char (&out)[16]) {
+std::string AddressText(uint32_t address) {
+  char out[16];
   std::snprintf(out, sizeof out, "%u.%u.%u.%u", (address >> 24) & 0xFF, (address >> 16) & 0xFF,
                 (address >> 8) & 0xFF, address & 0xFF);
   return out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ostrix {
 
@@ -9,7 +10,8 @@ namespace ostrix {
 // it rejects and for 255.255.255.255, which it cannot tell apart.
 bool InetAddr(const char* text, uint32_t& address);
 
-// Dotted text of a host-order address.
-const char* FormatAddress(uint32_t address, char (&out)[16]);
+// Dotted text of a host-order address ("192.168.0.10"): the one formatter
+// of addresses for every layer.
+std::string AddressText(uint32_t address);
 
 }  // namespace ostrix

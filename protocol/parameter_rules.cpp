@@ -27,11 +27,6 @@ bool ParseDottedAddress(const std::string& text, uint32_t& address) {
   return InetAddr(text.c_str(), address);
 }
 
-std::string DottedAddress(uint32_t address) {
-  char text[16];
-  return FormatAddress(address, text);
-}
-
 namespace {
 
 const char* const kDmxProtocols[] = {"Ostrix", "Art-Net", "Modbus"};
@@ -146,7 +141,7 @@ const char* MidiPortText(MidiDeviceKind kind, int field) {
 
 std::string RtpRemoteText(uint32_t address, uint16_t port) {
   if (address == 0) return "";
-  return DottedAddress(address) + ":" + std::to_string(port);
+  return AddressText(address) + ":" + std::to_string(port);
 }
 
 const char* ParseRtpRemote(const std::string& text, uint32_t& address, uint16_t& port) {
@@ -176,13 +171,13 @@ const char* CheckDmx(const DmxSettings& s) {
   return nullptr;
 }
 
-const char* CheckIOCpu(const IOCpuSettings& s) {
+const char* CheckIOCpu(const IoCpuSettings& s) {
   // The port is not checked: its low 16 bits are sent.
   if (!Address(s.destination)) return kInvalidDestinationAddressText;
   return nullptr;
 }
 
-const char* CheckIOArtNet(const IOArtNetSettings& s) {
+const char* CheckIOArtNet(const IoArtNetSettings& s) {
   const auto universe = [](long long u) { return u >= 0 && u <= 255; };
   if (s.baseChannel < 1 || s.baseChannel > 512 || !universe(s.universeIn) ||
       !universe(s.universeOut)) {
@@ -191,7 +186,7 @@ const char* CheckIOArtNet(const IOArtNetSettings& s) {
   return nullptr;
 }
 
-const char* CheckSlot(const SlotSettings& s) {
+const char* CheckSlot(const IoSlotSettings& s) {
   if (s.timeoutMs < 0 || s.timeoutMs > kMaxSlotTimeoutMs) return kInvalidTimeoutText;
   return nullptr;
 }
@@ -256,87 +251,5 @@ std::string SlotWhere(int slot) { return "slot " + std::to_string(slot + 1); }
 std::string SerialPortWhere(int port) { return "serial port " + std::to_string(port + 1); }
 std::string RtpPortWhere(int port) { return "RUD-AZER Izor port " + std::to_string(port + 1); }
 std::string UmpEndpointWhere(int endpoint) { return "endpoint " + std::to_string(endpoint + 1); }
-
-namespace {
-
-// Elements in rising order, each once and within the box's count.
-template <typename T, typename Index, typename Where>
-bool CheckElements(std::vector<T>& list, int count, Index index, Where where, const char* kind,
-                   std::vector<RuleNotice>& notices) {
-  bool ok = true;
-  std::stable_sort(list.begin(), list.end(),
-                   [&](const T& a, const T& b) { return index(a) < index(b); });
-  for (size_t i = 0; i < list.size(); ++i) {
-    const int n = index(list[i]);
-    if (n < 0 || n >= count) {
-      notices.push_back({true, where(n),
-                         count == 0 ? std::string("this box has no ") + kind
-                                    : std::string("this box has ") + kind + " 1 to " +
-                                          std::to_string(count) + " only"});
-      ok = false;
-    } else if (i > 0 && index(list[i - 1]) == n) {
-      notices.push_back({true, where(n), "given twice"});
-      ok = false;
-    }
-  }
-  return ok;
-}
-
-void Absent(bool present, bool has, const char* where, std::vector<RuleNotice>& notices, bool& ok) {
-  if (present && !has) {
-    notices.push_back({true, where, "this box has no such settings"});
-    ok = false;
-  }
-}
-
-void Refuse(const char* text, const std::string& where, std::vector<RuleNotice>& notices,
-            bool& ok) {
-  if (!text) return;
-  notices.push_back({true, where, text});
-  ok = false;
-}
-
-}  // namespace
-
-bool CheckSettings(const SettingsLayout& layout, BoxSettings& s, std::vector<RuleNotice>& notices) {
-  bool ok = true;
-  Absent(s.dmx.has_value(), layout.dmx, "dmx", notices, ok);
-  Absent(s.ioCpu.has_value(), layout.ioCpu, "readback", notices, ok);
-  Absent(s.artNet.has_value(), layout.artNet, "artnet", notices, ok);
-  Absent(s.serialDevice.has_value(), layout.serialDevice, "serial", notices, ok);
-  Absent(s.midi.has_value(), layout.midi, "midi", notices, ok);
-  ok &= CheckElements(
-      s.slots, layout.slots, [](const SlotSettings& e) { return e.slot; }, SlotWhere, "slots",
-      notices);
-  ok &= CheckElements(
-      s.serialPorts, layout.serialPorts, [](const SerialPortSettings& e) { return e.port; },
-      SerialPortWhere, "serial ports", notices);
-  ok &= CheckElements(
-      s.rtpPorts, layout.rtpPorts, [](const RtpPortSettings& e) { return e.port; }, RtpPortWhere,
-      "RUD-AZER Izor ports", notices);
-  ok &= CheckElements(
-      s.umpEndpoints, layout.umpEndpoints, [](const UmpEndpointSettings& e) { return e.endpoint; },
-      UmpEndpointWhere, "endpoints", notices);
-
-  if (s.dmx) Refuse(CheckDmx(*s.dmx), "dmx", notices, ok);
-  if (s.ioCpu) Refuse(CheckIOCpu(*s.ioCpu), "readback", notices, ok);
-  if (s.artNet) Refuse(CheckIOArtNet(*s.artNet), "artnet", notices, ok);
-  for (const SlotSettings& slot : s.slots)
-    Refuse(CheckSlot(slot), SlotWhere(slot.slot), notices, ok);
-  if (s.serialDevice) Refuse(CheckSerialDevice(*s.serialDevice), "serial", notices, ok);
-  for (SerialPortSettings& port : s.serialPorts) {
-    std::vector<const char*> warnings;
-    Refuse(CheckSerialPort(port, warnings), SerialPortWhere(port.port), notices, ok);
-    for (const char* w : warnings) notices.push_back({false, SerialPortWhere(port.port), w});
-  }
-  if (s.midi) Refuse(CheckMidiDevice(layout.midiKind, *s.midi), "midi", notices, ok);
-  for (const RtpPortSettings& port : s.rtpPorts) {
-    Refuse(CheckRtpPort(port), RtpPortWhere(port.port), notices, ok);
-  }
-  for (const UmpEndpointSettings& endpoint : s.umpEndpoints) {
-    Refuse(CheckUmpEndpoint(endpoint), UmpEndpointWhere(endpoint.endpoint), notices, ok);
-  }
-  return ok;
-}
 
 }  // namespace ostrix

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/address_text.h"
 #include "protocol/parameters.h"
 
 namespace ostrix {
@@ -22,7 +23,6 @@ int ReadDecimalNumber(const std::string& text);
 // False for text inet_addr rejects and for 255.255.255.255, which it cannot
 // tell apart from a failure.
 bool ParseDottedAddress(const std::string& text, uint32_t& address);
-std::string DottedAddress(uint32_t address);
 
 // A port number of a network setting or a target: 0 to 65535.
 inline bool IsPortNumber(long long value) { return value >= 0 && value <= 65535; }
@@ -96,15 +96,16 @@ struct RuleNotice {
 // Checks every group present as its editor checks it, in the editor's order,
 // stopping at a group's first refusal; repairs what the editor repairs.
 // Elements the layout does not have, and groups the type does not have, are
-// refused too.  True when nothing was refused.
+// refused too.  True when nothing was refused.  A loop over the groups
+// (parameter_groups.cpp).
 bool CheckSettings(const SettingsLayout& layout, BoxSettings& settings,
                    std::vector<RuleNotice>& notices);
 
 // Each group's check alone; null when accepted, else the refusal text.
 const char* CheckDmx(const DmxSettings& s);
-const char* CheckIOCpu(const IOCpuSettings& s);
-const char* CheckIOArtNet(const IOArtNetSettings& s);
-const char* CheckSlot(const SlotSettings& s);
+const char* CheckIOCpu(const IoCpuSettings& s);
+const char* CheckIOArtNet(const IoArtNetSettings& s);
+const char* CheckSlot(const IoSlotSettings& s);
 const char* CheckSerialDevice(const SerialDeviceSettings& s);
 // Repairs speed and inter-character time; `warnings` receives their texts.
 const char* CheckSerialPort(SerialPortSettings& s, std::vector<const char*>& warnings);

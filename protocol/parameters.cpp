@@ -14,21 +14,21 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount) {
   switch (type.cpuSettings) {
     case CpuSettings::Dmx: layout.dmx = true; break;
     case CpuSettings::Midi:
-      layout.midi = true;
+      layout.midiDevice = true;
       layout.midiKind = MidiDeviceKind::Midi;
       break;
     case CpuSettings::Timecode:
-      layout.midi = true;
+      layout.midiDevice = true;
       layout.midiKind = MidiDeviceKind::Timecode;
       break;
     case CpuSettings::SerialDevice: layout.serialDevice = true; break;
     case CpuSettings::IoCpu: layout.ioCpu = true; break;
-    case CpuSettings::ArtNet: layout.artNet = true; break;
+    case CpuSettings::ArtNet: layout.ioArtNet = true; break;
     case CpuSettings::None: break;
   }
   const int ports = PortNodeCount(appType, portCount);
   switch (type.elementSettings) {
-    case ElementSettings::Slots: layout.slots = type.slots; break;
+    case ElementSettings::Slots: layout.ioSlots = type.slots; break;
     case ElementSettings::SerialPorts: layout.serialPorts = ports; break;
     case ElementSettings::RtpPorts: layout.rtpPorts = ports; break;
     case ElementSettings::UmpEndpoints: layout.umpEndpoints = ports; break;
@@ -116,24 +116,24 @@ DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t uni
   return s;
 }
 
-IOCpuSettings IOCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port) {
-  IOCpuSettings s;
+IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port) {
+  IoCpuSettings s;
   s.udpReadback = udpReadback;
-  s.destination = DottedAddress(destination);
+  s.destination = AddressText(destination);
   s.port = port;
   return s;
 }
 
-IOArtNetSettings IOArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut) {
-  IOArtNetSettings s;
+IoArtNetSettings IoArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut) {
+  IoArtNetSettings s;
   s.baseChannel = baseChannel;
   s.universeIn = universeIn;
   s.universeOut = universeOut;
   return s;
 }
 
-SlotSettings SlotSettingsOfReply(int slot, int timeoutMs) {
-  SlotSettings s;
+IoSlotSettings IoSlotSettingsOfReply(int slot, int timeoutMs) {
+  IoSlotSettings s;
   s.slot = slot;
   s.timeoutMs = timeoutMs;
   return s;
@@ -142,8 +142,8 @@ SlotSettings SlotSettingsOfReply(int slot, int timeoutMs) {
 SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p) {
   SerialDeviceSettings s;
   s.profile = p.profile <= 4 ? p.profile : 0;
-  s.target = DottedAddress(AddressOf(p.targetAddress));
-  s.redundantTarget = DottedAddress(AddressOf(p.redundantAddress));
+  s.target = AddressText(AddressOf(p.targetAddress));
+  s.redundantTarget = AddressText(AddressOf(p.redundantAddress));
   s.port = p.targetPort;
   return s;
 }
@@ -170,8 +170,8 @@ MidiDeviceSettings MidiDeviceSettingsOfRecord(MidiDeviceKind kind, const UDPMIDI
   const int* entry = EntryOfGroup(kind);
   MidiDeviceSettings s;
   s.profile = p.profile == 0 ? 0 : p.profile == 3 ? 3 : 1;
-  s.target = DottedAddress(AddressOf(p.targetAddress));
-  s.redundantTarget = DottedAddress(AddressOf(p.redundantAddress));
+  s.target = AddressText(AddressOf(p.targetAddress));
+  s.redundantTarget = AddressText(AddressOf(p.redundantAddress));
   s.controlPort = p.controlPort;
   for (int column = 0; column < 2; ++column) {
     s.midiIn[column] = p.entry[entry[column]].port;
@@ -217,18 +217,18 @@ DmxWrite DmxWriteOf(const DmxSettings& s) {
   return {s.protocol, static_cast<int>(s.universeIn), static_cast<int>(s.universeOut)};
 }
 
-IOCpuWrite IOCpuWriteOf(const IOCpuSettings& s) {
+IoCpuWrite IoCpuWriteOf(const IoCpuSettings& s) {
   // No range check: the low 16 bits of the number, as the editor sends them.
   return {s.udpReadback, AddressOfText(s.destination),
           static_cast<uint16_t>(static_cast<unsigned long long>(s.port) & 0xFFFFu)};
 }
 
-IOArtNetWrite IOArtNetWriteOf(const IOArtNetSettings& s) {
+IoArtNetWrite IoArtNetWriteOf(const IoArtNetSettings& s) {
   return {static_cast<int>(s.baseChannel), static_cast<int>(s.universeIn),
           static_cast<int>(s.universeOut)};
 }
 
-unsigned SlotTimeoutOf(const SlotSettings& s) { return static_cast<unsigned>(s.timeoutMs); }
+unsigned SlotTimeoutOf(const IoSlotSettings& s) { return static_cast<unsigned>(s.timeoutMs); }
 
 SerialMasterParameters SerialMasterRecordOf(const SerialDeviceSettings& s) {
   SerialMasterParameters p;  // the two further bytes stay zero
@@ -283,74 +283,6 @@ UMPParameters UmpEndpointRecordOf(const UmpEndpointSettings& s) {
   const size_t n = s.name.size() <= kEndpointNameMax ? s.name.size() : kEndpointNameMax;
   std::memcpy(p.endpointName, s.name.data(), n);
   return p;
-}
-
-namespace {
-
-template <size_t N>
-WriteRequest Request(bool viaUdp, std::string what, const uint8_t (&bytes)[N], size_t length) {
-  return {viaUdp, std::move(what), std::vector<uint8_t>(bytes, bytes + length)};
-}
-
-}  // namespace
-
-std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
-                                          const BoxSettings& settings) {
-  std::vector<WriteRequest> requests;
-  if (settings.dmx) {
-    const DmxWrite w = DmxWriteOf(*settings.dmx);
-    uint8_t out[4];
-    requests.push_back(
-        Request(false, "dmx", out, PackWriteDMX(out, w.protocol, w.universeIn, w.universeOut)));
-  }
-  if (settings.ioCpu) {
-    const IOCpuWrite w = IOCpuWriteOf(*settings.ioCpu);
-    uint8_t out[8];
-    requests.push_back(
-        Request(false, "readback", out, PackWriteIOCPU(out, w.udpReadback, w.destination, w.port)));
-  }
-  if (settings.artNet) {
-    const IOArtNetWrite w = IOArtNetWriteOf(*settings.artNet);
-    uint8_t out[6];
-    requests.push_back(Request(false, "artnet", out,
-                               PackWriteIOArtNet(out, w.baseChannel, w.universeIn, w.universeOut)));
-  }
-  for (const SlotSettings& slot : settings.slots) {
-    uint8_t out[4];
-    requests.push_back(Request(false, SlotWhere(slot.slot), out,
-                               PackWriteIOSlot(out, slot.slot, SlotTimeoutOf(slot))));
-  }
-  if (settings.serialDevice) {
-    uint8_t out[14];
-    requests.push_back(
-        Request(false, "serial", out,
-                PackWriteSerialMaster(out, SerialMasterRecordOf(*settings.serialDevice))));
-  }
-  for (const SerialPortSettings& port : settings.serialPorts) {
-    uint8_t out[10];
-    requests.push_back(Request(false, SerialPortWhere(port.port), out,
-                               PackWriteSerialPort(out, port.port, SerialPortRecordOf(port))));
-  }
-  if (settings.midi) {
-    const UDPMIDIParameters p = MidiDeviceRecordOf(layout.midiKind, *settings.midi);
-    uint8_t config[kConfigRequestSize];
-    PackConfigRequest(layout.midiKind, p, config);
-    requests.push_back(Request(true, "midi", config, sizeof config));
-    uint8_t name[kNameRequestSize];
-    PackNameRequest(p.name, name);
-    requests.push_back(Request(true, "midi", name, sizeof name));
-  }
-  for (const RtpPortSettings& port : settings.rtpPorts) {
-    uint8_t out[kRTPRequestMax];
-    requests.push_back(Request(true, RtpPortWhere(port.port), out,
-                               PackRTPRequest(port.port, RtpPortRecordOf(port), out)));
-  }
-  for (const UmpEndpointSettings& endpoint : settings.umpEndpoints) {
-    uint8_t out[kUMPRequestSize];
-    PackUMPRequest(endpoint.endpoint, UmpEndpointRecordOf(endpoint), out);
-    requests.push_back(Request(true, UmpEndpointWhere(endpoint.endpoint), out, sizeof out));
-  }
-  return requests;
 }
 
 }  // namespace ostrix

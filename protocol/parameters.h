@@ -25,19 +25,19 @@ struct DmxSettings {
 };
 
 // I/O rack CPU in its own-protocol mode (types 5, 6): automatic readback.
-struct IOCpuSettings {
+struct IoCpuSettings {
   bool udpReadback = false;
   std::string destination = "0.0.0.0";
   long long port = 0;  // the low 16 bits are sent, as the editor does
 };
 
 // I/O rack in Art-Net mode (types 7, 8).
-struct IOArtNetSettings {
+struct IoArtNetSettings {
   long long baseChannel = 1, universeIn = 0, universeOut = 0;
 };
 
 // One slot of an I/O rack (types 5 to 8).  timeoutMs 0: time-out disabled.
-struct SlotSettings {
+struct IoSlotSettings {
   int slot = 0;  // 0-based
   long long timeoutMs = 0;
 };
@@ -95,12 +95,12 @@ struct UmpEndpointSettings {
 // neither read nor written.
 struct BoxSettings {
   std::optional<DmxSettings> dmx;
-  std::optional<IOCpuSettings> ioCpu;
-  std::optional<IOArtNetSettings> artNet;
-  std::vector<SlotSettings> slots;
+  std::optional<IoCpuSettings> ioCpu;
+  std::optional<IoArtNetSettings> ioArtNet;
+  std::vector<IoSlotSettings> ioSlots;
   std::optional<SerialDeviceSettings> serialDevice;
   std::vector<SerialPortSettings> serialPorts;
-  std::optional<MidiDeviceSettings> midi;
+  std::optional<MidiDeviceSettings> midiDevice;
   std::vector<RtpPortSettings> rtpPorts;
   std::vector<UmpEndpointSettings> umpEndpoints;
 };
@@ -109,12 +109,12 @@ struct BoxSettings {
 // group, and how many elements (slots, serial ports, RUD-AZER Izor ports,
 // UMP endpoints) under it.  `portCount` is the identified record's.
 struct SettingsLayout {
-  bool dmx = false, ioCpu = false, artNet = false, serialDevice = false, midi = false;
+  bool dmx = false, ioCpu = false, ioArtNet = false, serialDevice = false, midiDevice = false;
   MidiDeviceKind midiKind = MidiDeviceKind::Midi;
-  int slots = 0, serialPorts = 0, rtpPorts = 0, umpEndpoints = 0;
+  int ioSlots = 0, serialPorts = 0, rtpPorts = 0, umpEndpoints = 0;
   bool Empty() const {
-    return !dmx && !ioCpu && !artNet && !serialDevice && !midi && slots == 0 && serialPorts == 0 &&
-           rtpPorts == 0 && umpEndpoints == 0;
+    return !dmx && !ioCpu && !ioArtNet && !serialDevice && !midiDevice && ioSlots == 0 &&
+           serialPorts == 0 && rtpPorts == 0 && umpEndpoints == 0;
   }
 };
 SettingsLayout LayoutOfType(int appType, uint8_t portCount);
@@ -124,9 +124,9 @@ SettingsLayout LayoutOfType(int appType, uint8_t portCount);
 // (the DMX protocol 7 reads as Art-Net, a serial profile 9 as Polled UDP).
 
 DmxSettings DmxSettingsOfReply(uint8_t protocol, uint8_t universeIn, uint8_t universeOut);
-IOCpuSettings IOCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port);
-IOArtNetSettings IOArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut);
-SlotSettings SlotSettingsOfReply(int slot, int timeoutMs);
+IoCpuSettings IoCpuSettingsOfReply(bool udpReadback, uint32_t destination, uint16_t port);
+IoArtNetSettings IoArtNetSettingsOfReply(int baseChannel, int universeIn, int universeOut);
+IoSlotSettings IoSlotSettingsOfReply(int slot, int timeoutMs);
 SerialDeviceSettings SerialDeviceSettingsOfRecord(const SerialMasterParameters& p);
 
 // What the serial port editor warns about while reading.
@@ -156,17 +156,17 @@ struct DmxWrite {
   int protocol, universeIn, universeOut;
 };
 DmxWrite DmxWriteOf(const DmxSettings& s);
-struct IOCpuWrite {
+struct IoCpuWrite {
   bool udpReadback;
   uint32_t destination;
   uint16_t port;
 };
-IOCpuWrite IOCpuWriteOf(const IOCpuSettings& s);
-struct IOArtNetWrite {
+IoCpuWrite IoCpuWriteOf(const IoCpuSettings& s);
+struct IoArtNetWrite {
   int baseChannel, universeIn, universeOut;
 };
-IOArtNetWrite IOArtNetWriteOf(const IOArtNetSettings& s);
-unsigned SlotTimeoutOf(const SlotSettings& s);
+IoArtNetWrite IoArtNetWriteOf(const IoArtNetSettings& s);
+unsigned SlotTimeoutOf(const IoSlotSettings& s);
 SerialMasterParameters SerialMasterRecordOf(const SerialDeviceSettings& s);
 SerialPortParameters SerialPortRecordOf(const SerialPortSettings& s);
 UDPMIDIParameters MidiDeviceRecordOf(MidiDeviceKind kind, const MidiDeviceSettings& s);
@@ -181,7 +181,7 @@ struct WriteRequest {
 };
 // Every request, in the order the writes go: the CPU group first, then the
 // elements in rising order.  The MIDI-family configuration is two requests
-// (configuration, then name).
+// (configuration, then name).  A loop over the groups (parameter_groups.cpp).
 std::vector<WriteRequest> WriteRequestsOf(const SettingsLayout& layout,
                                           const BoxSettings& settings);
 

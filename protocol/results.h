@@ -34,6 +34,9 @@ constexpr int kRestartNotAcknowledged = -2;
 // several commands with a box.
 constexpr int kRefused = -10;        // a rule refused a value: nothing was sent
 constexpr int kNotConnected = -100;  // no connection or socket could be made: nothing was sent
+// A read that a write needs first (a box's firmware check) failed: nothing
+// was written.
+constexpr int kPrecheckFailed = -101;
 
 // What a check or an exchange came to, in one shape for every layer above the
 // wire: kOk, or a named code with the text that says what went wrong, in the

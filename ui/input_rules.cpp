@@ -10,8 +10,6 @@ bool ReadAddress(const std::string& text, uint32_t& address) {
   return ParseDottedAddress(text, address);
 }
 
-std::string AddressText(uint32_t address) { return DottedAddress(address); }
-
 bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address) {
   int value[4];
   for (int i = 0; i < 4; ++i) value[i] = ReadNumber(octets[i]);

@@ -22,9 +22,6 @@ int ReadNumber(const std::string& text);
 // apart from an error.
 bool ReadAddress(const std::string& text, uint32_t& address);
 
-// Dotted text of a host-order address.
-std::string AddressText(uint32_t address);
-
 // The four octet boxes of an address, read by atoi rules.  Valid when
 // octets 1 to 3 are 0..255 and octet 4 is 0..254.
 bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address);

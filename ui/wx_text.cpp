@@ -46,6 +46,4 @@ bool ReadAddressBox(const wxTextCtrl* box, uint32_t& address) {
   return ReadAddress(NarrowForReading(box->GetValue()), address);
 }
 
-wxString AddressString(uint32_t address) { return wxString(AddressText(address)); }
-
 }  // namespace ostrix

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "protocol/address_text.h"
+
 class wxTextCtrl;
 
 namespace ostrix {
@@ -30,6 +32,5 @@ int ReadNumberText(const wxString& text);
 int ReadNumberBox(const wxTextCtrl* box);
 // inet_addr rules; false for rejected text and 255.255.255.255.
 bool ReadAddressBox(const wxTextCtrl* box, uint32_t& address);
-wxString AddressString(uint32_t address);
 
 }  // namespace ostrix

@@ -44,18 +44,18 @@ namespace {
 // command line reads and writes; ShowProperties stands for "none".
 EditorChoice CpuEditorOf(const SettingsLayout& layout) {
   if (layout.dmx) return EditorChoice::DMX;
-  if (layout.midi) {
+  if (layout.midiDevice) {
     return layout.midiKind == MidiDeviceKind::Timecode ? EditorChoice::LTC : EditorChoice::MIDIUDP;
   }
   if (layout.serialDevice) return EditorChoice::SerialMaster;
   if (layout.ioCpu) return EditorChoice::IOCPU;
-  if (layout.artNet) return EditorChoice::IOArtNet;
+  if (layout.ioArtNet) return EditorChoice::IOArtNet;
   return EditorChoice::ShowProperties;
 }
 
 // The element editor and the number of elements it edits.
 std::pair<EditorChoice, int> ElementEditorOf(const SettingsLayout& layout) {
-  if (layout.slots > 0) return {EditorChoice::IOSlot, layout.slots};
+  if (layout.ioSlots > 0) return {EditorChoice::IOSlot, layout.ioSlots};
   if (layout.serialPorts > 0) return {EditorChoice::SerialPort, layout.serialPorts};
   if (layout.rtpPorts > 0) return {EditorChoice::RTPMIDI, layout.rtpPorts};
   if (layout.umpEndpoints > 0) return {EditorChoice::UMP, layout.umpEndpoints};

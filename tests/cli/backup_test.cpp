@@ -198,5 +198,122 @@ TEST_F(BackupTest, ABoxMissingFromTheRangeIsNamed) {
       << restore.err;
 }
 
+// A backup written by an earlier release: "format": 1 and the groups under
+// their former keys ("readback", "slots", "serial", "midi", "endpoints").
+// It restores as it did, and compares with the boxes under the same names.
+// clang-format off
+const char* const kFormat1Documents[][2] = {
+    {"rack.json", R"({
+  "format": 1,
+  "box": {"address": "127.0.15.180", "transport": "tcp", "type": 5,
+          "typeName": "I/O Rack 3 - OX mode", "firmware": "4.2", "mac": "MAC",
+          "network": {"ip": "127.0.15.180", "mask": "255.255.255.0", "gateway": "127.0.0.1",
+                      "tcpPort": 61166, "tcpMirrorPort": 61167, "udpPort": 5004}},
+  "parameters": {
+    "readback": {"protocol": "UDP", "destination": "127.0.15.20", "port": 5000},
+    "slots": [{"slot": 1, "module": "Digital In", "timeoutMs": 100},
+              {"slot": 2, "module": "Digital Out", "timeoutMs": 200},
+              {"slot": 3, "module": "Analog In", "timeoutMs": 300}]
+  }
+})"},
+    {"serial.json", R"({
+  "format": 1,
+  "box": {"address": "127.0.15.181", "transport": "tcp", "type": 19,
+          "typeName": "Serial Node x2", "firmware": "4.2", "mac": "MAC"},
+  "parameters": {
+    "serial": {"profile": "Peer to Peer", "target": "127.0.15.6",
+               "redundantTarget": "0.0.0.0", "port": 7000},
+    "serialPorts": [
+      {"port": 1, "layer": "RS422", "speed": 115200, "baudDivisor": 2, "dataBits": 8,
+       "stopBits": 1, "parity": "mark", "interCharacterTime": 65535},
+      {"port": 2, "layer": "RS485", "speed": 38400, "baudDivisor": 6, "dataBits": 7,
+       "stopBits": 2, "parity": "odd", "interCharacterTime": 100}]
+  }
+})"},
+    {"timecode.json", R"({
+  "format": 1,
+  "box": {"address": "127.0.15.182", "transport": "tcp", "type": 4,
+          "typeName": "Timecode Node", "firmware": "4.2", "mac": "MAC"},
+  "parameters": {
+    "midi": {"profile": "Ostrix Peer to Peer", "target": "127.0.15.4",
+             "redundantTarget": "127.0.15.5", "controlPort": 5004, "midiIn": [6000, 6001],
+             "midiOut": [6002, 6003], "fullMtc": true, "nodeName": "LTC"}
+  }
+})"},
+    {"ump.json", R"({
+  "format": 1,
+  "box": {"address": "127.0.15.183", "transport": "tcp", "type": 23, "typeName": "UMP Node",
+          "firmware": "4.2", "mac": "MAC", "name": "UMP Node 183", "ports": 2},
+  "parameters": {
+    "endpoints": [{"endpoint": 1, "name": "Desk"}, {"endpoint": 2, "name": "Wings"}]
+  }
+})"},
+};
+// clang-format on
+
+TEST_F(BackupTest, AFormat1BackupRestoresAndComparesAsItDid) {
+  const uint8_t types[] = {5, 19, 4, 23};
+  for (unsigned i = 0; i < 4; ++i) Serve(sim::MakeBox(Demo(180 + i), types[i]));
+  Start();
+  TempDirectory directory;
+  Json entries = Json::array();
+  for (unsigned i = 0; i < 4; ++i) {
+    const std::string mac = MacOf(emulator_.Box(Demo(180 + i)));
+    std::string text = kFormat1Documents[i][1];
+    text.replace(text.find("\"MAC\""), 5, "\"" + mac + "\"");
+    std::ofstream(directory.path + "/" + kFormat1Documents[i][0]) << text;
+    entries.push_back({{"mac", mac},
+                       {"address", Dotted(Demo(180 + i))},
+                       {"type", types[i]},
+                       {"file", kFormat1Documents[i][0]}});
+  }
+  std::ofstream(directory.path + "/index.json")
+      << Json{{"format", 1}, {"range", "127.0.15.180-127.0.15.183"}, {"boxes", entries}}.dump(2);
+
+  const Outcome restore = Run({"restore", directory.path, "--json"});
+  ASSERT_EQ(restore.exitCode, 0) << Describe(restore);
+  const Json restored = restore.Json();
+  std::vector<Json> written;
+  for (const Json& box : restored["boxes"]) written.push_back(box["written"]);
+  EXPECT_EQ(written, (std::vector<Json>{
+                         {"readback", "slot 1", "slot 2", "slot 3"},
+                         {"serial", "serial port 1", "serial port 2"},
+                         {"midi"},
+                         {"endpoint 1", "endpoint 2"},
+                     }));
+
+  const sim::BoxState rack = emulator_.Box(Demo(180));
+  EXPECT_TRUE(rack.cpuUdpReadback);
+  EXPECT_EQ(rack.cpuDestination, Demo(20));
+  EXPECT_EQ(rack.cpuDestinationPort, 5000);
+  EXPECT_EQ(
+      (std::vector<int>{rack.slotTimeout10ms[0], rack.slotTimeout10ms[1], rack.slotTimeout10ms[2]}),
+      (std::vector<int>{10, 20, 30}));
+  const sim::BoxState serial = emulator_.Box(Demo(181));
+  EXPECT_EQ(serial.serialMaster.profile, 4);
+  EXPECT_EQ(serial.serialMaster.targetPort, 7000);
+  EXPECT_EQ(serial.serialPorts[0].parity, 4);
+  EXPECT_EQ(serial.serialPorts[0].interCharacterTime, 65535);
+  EXPECT_EQ(serial.serialPorts[1].physicalLayer, 2);
+  EXPECT_EQ(serial.serialPorts[1].baudDivisor, 6);
+  EXPECT_EQ(serial.serialPorts[1].dataBits, 7);
+  EXPECT_EQ(serial.serialPorts[1].stopBits, 2);
+  EXPECT_EQ(emulator_.Box(Demo(182)).nodeName, "LTC");
+  EXPECT_EQ(emulator_.Box(Demo(183)).umpEndpoints[0].name, "Desk");
+  EXPECT_EQ(emulator_.Box(Demo(183)).umpEndpoints[1].name, "Wings");
+
+  // Compared with the boxes now (read into format 2 documents), no value
+  // differs: only what the fixture leaves out of "box", and the slots'
+  // modules (shown only, never written).
+  const Outcome diff = Run({"diff", directory.path, "--json"});
+  ASSERT_EQ(diff.exitCode, 0) << Describe(diff);
+  for (const Changed& c : Changes(diff.Json())) {
+    const std::string& what = std::get<1>(c);
+    const bool module = what.size() > 7 && what.compare(what.size() - 7, 7, ".module") == 0;
+    EXPECT_TRUE(what.rfind("box.", 0) == 0 || what.rfind("network.", 0) == 0 || module)
+        << what << ": " << std::get<2>(c) << " -> " << std::get<3>(c);
+  }
+}
+
 }  // namespace
 }  // namespace ostrix::test

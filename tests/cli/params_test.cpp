@@ -54,7 +54,7 @@ const RoundTrip kRoundTrips[] = {
      {"tcp 40 02 03 FF"},  // code, protocol, universe in, universe out
      nullptr},
     {"MidiNode", 2,
-     R"({"midi": {"profile": "SimpleUDP", "target": "127.0.15.3", "redundantTarget": "0.0.0.0",
+     R"({"midiDevice": {"profile": "SimpleUDP", "target": "127.0.15.3", "redundantTarget": "0.0.0.0",
          "controlPort": 5004, "midiIn": [6000, 6001], "midiOut": [6002, 6003],
          "nodeName": "Stage left"}})",
      {// header '0', profile, target, control port, four groups (port, byte), redundant
@@ -64,7 +64,7 @@ const RoundTrip kRoundTrips[] = {
       "udp 5004 FF FF 45 44 48 53 74 61 67 65 20 6C 65 66 74 00 00 00 00 00 00 00"},
      nullptr},
     {"TimecodeNode", 4,
-     R"({"midi": {"profile": "Ostrix Peer to Peer", "target": "127.0.15.4",
+     R"({"midiDevice": {"profile": "Ostrix Peer to Peer", "target": "127.0.15.4",
          "redundantTarget": "127.0.15.5", "controlPort": 5004, "midiIn": [6000, 6001],
          "midiOut": [6002, 6003], "fullMtc": true, "nodeName": "LTC"}})",
      {// the full MTC flag is the byte of group 1
@@ -73,7 +73,7 @@ const RoundTrip kRoundTrips[] = {
       "udp 5004 FF FF 45 44 48 4C 54 43 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
      nullptr},
     {"SerialNodeX4", 3,
-     R"({"serial": {"profile": "Peer to Peer", "target": "127.0.15.6",
+     R"({"serialDevice": {"profile": "Peer to Peer", "target": "127.0.15.6",
          "redundantTarget": "127.0.15.7", "port": 7000},
         "serialPorts": [{"port": 2, "layer": "RS485", "speed": 38400, "dataBits": 7,
                          "stopBits": 2, "parity": "odd", "interCharacterTime": 100}]})",
@@ -83,25 +83,25 @@ const RoundTrip kRoundTrips[] = {
       "tcp A5 01 02 00 06 07 01 02 00 64"},
      nullptr},
     {"IORack3OwnProtocol", 5,
-     R"({"readback": {"protocol": "UDP", "destination": "127.0.15.20", "port": 5000},
-        "slots": [{"slot": 2, "timeoutMs": 1234}]})",
+     R"({"ioCpu": {"protocol": "UDP", "destination": "127.0.15.20", "port": 5000},
+        "ioSlots": [{"slot": 2, "timeoutMs": 1234}]})",
      {"tcp 20 01 7F 00 0F 14 13 88",
       "tcp 30 01 00 7B"},  // slot index 1, 1234 ms in tens of ms
-     R"({"readback": {"protocol": "UDP", "destination": "127.0.15.20", "port": 5000},
-        "slots": [{"slot": 2, "timeoutMs": 1230}]})"},
+     R"({"ioCpu": {"protocol": "UDP", "destination": "127.0.15.20", "port": 5000},
+        "ioSlots": [{"slot": 2, "timeoutMs": 1230}]})"},
     {"IORack8OwnProtocol", 6,
-     R"({"slots": [{"slot": 8, "timeoutMs": 655350}, {"slot": 1, "timeoutMs": 0}]})",
+     R"({"ioSlots": [{"slot": 8, "timeoutMs": 655350}, {"slot": 1, "timeoutMs": 0}]})",
      {"tcp 30 00 00 00", "tcp 30 07 FF FF"},  // in slot order
      nullptr},
-    {"IORack3ArtNet", 7, R"({"artnet": {"baseChannel": 512, "universeIn": 0, "universeOut": 0}})",
+    {"IORack3ArtNet", 7, R"({"ioArtNet": {"baseChannel": 512, "universeIn": 0, "universeOut": 0}})",
      {"tcp 40 01 00 00 02 00"},
      nullptr},
     {"IORack8ArtNet", 8,
-     R"({"artnet": {"baseChannel": 300, "universeIn": 2, "universeOut": 3},
-        "slots": [{"slot": 3, "timeoutMs": 15}]})",
+     R"({"ioArtNet": {"baseChannel": 300, "universeIn": 2, "universeOut": 3},
+        "ioSlots": [{"slot": 3, "timeoutMs": 15}]})",
      {"tcp 40 01 02 03 01 2C", "tcp 30 02 00 01"},
-     R"({"artnet": {"baseChannel": 300, "universeIn": 2, "universeOut": 3},
-        "slots": [{"slot": 3, "timeoutMs": 10}]})"},
+     R"({"ioArtNet": {"baseChannel": 300, "universeIn": 2, "universeOut": 3},
+        "ioSlots": [{"slot": 3, "timeoutMs": 10}]})"},
     {"SerialNodeX2", 19,
      R"({"serialPorts": [{"port": 1, "layer": "RS422", "speed": 115200, "dataBits": 8,
                           "stopBits": 1, "parity": "mark", "interCharacterTime": 65535}]})",
@@ -112,7 +112,7 @@ const RoundTrip kRoundTrips[] = {
      {// port index 1, remote address and port 5004, the 1, name length, "Foyer"
       "udp 5004 FF FF 45 44 55 01 7F 00 0F 09 13 8C 01 05 46 6F 79 65 72"},
      R"({"rtpPorts": [{"port": 2, "remote": "127.0.15.9:5004", "sessionName": "Foyer"}]})"},
-    {"UmpNode", 23, R"({"endpoints": [{"endpoint": 1, "name": "Desk"}]})",
+    {"UmpNode", 23, R"({"umpEndpoints": [{"endpoint": 1, "name": "Desk"}]})",
      {// endpoint index 0, option 0, zero, name length 4, "Desk" in a 32-byte field
       "udp 5004 FF FF 45 44 55 00 00 00 04 44 65 73 6B 00 00 00 00 00 00 00 00 00 00 00 00 00 "
       "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
@@ -131,7 +131,7 @@ TEST_P(RoundTripTest, GetChangeSetGet) {
   const Outcome got = Run({"get", Dotted(box)});
   ASSERT_EQ(got.exitCode, 0) << Describe(got);
   Json document = got.Json();
-  ASSERT_EQ(document["format"], 1) << got.out;
+  ASSERT_EQ(document["format"], 2) << got.out;
   ASSERT_EQ(document["box"]["type"], c.type) << got.out;
 
   document["parameters"] = Json::parse(c.parameters);
@@ -227,8 +227,8 @@ const Refused kRefused[] = {
      R"({"format": 1, "parameters": {"dmx": {"protocol": "sACN", "universeIn": 0,
          "universeOut": 1}}})",
      "parameters.dmx.protocol: \"sACN\" is not one of \"Ostrix\", \"Art-Net\", \"Modbus\"", 1},
-    {"OtherFormat", 1, R"({"format": 2, "parameters": {}})",
-     "format: 2 is not a format this program reads (1)", 1},
+    {"OtherFormat", 1, R"({"format": 3, "parameters": {}})",
+     "format: 3 is not a format this program reads (1, 2)", 1},
     {"NotJson", 1, "dmx universeIn=3", "standard input: not a JSON document", 1},
 };
 // clang-format on

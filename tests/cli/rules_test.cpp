@@ -302,7 +302,7 @@ TEST(Document, WhatIsWrongAndWhere) {
     const char* error;
     // clang-format off
   } cases[] = {
-      {R"({"parameters": {}})", "format: missing; this program writes and reads format 1"},
+      {R"({"parameters": {}})", "format: missing; this program writes format 2 and reads formats 1, 2"},
       {R"([1, 2])", "the document is not a JSON object"},
       {R"({"format": 1, "parameters": {"dmxx": {}}})", "parameters.dmxx: unknown group"},
       {R"({"format": 1, "parameters": {"dmx": {"protocol": "Ostrix", "universeIn": 1.5,
@@ -327,6 +327,95 @@ TEST(Document, WhatIsWrongAndWhere) {
     EXPECT_FALSE(ok) << c.text;
     EXPECT_EQ(error.Text(), c.error);
   }
+}
+
+// Documents of format 1 (made by earlier releases) name six groups by their
+// former keys; they read as format 2 documents under the new keys do.
+TEST(Document, FormerKeysReadAsTheCurrentOnes) {
+  struct Case {
+    uint8_t type;
+    const char* former;   // format 1
+    const char* current;  // format 2
+    const char* group;    // the same group's members
+  };
+  // clang-format off
+  const Case cases[] = {
+      {1, "dmx", "dmx", R"({"protocol": "Modbus", "universeIn": 3, "universeOut": 4})"},
+      {5, "readback", "ioCpu", R"({"protocol": "UDP", "destination": "1.2.3.4", "port": 5000})"},
+      {7, "artnet", "ioArtNet", R"({"baseChannel": 300, "universeIn": 2, "universeOut": 3})"},
+      {5, "slots", "ioSlots", R"([{"slot": 2, "module": "DMX", "timeoutMs": 1234}])"},
+      {3, "serial", "serialDevice",
+       R"({"profile": "Peer to Peer", "target": "1.2.3.4", "redundantTarget": "0.0.0.0",
+           "port": 7000})"},
+      {3, "serialPorts", "serialPorts",
+       R"([{"port": 2, "layer": "RS485", "speed": 38400, "dataBits": 7, "stopBits": 2,
+            "parity": "odd", "interCharacterTime": 100}])"},
+      {4, "midi", "midiDevice",
+       R"({"profile": "SimpleUDP", "target": "1.2.3.4", "redundantTarget": "0.0.0.0",
+           "controlPort": 5004, "midiIn": [6000, 6001], "midiOut": [6002, 6003],
+           "fullMtc": true, "nodeName": "LTC"})"},
+      {20, "rtpPorts", "rtpPorts", R"([{"port": 2, "remote": "1.2.3.4", "sessionName": "Foyer"}])"},
+      {23, "endpoints", "umpEndpoints", R"([{"endpoint": 1, "name": "Desk"}])"},
+  };
+  // clang-format on
+  auto requestsOf = [](int format, const char* key, const Case& c, std::string& error) {
+    const Json document = {{"format", format}, {"parameters", {{key, Json::parse(c.group)}}}};
+    BoxSettings settings;
+    cli::DocumentError documentError;
+    std::vector<std::string> requests;
+    if (!cli::SettingsOfDocument(document, settings, documentError)) {
+      error = documentError.Text();
+      return requests;
+    }
+    std::vector<RuleNotice> notices;
+    const SettingsLayout layout = LayoutOfType(c.type, 2);
+    EXPECT_TRUE(CheckSettings(layout, settings, notices));
+    for (const WriteRequest& r : WriteRequestsOf(layout, settings)) {
+      requests.push_back(r.what + ": " + Hex(r.bytes));
+    }
+    return requests;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    std::string error;
+    const std::vector<std::string> former = requestsOf(1, c.former, c, error);
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(former.empty());
+    EXPECT_EQ(requestsOf(2, c.current, c, error), former);
+    EXPECT_EQ(error, "");
+    if (std::string(c.former) == c.current) continue;
+    // Each format knows its own keys only.
+    requestsOf(2, c.former, c, error);
+    EXPECT_EQ(error, std::string("parameters.") + c.former + ": unknown group");
+    requestsOf(1, c.current, c, error);
+    EXPECT_EQ(error, std::string("parameters.") + c.current + ": unknown group");
+  }
+}
+
+// A document is written with "format": 2 and the current key of every group.
+TEST(Document, WrittenWithTheCurrentKeys) {
+  BoxSettings settings;
+  settings.dmx = DmxSettings{};
+  settings.ioCpu = IoCpuSettings{};
+  settings.ioArtNet = IoArtNetSettings{};
+  settings.ioSlots.push_back(IoSlotSettings{});
+  settings.serialDevice = SerialDeviceSettings{};
+  settings.serialPorts.push_back(SerialPortSettings{});
+  settings.midiDevice = MidiDeviceSettings{};
+  settings.rtpPorts.push_back(RtpPortSettings{});
+  settings.umpEndpoints.push_back(UmpEndpointSettings{});
+  const Json document = cli::DocumentJson(BoxRecord{}, settings);
+  EXPECT_EQ(document["format"], 2);
+  std::vector<std::string> keys;
+  for (const auto& item : document["parameters"].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"dmx", "ioCpu", "ioArtNet", "ioSlots", "serialDevice",
+                                      "serialPorts", "midiDevice", "rtpPorts", "umpEndpoints"}));
+  // And read back as it was written.
+  BoxSettings again;
+  cli::DocumentError error;
+  ASSERT_TRUE(cli::SettingsOfDocument(document, again, error)) << error.Text();
+  EXPECT_EQ(cli::DocumentJson(BoxRecord{}, again), document);
 }
 
 }  // namespace

@@ -213,7 +213,9 @@ TEST_F(BootLink, DiscoveryOverBothTransportsAtOnce) {
     EXPECT_EQ(link.BootDiscoverBoth(info), c.result);
     EXPECT_EQ(link.ViaUdp(), c.viaUdp);
     EXPECT_EQ(link.Version(), c.version);
-    if (c.result == BootDiscoverResult::Found) EXPECT_EQ(info.BootMajor(), c.major);
+    if (c.result == BootDiscoverResult::Found) {
+      EXPECT_EQ(info.BootMajor(), c.major);
+    }
   }
 }
 

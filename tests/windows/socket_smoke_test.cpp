@@ -37,10 +37,7 @@ class SocketLayer : public ::testing::Environment {
 };
 const auto* const kSocketLayer = ::testing::AddGlobalTestEnvironment(new SocketLayer);
 
-std::string Dotted(uint32_t address) {
-  char text[16];
-  return FormatAddress(address, text);
-}
+std::string Dotted(uint32_t address) { return AddressText(address); }
 
 TEST(SocketSmoke, IdentifiesOverTcpAndOverUdp) {
   struct Case {

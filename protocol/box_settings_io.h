@@ -1,0 +1,57 @@
+// Reading and writing a box's settings over the network, group by group,
+// with the same commands, connections and pauses as the editors: loops over
+// the group table (parameter_groups.h).  One group's element alone is read
+// or written with ReadGroup / WriteGroup (an editor's read and upload).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/box_table.h"
+#include "protocol/parameter_groups.h"
+#include "protocol/parameters.h"
+#include "protocol/results.h"
+
+namespace ostrix {
+
+// Reads every group of the box's type.  Ok, or the failure of the first
+// group that could not be read, its text prefixed with the group
+// ("slot 2: An error occured ...").  The editors' reading warnings go to
+// `warnings` ("serial port 1: text").
+Outcome ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& settings,
+                        std::vector<std::string>& warnings);
+
+// Writes the groups present, in WriteRequestsOf's order: a TCP group on a
+// connection of its own followed by the editors' pauses, a UDP group
+// awaiting its acknowledgement.  Stops at the first group that fails, its
+// text prefixed with the group.  `written` receives each group written;
+// `step` is told before each group (done, total).  Boxes may be written from
+// several threads at once, one box per thread.  A group whose editor reads
+// before it writes (the RUD-AZER Izor ports' firmware check) is checked
+// before anything is written: when that fails, nothing is written and the
+// code is kPrecheckFailed.
+Outcome WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSettings& settings,
+                         std::vector<std::string>& written,
+                         const std::function<void(int, int)>& step = {});
+
+// Element `index` (0 for a group of one) of group G of the box at `link`,
+// as its editor reads it: the group's check first, then the read.
+template <typename G>
+Outcome ReadGroup(const GroupLink& link, int index, typename G::Settings& settings,
+                  std::vector<std::string>& warnings) {
+  const Outcome prepared = G::Prepare(link);
+  if (!prepared.Ok()) return prepared;
+  return G::Read(link, index, settings, warnings);
+}
+
+// One element of group G, written as its editor uploads it (checked by
+// CheckSettings or the group's rule first).
+template <typename G>
+Outcome WriteGroup(const GroupLink& link, const typename G::Settings& settings) {
+  const Outcome prepared = G::Prepare(link);
+  if (!prepared.Ok()) return Failure(kPrecheckFailed, prepared.text);
+  return G::Write(link, settings);
+}
+
+}  // namespace ostrix
