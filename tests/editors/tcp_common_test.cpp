@@ -9,7 +9,7 @@
 #include "editors/io_artnet_editor.h"
 #include "editors/io_cpu_editor.h"
 #include "editors/io_slot_editor.h"
-#include "editors/serial_master_editor.h"
+#include "editors/serial_device_editor.h"
 #include "editors/serial_port_editor.h"
 #include "tests/editors/tcp_editor_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "editors/serial_master_editor.h"
+#include "editors/serial_device_editor.h"
 #include "editors/serial_port_editor.h"
 #include "tests/editors/tcp_editor_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editors/ltc_editor.h"
+#include "editors/timecode_editor.h"
 #include "editors/midi_udp_editor.h"
 #include "tests/editors/udp_test_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "editors/udp_midi_ports.h"
+#include "editors/midi_device_editor.h"
 
 #include <cstring>
 

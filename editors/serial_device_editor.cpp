@@ -1,4 +1,4 @@
-#include "editors/serial_master_editor.h"
+#include "editors/serial_device_editor.h"
 
 #include <wx/button.h>
 #include <wx/radiobut.h>

@@ -1,4 +1,4 @@
-#include "editors/ump_editor.h"
+#include "editors/ump_endpoint_editor.h"
 
 #include <cstring>
 #include <string>
@@ -8,7 +8,7 @@
 #include <wx/statbox.h>
 
 #include "editors/editor_common.h"
-#include "editors/udp_midi_ports.h"
+#include "editors/midi_device_editor.h"
 #include "protocol/transport.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"

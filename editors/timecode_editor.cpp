@@ -1,4 +1,4 @@
-#include "editors/ltc_editor.h"
+#include "editors/timecode_editor.h"
 
 #include "editors/editor_common.h"
 

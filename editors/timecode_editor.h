@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "editors/udp_midi_ports.h"
+#include "editors/midi_device_editor.h"
 
 namespace ostrix {
 

@@ -1,4 +1,4 @@
-#include "editors/rtp_midi_editor.h"
+#include "editors/rtp_port_editor.h"
 
 #include <cstring>
 #include <string>
@@ -9,7 +9,7 @@
 #include <wx/stattext.h>
 
 #include "editors/editor_common.h"
-#include "editors/udp_midi_ports.h"
+#include "editors/midi_device_editor.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/transport.h"
 #include "ui/input_rules.h"

@@ -7,9 +7,9 @@
 
 #include <wx/settings.h>
 
-#include "editors/rtp_midi_editor.h"
-#include "editors/udp_midi_ports.h"
-#include "editors/ump_editor.h"
+#include "editors/rtp_port_editor.h"
+#include "editors/midi_device_editor.h"
+#include "editors/ump_endpoint_editor.h"
 #include "tests/editors/udp_test_fixture.h"
 
 namespace ostrix::test {

@@ -10,7 +10,7 @@
 #include <wx/string.h>
 #include <wx/textctrl.h>
 
-#include "editors/udp_midi_ports.h"
+#include "editors/midi_device_editor.h"
 #include "protocol/udp_commands.h"
 
 namespace ostrix {
