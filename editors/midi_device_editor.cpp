@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "editors/editor_common.h"
+#include "protocol/parameter_rules.h"
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 #include "ui/input_rules.h"
@@ -24,11 +25,7 @@ const MidiPortsEditorKind kTimecodeEditorKind = {
     {"LTC", "MIDI"},
     true,
     "RTP Node Name",
-    {"Invalid value for MIDI control port", "Invalid value for LTC control port",
-     "Invalid value for MIDI IN port", "Invalid value for LTC IN port",
-     "Invalid value for MIDI OUT port", "Invalid value for LTC OUT port"},
-    // The timecode box keeps the MIDI OUT ports in the first two entries.
-    {2, 3, 0, 1},
+    MidiDeviceKind::Timecode,
     ReadTimecodeParameters,
     WriteTimecodeParameters,
     "Communication error",
@@ -45,10 +42,7 @@ const MidiPortsEditorKind kMidiUdpEditorKind = {
     {"MIDI 1", "MIDI 2"},
     false,
     "RTP Node Name ",
-    {"Invalid value for MIDI 1 control port", "Invalid value for MIDI 2 control port",
-     "Invalid value for MIDI IN 1 port", "Invalid value for MIDI IN 2 port",
-     "Invalid value for MIDI OUT 1 port", "Invalid value for MIDI OUT 2 port"},
-    {0, 1, 2, 3},
+    MidiDeviceKind::Midi,
     ReadMIDIParameters,
     WriteMIDIParameters,
     "System error",
@@ -93,18 +87,15 @@ constexpr int kWideWidth = 150;
 constexpr unsigned long kPortChars = 5;
 constexpr unsigned long kWideChars = 16;
 
-void AddressToBytes(uint32_t address, uint8_t (&bytes)[4]) { PutBE32(bytes, address); }
-uint32_t AddressFromBytes(const uint8_t (&bytes)[4]) { return GetBE32(bytes); }
-
-bool ValidPort(int value) { return value >= 0 && value <= 65535; }
-
-// Data ports the box expects with profiles 1 and 2, from the base port.
-uint16_t FirstDataPort(uint32_t address) {
-  return static_cast<uint16_t>(DeviceUdpPort(address, true) + 1);
+// An address box's text for the rules; a text the narrow code page cannot
+// hold is no address ("?" is refused as one).
+std::string AddressOfText(const wxString& text) {
+  std::string bytes;
+  return NarrowText(text, bytes) ? bytes : std::string("?");
 }
-uint16_t SecondDataPort(uint32_t address) {
-  return static_cast<uint16_t>(DeviceUdpPort(address, true) + 3);
-}
+
+// The name as the box sent it, up to its terminator.
+std::string NameBytes(const char (&name)[32]) { return std::string(name, strnlen(name, 32)); }
 
 wxString Decimal(unsigned value) { return wxString::Format("%u", value); }
 
@@ -117,82 +108,47 @@ uint16_t SecondControlPort(uint16_t first) { return static_cast<uint16_t>(first 
 }  // namespace
 
 MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p) {
+  MidiDeviceSettings s = MidiDeviceSettingsOfRecord(kind.device, p);
+  s.nodeName = NameBytes(p.name);  // as received: the window decodes it itself
   MidiPortsForm form;
-  form.profile = p.profile == kProfilePeerToPeer  ? kProfilePeerToPeer
-                 : p.profile == kProfileSimpleUdp ? kProfileSimpleUdp
-                                                  : kProfileStandard;
-  form.fullMtc = p.entry[0].flag != 0;
-  form.controlPort[0] = Decimal(p.controlPort);
-  form.controlPort[1] = Decimal(SecondControlPort(p.controlPort));
+  form.profile = static_cast<uint8_t>(s.profile);
+  form.fullMtc = s.fullMtc;
+  form.controlPort[0] = Decimal(static_cast<unsigned>(s.controlPort));
+  form.controlPort[1] = Decimal(SecondControlPort(static_cast<uint16_t>(s.controlPort)));
   for (int column = 0; column < 2; ++column) {
-    form.midiIn[column] = Decimal(p.entry[kind.entryOfGroup[column]].port);
-    form.midiOut[column] = Decimal(p.entry[kind.entryOfGroup[2 + column]].port);
+    form.midiIn[column] = Decimal(static_cast<unsigned>(s.midiIn[column]));
+    form.midiOut[column] = Decimal(static_cast<unsigned>(s.midiOut[column]));
   }
-  form.target = AddressString(AddressFromBytes(p.targetAddress));
-  form.redundant = AddressString(AddressFromBytes(p.redundantAddress));
-  char name[sizeof p.name + 1] = {};
-  std::memcpy(name, p.name, sizeof p.name);  // terminated even if the record is not
-  form.name = NameFromNarrow(name);
-  form.nameRead = NameAsRead(name, form.name);
+  form.target = s.target;
+  form.redundant = s.redundantTarget;
+  form.name = NameFromNarrow(s.nodeName.c_str());
+  form.nameRead = NameAsRead(s.nodeName.c_str(), form.name);
   return form;
 }
 
 wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
                                  UDPMIDIParameters& p) {
-  p = UDPMIDIParameters{};
-  p.profile = form.profile;
-  p.entry[0].flag = kind.hasFullMtcCheckBox && form.fullMtc ? 1 : 0;
-
-  uint32_t address = 0;
-  std::string text;
-  if (!NarrowText(form.target, text) || !ReadAddress(text, address)) {
-    return "Invalid value for IP address";
+  MidiDeviceSettings s;
+  s.profile = form.profile;
+  s.fullMtc = kind.hasFullMtcCheckBox && form.fullMtc;
+  s.target = AddressOfText(form.target);
+  s.redundantTarget = AddressOfText(form.redundant);
+  // The second column's control port is derived by the box and not sent,
+  // and its box cannot be edited: its text is not read.
+  s.controlPort = ReadNumberText(form.controlPort[0]);
+  for (int column = 0; column < 2; ++column) {
+    s.midiIn[column] = ReadNumberText(form.midiIn[column]);
+    s.midiOut[column] = ReadNumberText(form.midiOut[column]);
   }
-  AddressToBytes(address, p.targetAddress);
-  if (!NarrowText(form.redundant, text) || !ReadAddress(text, address)) {
-    return "Invalid value for redundant IP address";
-  }
-  AddressToBytes(address, p.redundantAddress);
-
-  const wxString* texts[6] = {&form.controlPort[0], &form.controlPort[1], &form.midiIn[0],
-                              &form.midiIn[1],      &form.midiOut[0],     &form.midiOut[1]};
-  int ports[6];
-  for (int i = 0; i < 6; ++i) {
-    // The second control port (i == 1) is derived by the box and not sent,
-    // and its box cannot be edited: it never stops an upload.
-    if (i == 1) continue;
-    ports[i] = ReadNumberText(*texts[i]);
-    if (!ValidPort(ports[i])) return kind.portMessage[i];
-  }
-  p.controlPort = static_cast<uint16_t>(ports[0]);
-  for (int group = 0; group < 4; ++group) {
-    p.entry[kind.entryOfGroup[group]].port = static_cast<uint16_t>(ports[2 + group]);
-  }
-
-  // The box's name datagram carries at most 16 characters; a longer name
-  // would be refused only after the configuration had been written, leaving
-  // the box half updated, so it is refused here before anything is sent.
-  std::string name;
-  if (!form.nameRead.Unchanged(form.name, name) && !NarrowText(form.name, name)) {
-    return kUnsendableName;
-  }
-  if (name.size() > kNodeNameMax) return "RUD-AZER izor name is too long";
-  std::memcpy(p.name, name.data(), name.size());
+  // A name left as read goes back as the bytes received; a name that cannot
+  // be sent is refused once everything before it has passed.
+  const bool sendable =
+      form.nameRead.Unchanged(form.name, s.nodeName) || NarrowText(form.name, s.nodeName);
+  if (!sendable) s.nodeName.clear();
+  if (const char* refused = CheckMidiDeviceAsShown(kind.device, s)) return refused;
+  if (!sendable) return kUnsendableName;
+  p = MidiDeviceRecordOf(kind.device, s);
   return wxString();
-}
-
-bool CorrectProfilePorts(const MidiPortsEditorKind& kind, uint32_t boxAddress,
-                         UDPMIDIParameters& p) {
-  if (p.profile != 1 && p.profile != 2) return false;
-  const uint16_t first = FirstDataPort(boxAddress), second = SecondDataPort(boxAddress);
-  UDPMIDIEntry& out1 = p.entry[kind.entryOfGroup[2]];
-  UDPMIDIEntry& out2 = p.entry[kind.entryOfGroup[3]];
-  if (out1.port == first && out2.port == second) return false;
-  p.entry[kind.entryOfGroup[0]].port = first;
-  p.entry[kind.entryOfGroup[1]].port = second;
-  out1.port = first;
-  out2.port = second;
-  return true;
 }
 
 // --- layout -----------------------------------------------------------------
@@ -283,94 +239,85 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
 
 // --- behaviour --------------------------------------------------------------
 
-MidiPortsForm MidiPortsEditor::ReadForm() const {
-  const COXEditorMidiPortsEditFrame& w = window_;
+MidiPortsForm MidiPortsEditorFrame::ReadForm() const {
   MidiPortsForm form;
-  form.profile = w.m_profilePeer->GetValue()     ? kProfilePeerToPeer
-                 : w.m_profileSimple->GetValue() ? kProfileSimpleUdp
-                                                 : kProfileStandard;
-  form.fullMtc = w.m_fullMtc && w.m_fullMtc->GetValue();
-  form.target = w.m_target->GetValue();
-  form.redundant = w.m_redundant->GetValue();
+  form.profile = m_profilePeer->GetValue()     ? kProfilePeerToPeer
+                 : m_profileSimple->GetValue() ? kProfileSimpleUdp
+                                               : kProfileStandard;
+  form.fullMtc = m_fullMtc && m_fullMtc->GetValue();
+  form.target = m_target->GetValue();
+  form.redundant = m_redundant->GetValue();
   for (int column = 0; column < 2; ++column) {
-    form.controlPort[column] = w.m_controlPort[column]->GetValue();
-    form.midiIn[column] = w.m_midiIn[column]->GetValue();
-    form.midiOut[column] = w.m_midiOut[column]->GetValue();
+    form.controlPort[column] = m_controlPort[column]->GetValue();
+    form.midiIn[column] = m_midiIn[column]->GetValue();
+    form.midiOut[column] = m_midiOut[column]->GetValue();
   }
-  form.name = w.m_name->GetValue();
+  form.name = m_name->GetValue();
   form.nameRead = nameRead_;
   return form;
 }
 
-void MidiPortsEditor::ShowForm(const MidiPortsForm& form) {
-  COXEditorMidiPortsEditFrame& w = window_;
+void MidiPortsEditorFrame::ShowForm(const MidiPortsForm& form) {
   // SetValue on a radio button sends no click event, so OnProfileSelected
   // does not run here.
-  (form.profile == kProfilePeerToPeer  ? w.m_profilePeer
-   : form.profile == kProfileSimpleUdp ? w.m_profileSimple
-                                       : w.m_profileStandard)
+  (form.profile == kProfilePeerToPeer  ? m_profilePeer
+   : form.profile == kProfileSimpleUdp ? m_profileSimple
+                                       : m_profileStandard)
       ->SetValue(true);
-  if (w.m_fullMtc) w.m_fullMtc->SetValue(form.fullMtc);
+  if (m_fullMtc) m_fullMtc->SetValue(form.fullMtc);
   for (int column = 0; column < 2; ++column) {
-    w.m_controlPort[column]->ChangeValue(form.controlPort[column]);
-    w.m_midiIn[column]->ChangeValue(form.midiIn[column]);
-    w.m_midiOut[column]->ChangeValue(form.midiOut[column]);
+    m_controlPort[column]->ChangeValue(form.controlPort[column]);
+    m_midiIn[column]->ChangeValue(form.midiIn[column]);
+    m_midiOut[column]->ChangeValue(form.midiOut[column]);
   }
-  w.m_target->ChangeValue(form.target);
-  w.m_redundant->ChangeValue(form.redundant);
+  m_target->ChangeValue(form.target);
+  m_redundant->ChangeValue(form.redundant);
   // The box sends at most 16 characters; a longer name is shown cut to what
   // the box holds rather than not at all, which is what a text box does with
   // a text over its length limit.
-  w.m_name->ChangeValue(form.name.Left(kWideChars));
+  m_name->ChangeValue(form.name.Left(kWideChars));
   nameRead_ = form.nameRead;
 }
 
-void MidiPortsEditor::ReadFromBox(uint32_t address, unsigned replyTime) {
-  const MidiPortsEditorKind& kind = window_.Kind();
+void MidiPortsEditorFrame::Read() {
+  const MidiPortsEditorKind& kind = Kind();
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
   UDPMIDIParameters record;
-  address_ = address;
-  replyTime_ = replyTime;
-  loaded_ = true;
-
   const std::optional<int> result = UdpExchange(
-      &window_, [&](int socket) { return kind.read(socket, record, address_, replyTime_, true); },
+      this, [&](int socket) { return kind.read(socket, record, address, replyTime, true); },
       {kind.readFailure, nullptr, kind.loadSocketTitle});
   if (!result || (*result != 0 && !kind.fillAfterReadFailure)) return;
-  if (kind.checkProfilePorts && CorrectProfilePorts(kind, address_, record)) {
-    ShowMessage(
-        "The MIDI Data ports returned by the Ostrix are not valid for the current configuration "
-        "profile.\r\nThis may occur if you just changed the Ostrix IP address.\r\n\r\nThe Editor "
-        "has corrected them automatically but you have to click on 'Upload' button to confirm "
-        "the change.",
-        "Configuration error", MessageIcon::Warning, &window_);
+  if (kind.checkProfilePorts && CorrectTimecodeProfilePorts(record)) {
+    ShowMessage(kTimecodePortsCorrectedText, "Configuration error", MessageIcon::Warning, this);
   }
   ShowForm(MidiPortsFormFromRecord(kind, record));
 }
 
-void MidiPortsEditor::ProfileSelected() {
-  COXEditorMidiPortsEditFrame& w = window_;
-  const unsigned base = DeviceUdpPort(address_, true);
-  w.m_controlPort[0]->ChangeValue(Decimal(base));
-  w.m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
-  if (!w.m_profileStandard->GetValue()) return;
-  w.m_midiIn[0]->ChangeValue(Decimal(base + 1));
-  w.m_midiOut[0]->ChangeValue(Decimal(base + 1));
-  w.m_midiIn[1]->ChangeValue(Decimal(base + 3));
-  w.m_midiOut[1]->ChangeValue(Decimal(base + 3));
+void MidiPortsEditorFrame::OnProfileSelected(wxCommandEvent&) {
+  const unsigned base = kMidiBasePort;
+  m_controlPort[0]->ChangeValue(Decimal(base));
+  m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
+  if (!m_profileStandard->GetValue()) return;
+  m_midiIn[0]->ChangeValue(Decimal(base + 1));
+  m_midiOut[0]->ChangeValue(Decimal(base + 1));
+  m_midiIn[1]->ChangeValue(Decimal(base + 3));
+  m_midiOut[1]->ChangeValue(Decimal(base + 3));
 }
 
-void MidiPortsEditor::Upload() {
-  const MidiPortsEditorKind& kind = window_.Kind();
-  // Before the first opening there is no box to send to.
-  if (!loaded_) return;
+void MidiPortsEditorFrame::Upload() {
+  if (!Opened()) return;
+  const MidiPortsEditorKind& kind = Kind();
   UDPMIDIParameters record;
   const wxString refused = MidiPortsRecordFromForm(kind, ReadForm(), record);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error, &window_);
+    ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  UdpExchange(&window_,
-              [&](int socket) { return kind.write(socket, record, address_, replyTime_, true); },
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
+  UdpExchange(this,
+              [&](int socket) { return kind.write(socket, record, address, replyTime, true); },
               {kind.uploadFailure, kind.uploadDone});
 }
 

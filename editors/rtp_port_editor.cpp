@@ -27,45 +27,9 @@ const char* const kRtpHelpText =
 
 namespace {
 
-constexpr int kDefaultRemotePort = 5004;
-constexpr size_t kSessionNameLimit = 24;  // names of this many bytes or more are refused
 constexpr unsigned long kFieldChars = 24;
 
 }  // namespace
-
-wxString HostPortText(const RTPMIDIParameters& p) {
-  if (p.remoteAddress == 0) return wxString();
-  return wxString::Format("%s:%d", AddressString(p.remoteAddress), static_cast<int>(p.remotePort));
-}
-
-wxString RtpRecordFromTexts(const wxString& hostPort, const wxString& sessionName,
-                            RTPMIDIParameters& p, const NameAsRead& sessionRead) {
-  p = RTPMIDIParameters{};
-  std::string text;
-  if (!NarrowText(hostPort, text)) return "Destination IP address is invalid";
-  if (text.empty()) {
-    p.remoteAddress = 0;
-    p.remotePort = kDefaultRemotePort;
-  } else {
-    const size_t colon = text.find(':');
-    const std::string host = colon == std::string::npos ? text : text.substr(0, colon);
-    const int port =
-        colon == std::string::npos ? kDefaultRemotePort : ReadNumber(text.substr(colon + 1));
-    uint32_t address = 0;
-    // 0.0.0.0 is accepted: no remote device.
-    if (!ReadAddress(host, address)) return "Destination IP address is invalid";
-    if (port < 0 || port > 65535) return "Destination port is invalid";
-    p.remoteAddress = address;
-    p.remotePort = static_cast<uint16_t>(port);
-  }
-  std::string name;
-  if (!sessionRead.Unchanged(sessionName, name) && !NarrowText(sessionName, name)) {
-    return kUnsendableName;
-  }
-  if (name.size() >= kSessionNameLimit) return "RUD-AZER Izor endpoint name is too long";
-  std::memcpy(p.sessionName, name.data(), name.size());
-  return wxString();
-}
 
 COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "RUD-AZER Izor Configuration", wxDefaultPosition, wxSize(402, 285),
@@ -102,20 +66,16 @@ COXEditorRTPMIDIEditFrame::COXEditorRTPMIDIEditFrame(wxWindow* parent)
   m_upload->Bind(wxEVT_BUTTON, &COXEditorRTPMIDIEditFrame::OnUpload, this);
 }
 
-CRTPMIDIEditorFrame::CRTPMIDIEditorFrame(wxWindow* parent) : COXEditorRTPMIDIEditFrame(parent) {}
-
-void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned replyTime) {
-  address_ = address;
-  port_ = element;
-  replyTime_ = replyTime;
+void CRTPMIDIEditorFrame::Read() {
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
   RTPMIDIParameters record;
-
   constexpr int kObsoleteFirmware = 1;  // refused before the read: no port count
   const std::optional<int> result =
       UdpExchange(this,
                   [&](int socket) {
-                    if (!ProbeRtpFirmware(socket, address_, replyTime_)) return kObsoleteFirmware;
-                    return ReadRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+                    if (!ProbeRtpFirmware(socket, address, replyTime)) return kObsoleteFirmware;
+                    return ReadRTPMIDIParameters(socket, Element(), record, address, replyTime);
                   },
                   {"An error occured while retrieving RUD-AZER Izor parameters."});
   if (result == kObsoleteFirmware) {
@@ -123,27 +83,38 @@ void CRTPMIDIEditorFrame::ReadFromBox(uint32_t address, int element, unsigned re
                 MessageIcon::Error, this);
   }
   if (result != 0) return;
-  m_hostPort->ChangeValue(HostPortText(record));
-  const wxString session = NameFromUtf8(record.sessionName);
+  RtpPortSettings s = RtpPortSettingsOfRecord(Element(), record);
+  s.sessionName = record.sessionName;  // as received: the window decodes it itself
+  m_hostPort->ChangeValue(s.remote);
+  const wxString session = NameFromUtf8(s.sessionName.c_str());
   m_sessionName->ChangeValue(session);
-  sessionRead_ = NameAsRead(record.sessionName, session);
+  sessionRead_ = NameAsRead(s.sessionName.c_str(), session);
 }
 
-void CRTPMIDIEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
-
-void CRTPMIDIEditorFrame::OnUpload(wxCommandEvent&) {
-  if (port_ == -1) return;  // nothing loaded yet
-  RTPMIDIParameters record;
-  const wxString refused =
-      RtpRecordFromTexts(m_hostPort->GetValue(), m_sessionName->GetValue(), record, sessionRead_);
-  if (!refused.empty()) {
+void CRTPMIDIEditorFrame::Upload() {
+  RtpPortSettings s;
+  s.port = Element();
+  // A text the narrow code page cannot hold is no address ("?" is refused).
+  if (!NarrowText(m_hostPort->GetValue(), s.remote)) s.remote = "?";
+  // A name left as read goes back as the bytes received; a name that cannot
+  // be sent is refused once the remote has passed.
+  const wxString session = m_sessionName->GetValue();
+  const bool sendable =
+      sessionRead_.Unchanged(session, s.sessionName) || NarrowText(session, s.sessionName);
+  if (!sendable) s.sessionName.clear();
+  const char* refused = CheckRtpPort(s);
+  if (!refused && !sendable) refused = kUnsendableName;
+  if (refused) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
+  const RTPMIDIParameters record = RtpPortRecordOf(s);
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
   UdpExchange(
       this,
       [&](int socket) {
-        return WriteRTPMIDIParameters(socket, port_, record, address_, replyTime_);
+        return WriteRTPMIDIParameters(socket, s.port, record, address, replyTime);
       },
       {"An error occured while uploading RUD-AZER Izor parameters.",
        "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after "

@@ -7,8 +7,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
-#include "protocol/wire.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -22,10 +23,8 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   auto* profiles = new wxStaticBoxSizer(wxVERTICAL, this, "Application profile");
   wxStaticBox* profileBox = profiles->GetStaticBox();
   auto* profileGrid = new wxGridSizer(0, 2, 0, 0);
-  const char* labels[kSerialProfileCount] = {"Polled UDP", "Automatic UDP", "Polled TCP",
-                                             "Automatic TCP", "Peer to Peer"};
-  for (int i = 0; i < kSerialProfileCount; ++i) {
-    m_profile[i] = new wxRadioButton(profileBox, wxID_ANY, labels[i], wxDefaultPosition,
+  for (int i = 0; i < 5; ++i) {
+    m_profile[i] = new wxRadioButton(profileBox, wxID_ANY, SerialProfileName(i), wxDefaultPosition,
                                      wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
     profileGrid->Add(m_profile[i], 0, wxALL, 5);
   }
@@ -64,79 +63,58 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialMasterEditFrame::OnUpload, this);
 }
 
-const Message kSerialMasterReadFailed = {
-    "An error occured while reading Serial CPU parameters from the Ostrix", "Communication error",
-    MessageIcon::Warning};
-const Message kSerialMasterInvalidTarget = {"Invalid value for destination IP address", "Error",
-                                            MessageIcon::Error};
-const Message kSerialMasterInvalidRedundant = {"Invalid value for redundant destination IP address",
-                                               "Error", MessageIcon::Error};
-const Message kSerialMasterInvalidPort = {"Invalid value for destination port", "Invalid parameter",
-                                          MessageIcon::Error};
-const Message kSerialMasterWriteFailed = {"An error occured while uploading Serial CPU parameters",
-                                          "Communication error", MessageIcon::Warning};
-const Message kSerialMasterUploaded = {"Parameters for Serial CPU have been uploaded in the Ostrix",
-                                       "Parameters upload", MessageIcon::Information};
-
-int SerialProfileButton(uint8_t code) { return code < kSerialProfileCount ? code : 0; }
-
 namespace {
 
-uint32_t AddressOfOctets(const uint8_t (&octets)[4]) { return ostrix::GetBE32(octets); }
-
-void OctetsOfAddress(uint32_t address, uint8_t (&octets)[4]) { ostrix::PutBE32(octets, address); }
+const Message kReadFailed = {"An error occured while reading Serial CPU parameters from the Ostrix",
+                             "Communication error", MessageIcon::Warning};
+const Message kWriteFailed = {"An error occured while uploading Serial CPU parameters",
+                              "Communication error", MessageIcon::Warning};
+const Message kUploaded = {"Parameters for Serial CPU have been uploaded in the Ostrix",
+                           "Parameters upload", MessageIcon::Information};
 
 }  // namespace
 
-CSerialMasterEditorFrame::CSerialMasterEditorFrame(wxWindow* parent)
-    : COXEditorSerialMasterEditFrame(parent) {}
-
-void CSerialMasterEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
-  link_ = {address, replyTime};
-  ostrix::SerialMasterParameters parameters;
-  const bool read = ReadExchange(
-      this, link_,
-      [&](int socket, int timeout) {
-        return ostrix::ReadSerialMasterParameters(socket, parameters, timeout);
-      },
-      kSerialMasterReadFailed);
-  if (!read) return;
-  m_profile[SerialProfileButton(parameters.profile)]->SetValue(true);
-  // A box that answers the short form reports the redundant address as 0.0.0.0.
-  ShowAddress(m_targetAddress, AddressOfOctets(parameters.targetAddress));
-  ShowAddress(m_redundantAddress, AddressOfOctets(parameters.redundantAddress));
-  ShowNumber(m_destinationPort, parameters.targetPort);
+SerialDeviceSettings CSerialMasterEditorFrame::Form() const {
+  SerialDeviceSettings s;
+  for (int code = 1; code < 5; ++code)
+    if (m_profile[code]->GetValue()) s.profile = code;
+  s.target = NarrowForReading(m_targetAddress->GetValue());
+  s.redundantTarget = NarrowForReading(m_redundantAddress->GetValue());
+  s.port = ReadNumberBox(m_destinationPort);
+  return s;
 }
 
-void CSerialMasterEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
+void CSerialMasterEditorFrame::ShowForm(const SerialDeviceSettings& s) {
+  m_profile[s.profile]->SetValue(true);
+  // A box that answers the short form reports the redundant address as 0.0.0.0.
+  m_targetAddress->ChangeValue(s.target);
+  m_redundantAddress->ChangeValue(s.redundantTarget);
+  ShowNumber(m_destinationPort, s.port);
+}
 
-void CSerialMasterEditorFrame::OnUpload(wxCommandEvent&) {
-  ostrix::SerialMasterParameters parameters;  // all zeros
-  for (int code = 1; code < kSerialProfileCount; ++code)
-    if (m_profile[code]->GetValue()) parameters.profile = static_cast<uint8_t>(code);
+void CSerialMasterEditorFrame::Read() {
+  SerialMasterParameters parameters;
+  const bool read = ReadExchange(
+      this, Link(),
+      [&](int socket, int timeout) {
+        return ReadSerialMasterParameters(socket, parameters, timeout);
+      },
+      kReadFailed);
+  if (read) ShowForm(SerialDeviceSettingsOfRecord(parameters));
+}
 
-  uint32_t target = 0, redundant = 0;
-  if (!ReadAddressIn(m_targetAddress, target)) {
-    ShowEditorMessage(this, kSerialMasterInvalidTarget);
+void CSerialMasterEditorFrame::Upload() {
+  const SerialDeviceSettings s = Form();
+  if (const char* refused = CheckSerialDevice(s)) {
+    // The port's refusal has a caption of its own.
+    const char* caption = refused == kInvalidDestinationPortText ? "Invalid parameter" : "Error";
+    ShowEditorMessage(this, {refused, caption, MessageIcon::Error});
     return;
   }
-  if (!ReadAddressIn(m_redundantAddress, redundant)) {
-    ShowEditorMessage(this, kSerialMasterInvalidRedundant);
-    return;
-  }
-  int port = 0;
-  if (!ReadNumberIn(m_destinationPort, 0, 65535, port)) {
-    ShowEditorMessage(this, kSerialMasterInvalidPort);
-    return;
-  }
-  OctetsOfAddress(target, parameters.targetAddress);
-  parameters.targetPort = static_cast<uint16_t>(port);
-  OctetsOfAddress(redundant, parameters.redundantAddress);
-
-  const int result = UploadExchange(this, link_, [&](int socket) {
-    return ostrix::WriteSerialMasterParameters(socket, parameters);
-  });
-  ReportUpload(this, result, kSerialMasterUploaded, kSerialMasterWriteFailed);
+  const SerialMasterParameters parameters = SerialMasterRecordOf(s);
+  const int result = UploadExchange(
+      this, Link(), [&](int socket) { return WriteSerialMasterParameters(socket, parameters); });
+  ReportUpload(this, result, kUploaded, kWriteFailed);
 }
 
 }  // namespace ostrix

@@ -9,27 +9,13 @@
 
 #include "editors/editor_common.h"
 #include "editors/midi_device_editor.h"
+#include "protocol/parameter_rules.h"
 #include "protocol/transport.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
-
-// A name that does not fit is refused rather than cut, so that the box never
-// gets a name other than the one the user sees.
-const char* const kUmpNameTooLong =
-    "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
-    "and other non-ASCII characters take 2 to 4 bytes each).";
-
-wxString UmpRecordFromName(const wxString& name, UMPParameters& p, const NameAsRead& nameRead) {
-  p = UMPParameters{};
-  std::string bytes;
-  if (!nameRead.Unchanged(name, bytes)) bytes = Utf8(name);
-  if (bytes.size() > kEndpointNameMax) return kUmpNameTooLong;
-  std::memcpy(p.endpointName, bytes.data(), bytes.size());
-  return wxString();
-}
 
 COXEditorLX60EditFrame::COXEditorLX60EditFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, "LX60 Endpoint Configuration", wxDefaultPosition, wxSize(378, 144),
@@ -52,40 +38,40 @@ COXEditorLX60EditFrame::COXEditorLX60EditFrame(wxWindow* parent)
   m_upload->Bind(wxEVT_BUTTON, &COXEditorLX60EditFrame::OnUpload, this);
 }
 
-CLX60EditorFrame::CLX60EditorFrame(wxWindow* parent) : COXEditorLX60EditFrame(parent) {}
-
-void CLX60EditorFrame::ReadFromBox(uint32_t address, int element, unsigned replyTime) {
-  endpoint_ = element;
-  address_ = address;
-  replyTime_ = replyTime;
+void CLX60EditorFrame::Read() {
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
   UMPParameters record;
-
-  const std::optional<int> result =
-      UdpExchange(this,
-                  [&](int socket) {
-                    return ReadUMPParameters(socket, endpoint_, record, address_, replyTime_);
-                  },
-                  {"An error occured while retrieving LX60 parameters."});
+  const std::optional<int> result = UdpExchange(
+      this,
+      [&](int socket) { return ReadUMPParameters(socket, Element(), record, address, replyTime); },
+      {"An error occured while retrieving LX60 parameters."});
   if (result != 0) return;
-  const wxString name = NameFromNarrow(record.endpointName);
+  UmpEndpointSettings s = UmpEndpointSettingsOfRecord(Element(), record);
+  s.name = record.endpointName;  // as received: the window decodes it itself
+  const wxString name = NameFromNarrow(s.name.c_str());
   m_name->ChangeValue(name);
-  nameRead_ = NameAsRead(record.endpointName, name);
+  nameRead_ = NameAsRead(s.name.c_str(), name);
 }
 
-void CLX60EditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
-
-void CLX60EditorFrame::OnUpload(wxCommandEvent&) {
-  if (endpoint_ == -1) return;  // nothing loaded yet
-  UMPParameters record;
-  const wxString refused = UmpRecordFromName(m_name->GetValue(), record, nameRead_);
-  if (!refused.empty()) {
+void CLX60EditorFrame::Upload() {
+  UmpEndpointSettings s;
+  s.endpoint = Element();
+  // A name left as read goes back as the bytes received, else in UTF-8.  A
+  // name that does not fit is refused rather than cut, so that the box never
+  // gets a name other than the one the user sees.
+  if (!nameRead_.Unchanged(m_name->GetValue(), s.name)) s.name = Utf8(m_name->GetValue());
+  if (const char* refused = CheckUmpEndpoint(s)) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
+  const UMPParameters record = UmpEndpointRecordOf(s);
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
   UdpExchange(
       this,
       [&](int socket) {
-        return WriteUMPParameters(socket, endpoint_, record, address_, replyTime_);
+        return WriteUMPParameters(socket, s.endpoint, record, address, replyTime);
       },
       {"An error occured while uploading UMP parameters.",
        "LX60 parameters have been uploaded.\nNew values will be taken into acount after reset"});
