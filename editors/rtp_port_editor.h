@@ -1,54 +1,27 @@
 // Editor of one MIDI port of a RUD-AZER Izor box, application type 20: the
 // remote device the port opens a session with at start-up, and the session
-// name it announces.
+// name it announces.  The network-MIDI element editor
+// (midi_element_editor.h) with the port's kind.
 #pragma once
 
-#include <cstdint>
+#include <wx/window.h>
 
-#include <wx/button.h>
-#include <wx/frame.h>
-#include <wx/string.h>
-#include <wx/textctrl.h>
-
-#include "editors/editor_frame.h"
-#include "editors/midi_device_editor.h"
-#include "protocol/parameters.h"
-#include "protocol/udp_commands.h"
+#include "editors/midi_element_editor.h"
 
 namespace ostrix {
 
 // The help text above the two fields.
 extern const char* const kRtpHelpText;
 
-class COXEditorRTPMIDIEditFrame : public wxFrame {
+extern const MidiElementEditorKind kRtpPortEditorKind;
+
+// Before reading, the box is asked whether its firmware carries the ports.
+class CRTPMIDIEditorFrame : public MidiElementEditorFrame {
  public:
-  explicit COXEditorRTPMIDIEditFrame(wxWindow* parent);
-
- protected:
-  friend struct test::EditorControls;
-
-  wxTextCtrl* m_help;
-  wxTextCtrl* m_hostPort;
-  wxTextCtrl* m_sessionName;
-  wxButton* m_upload;
-
-  virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
-  virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
-};
-
-// Behaviour: the port's settings (protocol/parameters.h) both ways.
-class CRTPMIDIEditorFrame : public ElementEditorFrame<COXEditorRTPMIDIEditFrame> {
- public:
-  explicit CRTPMIDIEditorFrame(wxWindow* parent) : ElementEditorFrame(parent) {}
+  explicit CRTPMIDIEditorFrame(wxWindow* parent)
+      : MidiElementEditorFrame(parent, kRtpPortEditorKind) {}
 
   int Port() const { return Element(); }
-
- protected:
-  void Read() override;
-  void Upload() override;
-
- private:
-  NameAsRead sessionRead_;
 };
 
 }  // namespace ostrix

@@ -100,15 +100,15 @@ struct EditorControls {
     wxTextCtrl *m_help, *m_hostPort, *m_sessionName;
     wxButton* m_upload;
   };
-  static RtpPort Of(const COXEditorRTPMIDIEditFrame& w) {
-    return {w.m_help, w.m_hostPort, w.m_sessionName, w.m_upload};
+  static RtpPort Of(const CRTPMIDIEditorFrame& w) {
+    return {w.m_help, w.m_hostPort, w.m_name, w.m_upload};
   }
 
   struct UmpEndpoint {
     wxTextCtrl* m_name;
     wxButton* m_upload;
   };
-  static UmpEndpoint Of(const COXEditorLX60EditFrame& w) { return {w.m_name, w.m_upload}; }
+  static UmpEndpoint Of(const CLX60EditorFrame& w) { return {w.m_name, w.m_upload}; }
 };
 
 template <class Window>
