@@ -161,7 +161,23 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
       kind_(kind) {
   auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(ProfileBox(panel), 0, wxEXPAND | wxALL, 5);
+  top->Add(RtpBox(panel), 0, wxEXPAND | wxALL, 5);
 
+  m_upload = new wxButton(panel, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  FinishWindowLayout(this, panel, top);
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorMidiPortsEditFrame::OnClose, this);
+  for (wxRadioButton* r : {m_profilePeer, m_profileStandard, m_profileSimple}) {
+    r->Bind(wxEVT_RADIOBUTTON, &COXEditorMidiPortsEditFrame::OnProfileSelected, this);
+  }
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorMidiPortsEditFrame::OnUpload, this);
+}
+
+// The three application profiles, two to a row.
+wxSizer* COXEditorMidiPortsEditFrame::ProfileBox(wxWindow* panel) {
   auto* profileBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Application Profile");
   wxWindow* pb = profileBox->GetStaticBox();
   auto* profileGrid = new wxGridSizer(0, 2, 0, 0);
@@ -174,8 +190,12 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
     profileGrid->Add(r, 0, wxALL, 5);
   }
   profileBox->Add(profileGrid, 0, wxEXPAND);
-  top->Add(profileBox, 0, wxEXPAND | wxALL, 5);
+  return profileBox;
+}
 
+// The two port columns, the target addresses, the full MTC check box (when
+// the kind has one) and the node name.
+wxSizer* COXEditorMidiPortsEditFrame::RtpBox(wxWindow* panel) {
   auto* rtpBox = new wxStaticBoxSizer(wxVERTICAL, panel, "RTP Configuration");
   wxWindow* rb = rtpBox->GetStaticBox();
   auto* grid = new wxFlexGridSizer(4, 3, 0, 0);
@@ -187,8 +207,8 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
   };
   const int cell = wxALL | wxALIGN_CENTER_VERTICAL;
   grid->Add(label(wxEmptyString), 0, cell, 5);
-  grid->Add(label(kind.columnHeader[0]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
-  grid->Add(label(kind.columnHeader[1]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
+  grid->Add(label(kind_.columnHeader[0]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
+  grid->Add(label(kind_.columnHeader[1]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
   auto row = [&](const char* text, wxTextCtrl*(&boxes)[2]) {
     grid->Add(label(text), 0, cell | wxALIGN_RIGHT, 5);
     for (auto& box : boxes) {
@@ -213,28 +233,17 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
   targetRow->Add(targetColumn, 0, wxALIGN_CENTER_VERTICAL);
   rtpBox->Add(targetRow, 0, wxALIGN_CENTER_HORIZONTAL);
 
-  if (kind.hasFullMtcCheckBox) {
+  if (kind_.hasFullMtcCheckBox) {
     m_fullMtc = new wxCheckBox(rb, wxID_ANY, "Full MTC message (SYSEX) for LTC input");
     rtpBox->Add(m_fullMtc, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
   }
 
   auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-  nameRow->Add(label(kind.nameLabel), 0, cell, 5);
+  nameRow->Add(label(kind_.nameLabel), 0, cell, 5);
   m_name = textBox(kWideWidth, kWideChars);
   nameRow->Add(m_name, 0, cell, 5);
   rtpBox->Add(nameRow, 0, wxALIGN_CENTER_HORIZONTAL);
-  top->Add(rtpBox, 0, wxEXPAND | wxALL, 5);
-
-  m_upload = new wxButton(panel, wxID_ANY, "Upload");
-  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-
-  FinishWindowLayout(this, panel, top);
-
-  Bind(wxEVT_CLOSE_WINDOW, &COXEditorMidiPortsEditFrame::OnClose, this);
-  for (wxRadioButton* r : {m_profilePeer, m_profileStandard, m_profileSimple}) {
-    r->Bind(wxEVT_RADIOBUTTON, &COXEditorMidiPortsEditFrame::OnProfileSelected, this);
-  }
-  m_upload->Bind(wxEVT_BUTTON, &COXEditorMidiPortsEditFrame::OnUpload, this);
+  return rtpBox;
 }
 
 // --- behaviour --------------------------------------------------------------

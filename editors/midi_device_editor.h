@@ -21,6 +21,8 @@
 #include "protocol/parameters.h"
 #include "protocol/udp_commands.h"
 
+class wxSizer;
+
 namespace ostrix {
 
 // Profile codes of the configuration datagram.
@@ -135,6 +137,9 @@ class COXEditorMidiPortsEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 
  private:
+  wxSizer* ProfileBox(wxWindow* panel);
+  wxSizer* RtpBox(wxWindow* panel);
+
   const MidiPortsEditorKind& kind_;
 };
 

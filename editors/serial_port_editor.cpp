@@ -22,7 +22,19 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
                                                            long style)
     : wxFrame(parent, id, title, pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(PhysicalLayerBox(), 0, wxALL | wxEXPAND, 5);
+  top->Add(PortConfigurationBox(), 0, wxALL | wxEXPAND, 5);
 
+  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  FinishLayout(this, top);
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorSerialPortEditFrame::OnClose, this);
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialPortEditFrame::OnUpload, this);
+}
+
+wxSizer* COXEditorSerialPortEditFrame::PhysicalLayerBox() {
   auto* layer = new wxStaticBoxSizer(wxHORIZONTAL, this, "Physical Layer");
   wxStaticBox* layerBox = layer->GetStaticBox();
   m_rs232 =
@@ -32,8 +44,10 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
   layer->Add(m_rs232, 1, wxALL, 5);
   layer->Add(m_rs422, 1, wxALL, 5);
   layer->Add(m_rs485, 1, wxALL, 5);
-  top->Add(layer, 0, wxALL | wxEXPAND, 5);
+  return layer;
+}
 
+wxSizer* COXEditorSerialPortEditFrame::PortConfigurationBox() {
   auto* config = new wxStaticBoxSizer(wxVERTICAL, this, "Port Configuration");
   wxStaticBox* box = config->GetStaticBox();
   auto* grid = new wxFlexGridSizer(5, 2, 0, 0);
@@ -70,15 +84,7 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
   grid->Add(m_interCharacterTime, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
   config->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);
-  top->Add(config, 0, wxALL | wxEXPAND, 5);
-
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
-  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-
-  FinishLayout(this, top);
-
-  Bind(wxEVT_CLOSE_WINDOW, &COXEditorSerialPortEditFrame::OnClose, this);
-  m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialPortEditFrame::OnUpload, this);
+  return config;
 }
 
 namespace {

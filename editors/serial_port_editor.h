@@ -14,6 +14,7 @@
 class wxButton;
 class wxChoice;
 class wxRadioButton;
+class wxSizer;
 class wxTextCtrl;
 
 namespace ostrix {
@@ -41,6 +42,10 @@ class COXEditorSerialPortEditFrame : public wxFrame {
 
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
+
+ private:
+  wxSizer* PhysicalLayerBox();
+  wxSizer* PortConfigurationBox();
 };
 
 // Behaviour: the port's settings (protocol/parameters.h) both ways.  Bad
