@@ -33,12 +33,12 @@
 #include "editors/io_artnet_editor.h"
 #include "editors/io_cpu_editor.h"
 #include "editors/io_slot_editor.h"
-#include "editors/ltc_editor.h"
-#include "editors/midi_udp_editor.h"
-#include "editors/rtp_midi_editor.h"
-#include "editors/serial_master_editor.h"
+#include "editors/midi_device_editor.h"
+#include "editors/rtp_port_editor.h"
+#include "editors/serial_device_editor.h"
 #include "editors/serial_port_editor.h"
-#include "editors/ump_editor.h"
+#include "editors/timecode_editor.h"
+#include "editors/ump_endpoint_editor.h"
 #include "firmware/upload_wizard.h"
 #include "monitors/aio_monitor.h"
 #include "monitors/dio_monitor.h"
@@ -423,32 +423,30 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   }
   // Values are stored in the record as each one is validated; they stay
   // there when a later one is refused.
-  auto refuse = [&](const char* text) {
-    BoxTableSet(selectedBox, r);
-    ShowMessage(text, "Error", MessageIcon::Error);
-  };
-  if (!ReadAddressBox(m_address, r.ipAddress)) return refuse("Invalid value for IP address");
-  if (!ReadAddressBox(m_mask, r.subnetMask)) return refuse("Invalid value for subnet mask");
-  if (!ReadAddressBox(m_gateway, r.gatewayAddress))
-    return refuse("Invalid value for gateway address");
   const bool viaUdp = IsUdpConfiguredType(r.appType);
-  if (!viaUdp) {
-    struct {
-      wxTextCtrl* box;
-      uint16_t* field;
-      const char* message;
-    } ports[3] = {
-        {m_tcpPort, &r.tcpPort, "Invalid value for TCP port"},
-        {m_udpPort, &r.udpPort, "Invalid value for UDP port"},
-        {m_tcpMirrorPort, &r.tcpMirrorPort, "Invalid value for TCP Mirror port"},
-    };
-    for (auto& port : ports) {
-      const int value = ReadNumberBox(port.box);
-      if (value < 0 || value > 65535) return refuse(port.message);
-      *port.field = static_cast<uint16_t>(value);
-    }
+  NetworkEntry entry;
+  entry.ip = NarrowForReading(m_address->GetValue());
+  entry.mask = NarrowForReading(m_mask->GetValue());
+  entry.gateway = NarrowForReading(m_gateway->GetValue());
+  if (!viaUdp) {  // the port boxes show N/A
+    entry.tcpPort = ReadNumberBox(m_tcpPort);
+    entry.udpPort = ReadNumberBox(m_udpPort);
+    entry.mirrorPort = ReadNumberBox(m_tcpMirrorPort);
   }
+  NetworkFieldValues values{r.ipAddress, r.subnetMask, r.gatewayAddress,
+                            r.tcpPort,   r.udpPort,    r.tcpMirrorPort};
+  const char* refused = ApplyNetworkEntry(entry, values);
+  r.ipAddress = values.ip;
+  r.subnetMask = values.mask;
+  r.gatewayAddress = values.gateway;
+  r.tcpPort = values.tcpPort;
+  r.udpPort = values.udpPort;
+  r.tcpMirrorPort = values.mirrorPort;
   BoxTableSet(selectedBox, r);
+  if (refused) {
+    ShowMessage(refused, "Error", MessageIcon::Error);
+    return;
+  }
 
   uint8_t ip[4], mask[4], gateway[4];
   AddressOctets(r.ipAddress, ip);

@@ -20,40 +20,26 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
                         std::string& refusal) {
   values = {box.ipAddress, box.subnetMask,    box.gatewayAddress,
             box.tcpPort,   box.tcpMirrorPort, box.udpPort};
-  auto address = [&refusal](const std::optional<std::string>& text, uint32_t& out,
-                            const char* message) {
+  const NetworkEntry entry{change.ip,      change.mask,    change.gateway,
+                           change.tcpPort, change.udpPort, change.mirrorPort};
+  NetworkFieldValues checked{values.ip,      values.mask,    values.gateway,
+                             values.tcpPort, values.udpPort, values.mirrorPort};
+  // The fields accepted before a refusal stay in `values`, as in the window.
+  const auto finish = [&](const char* text) {
+    values = {checked.ip,      checked.mask,       checked.gateway,
+              checked.tcpPort, checked.mirrorPort, checked.udpPort};
     if (!text) return true;
-    if (!ParseDottedAddress(*text, out)) {
-      refusal = message;
-      return false;
-    }
-    return true;
-  };
-  if (!address(change.ip, values.ip, "Invalid value for IP address") ||
-      !address(change.mask, values.mask, "Invalid value for subnet mask") ||
-      !address(change.gateway, values.gateway, "Invalid value for gateway address")) {
+    refusal = text;
     return false;
-  }
+  };
+  if (const char* text = ApplyNetworkAddresses(entry, checked)) return finish(text);
   const bool portsGiven = change.tcpPort || change.udpPort || change.mirrorPort;
   if (portsGiven && IsUdpConfiguredType(box.appType)) {
     refusal = std::string("the ports of a '") + AppTypeName(box.appType) +
               "' can not be changed (the editor shows N/A)";
     return false;
   }
-  auto port = [&refusal](const std::optional<long long>& value, uint16_t& out,
-                         const char* message) {
-    if (!value) return true;
-    if (!IsPortNumber(*value)) {
-      refusal = message;
-      return false;
-    }
-    out = static_cast<uint16_t>(*value);
-    return true;
-  };
-  // The editor's order: TCP port, UDP port, TCP mirror port.
-  return port(change.tcpPort, values.tcpPort, "Invalid value for TCP port") &&
-         port(change.udpPort, values.udpPort, "Invalid value for UDP port") &&
-         port(change.mirrorPort, values.mirrorPort, "Invalid value for TCP Mirror port");
+  return finish(ApplyNetworkPorts(entry, checked));
 }
 
 int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart) {

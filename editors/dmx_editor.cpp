@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
@@ -53,73 +54,63 @@ COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id, co
   m_upload->Bind(wxEVT_BUTTON, &COXEditorDMXEditFrame::OnUpload, this);
 }
 
-const Message kDMXReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
-                                "Communication error", MessageIcon::Warning};
-const Message kDMXInvalidParameter = {"Invalid DMX parameter\nPlease check entered values",
-                                      "Parameter error", MessageIcon::Warning};
-const Message kDMXWriteFailed = {"An error occured while uploading parameters into the Ostrix",
-                                 "Communication error", MessageIcon::Warning};
-const Message kDMXUploaded = {
+namespace {
+
+const Message kReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
+                             "Communication error", MessageIcon::Warning};
+const Message kWriteFailed = {"An error occured while uploading parameters into the Ostrix",
+                              "Communication error", MessageIcon::Warning};
+const Message kUploaded = {
     "DMX Parameters have been uploaded in the Ostrix.\nNew values will be taken into acount "
     "after reset",
     "Parameter upload", MessageIcon::Information};
 
-DMXProtocolButton DMXButtonOfCode(uint8_t code) {
-  if (code == 0) return DMXProtocolButton::Ostrix;
-  if (code == 2) return DMXProtocolButton::Modbus;
-  return DMXProtocolButton::ArtNet;
+}  // namespace
+
+DmxSettings CDMXEditorFrame::Form() const {
+  DmxSettings s;
+  // Art-Net when no button is selected.
+  s.protocol = m_protocolModbus->GetValue()   ? 2
+               : m_protocolArtNet->GetValue() ? 1
+               : m_protocolOstrix->GetValue() ? 0
+                                              : 1;
+  s.universeIn = ReadNumberBox(m_universeIn);
+  s.universeOut = ReadNumberBox(m_universeOut);
+  return s;
 }
 
-int DMXCodeOfSelection(bool ostrix, bool artNet, bool modbus) {
-  if (modbus) return 2;
-  if (artNet) return 1;
-  if (ostrix) return 0;
-  return 1;
+void CDMXEditorFrame::ShowForm(const DmxSettings& s) {
+  wxRadioButton* const buttons[] = {m_protocolOstrix, m_protocolArtNet, m_protocolModbus};
+  buttons[s.protocol]->SetValue(true);
+  ShowNumber(m_universeIn, s.universeIn);
+  ShowNumber(m_universeOut, s.universeOut);
 }
 
-bool DMXUniversesValid(int universeIn, int universeOut) {
-  return universeIn >= 0 && universeIn <= 255 && universeOut >= 0 && universeOut <= 255;
-}
-
-CDMXEditorFrame::CDMXEditorFrame(wxWindow* parent) : COXEditorDMXEditFrame(parent) {}
-
-void CDMXEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
-  link_ = {address, replyTime};
+void CDMXEditorFrame::Read() {
   uint8_t protocol = 0, universeIn = 0, universeOut = 0;
   const bool read = ReadExchange(
-      this, link_,
+      this, Link(),
       [&](int socket, int timeout) {
-        return ostrix::ReadDMXParameters(socket, protocol, universeIn, universeOut, timeout);
+        return ReadDMXParameters(socket, protocol, universeIn, universeOut, timeout);
       },
-      kDMXReadFailed);
-  if (!read) return;
-  switch (DMXButtonOfCode(protocol)) {
-    case DMXProtocolButton::Ostrix: m_protocolOstrix->SetValue(true); break;
-    case DMXProtocolButton::ArtNet: m_protocolArtNet->SetValue(true); break;
-    case DMXProtocolButton::Modbus: m_protocolModbus->SetValue(true); break;
-  }
-  ShowNumber(m_universeIn, universeIn);
-  ShowNumber(m_universeOut, universeOut);
+      kReadFailed);
+  if (read) ShowForm(DmxSettingsOfReply(protocol, universeIn, universeOut));
 }
 
-void CDMXEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
-
-void CDMXEditorFrame::OnUpload(wxCommandEvent&) {
-  const int protocol = DMXCodeOfSelection(
-      m_protocolOstrix->GetValue(), m_protocolArtNet->GetValue(), m_protocolModbus->GetValue());
-  const int universeOut = ostrix::ReadNumberBox(m_universeOut);
-  const int universeIn = ostrix::ReadNumberBox(m_universeIn);
-  if (!DMXUniversesValid(universeIn, universeOut)) {
-    ShowEditorMessage(this, kDMXInvalidParameter);
+void CDMXEditorFrame::Upload() {
+  const DmxSettings s = Form();
+  if (const char* refused = CheckDmx(s)) {
+    ShowEditorMessage(this, {refused, "Parameter error", MessageIcon::Warning});
     return;
   }
+  const DmxWrite w = DmxWriteOf(s);
   const int result = UploadExchange(
-      this, link_,
+      this, Link(),
       [&](int socket) {
-        return ostrix::WriteDMXParameters(socket, protocol, universeIn, universeOut);
+        return WriteDMXParameters(socket, w.protocol, w.universeIn, w.universeOut);
       },
       PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(this, result, kDMXUploaded, kDMXWriteFailed);
+  ReportUpload(this, result, kUploaded, kWriteFailed);
 }
 
 }  // namespace ostrix

@@ -24,6 +24,12 @@ class wxWindow;
 
 namespace ostrix {
 
+// The tests' named view of an editor's controls: every layout class names it
+// its friend, and nothing else reaches the controls from outside.
+namespace test {
+struct EditorControls;
+}
+
 // One message box: text, title and icon.
 struct Message {
   const char* text;

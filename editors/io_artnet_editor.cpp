@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
@@ -47,58 +48,58 @@ COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindo
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOArtnetEditFrame::OnUpload, this);
 }
 
-const Message kIOArtNetReadFailed = {
-    "An error occured while reading DMX parameters from the Ostrix", "Communication error",
-    MessageIcon::Warning};
-const Message kIOArtNetInvalidParameter = {"Invalid ArtNet parameter\nPlease check entered values",
-                                           "Parameter error", MessageIcon::Warning};
-const Message kIOArtNetWriteFailed = {"An error occured while uploading parameters into the Ostrix",
-                                      "Communication error", MessageIcon::Warning};
-const Message kIOArtNetUploaded = {
+namespace {
+
+const Message kReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
+                             "Communication error", MessageIcon::Warning};
+const Message kWriteFailed = {"An error occured while uploading parameters into the Ostrix",
+                              "Communication error", MessageIcon::Warning};
+const Message kUploaded = {
     "I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew values will be taken into "
     "acount after reset",
     "Parameter upload", MessageIcon::Information};
 
-bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut) {
-  return baseChannel >= 1 && baseChannel <= 512 && universeIn >= 0 && universeIn <= 255 &&
-         universeOut >= 0 && universeOut <= 255;
+}  // namespace
+
+IoArtNetSettings CIOArtNetEditorFrame::Form() const {
+  IoArtNetSettings s;
+  s.baseChannel = ReadNumberBox(m_baseChannel);
+  s.universeIn = ReadNumberBox(m_universeIn);
+  s.universeOut = ReadNumberBox(m_universeOut);
+  return s;
 }
 
-CIOArtNetEditorFrame::CIOArtNetEditorFrame(wxWindow* parent) : COXEditorIOArtnetEditFrame(parent) {}
+void CIOArtNetEditorFrame::ShowForm(const IoArtNetSettings& s) {
+  ShowNumber(m_baseChannel, s.baseChannel);
+  ShowNumber(m_universeIn, s.universeIn);
+  ShowNumber(m_universeOut, s.universeOut);
+}
 
-void CIOArtNetEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
-  link_ = {address, replyTime};
+void CIOArtNetEditorFrame::Read() {
   int baseChannel = 0, universeIn = 0, universeOut = 0;
   const bool read = ReadExchange(
-      this, link_,
+      this, Link(),
       [&](int socket, int timeout) {
-        return ostrix::ReadIOArtNetParameters(socket, baseChannel, universeIn, universeOut,
-                                              timeout);
+        return ReadIOArtNetParameters(socket, baseChannel, universeIn, universeOut, timeout);
       },
-      kIOArtNetReadFailed);
-  if (!read) return;
-  ShowNumber(m_baseChannel, baseChannel);
-  ShowNumber(m_universeIn, universeIn);
-  ShowNumber(m_universeOut, universeOut);
+      kReadFailed);
+  if (read) ShowForm(IoArtNetSettingsOfReply(baseChannel, universeIn, universeOut));
 }
 
-void CIOArtNetEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
-
-void CIOArtNetEditorFrame::OnUpload(wxCommandEvent&) {
-  const int baseChannel = ostrix::ReadNumberBox(m_baseChannel);
-  const int universeOut = ostrix::ReadNumberBox(m_universeOut);
-  const int universeIn = ostrix::ReadNumberBox(m_universeIn);
-  if (!IOArtNetValuesValid(baseChannel, universeIn, universeOut)) {
-    ShowEditorMessage(this, kIOArtNetInvalidParameter);
+void CIOArtNetEditorFrame::Upload() {
+  const IoArtNetSettings s = Form();
+  if (const char* refused = CheckIOArtNet(s)) {
+    ShowEditorMessage(this, {refused, "Parameter error", MessageIcon::Warning});
     return;
   }
+  const IoArtNetWrite w = IoArtNetWriteOf(s);
   const int result = UploadExchange(
-      this, link_,
+      this, Link(),
       [&](int socket) {
-        return ostrix::WriteIOArtNetParameters(socket, baseChannel, universeIn, universeOut);
+        return WriteIOArtNetParameters(socket, w.baseChannel, w.universeIn, w.universeOut);
       },
       PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(this, result, kIOArtNetUploaded, kIOArtNetWriteFailed);
+  ReportUpload(this, result, kUploaded, kWriteFailed);
 }
 
 }  // namespace ostrix

@@ -6,7 +6,8 @@
 
 #include <wx/frame.h>
 
-#include "editors/editor_common.h"
+#include "editors/editor_frame.h"
+#include "protocol/parameters.h"
 
 class wxButton;
 class wxTextCtrl;
@@ -21,39 +22,30 @@ class COXEditorIOArtnetEditFrame : public wxFrame {
                                       const wxSize& size = wxSize(327, 181),
                                       long style = ostrix::EditorFrameStyle());
 
+ protected:
+  friend struct test::EditorControls;
+
   wxTextCtrl* m_baseChannel;
   wxTextCtrl* m_universeIn;
   wxTextCtrl* m_universeOut;
   wxButton* m_upload;
 
- protected:
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// Base channel 1..512, universes 0..255.
-bool IOArtNetValuesValid(int baseChannel, int universeIn, int universeOut);
-
-extern const Message kIOArtNetReadFailed;
-extern const Message kIOArtNetInvalidParameter;
-extern const Message kIOArtNetWriteFailed;
-extern const Message kIOArtNetUploaded;
-
-class CIOArtNetEditorFrame : public COXEditorIOArtnetEditFrame {
+// Behaviour: the Art-Net settings (protocol/parameters.h) both ways.
+class CIOArtNetEditorFrame : public EditorFrame<COXEditorIOArtnetEditFrame> {
  public:
-  explicit CIOArtNetEditorFrame(wxWindow* parent);
-
-  void ReadFromBox(uint32_t address, unsigned replyTime);
-
-  uint32_t BoxAddress() const { return link_.address; }
-  unsigned ReplyTime() const { return link_.replyTime; }
+  explicit CIOArtNetEditorFrame(wxWindow* parent) : EditorFrame(parent) {}
 
  protected:
-  void OnClose(wxCloseEvent& event) override;
-  void OnUpload(wxCommandEvent& event) override;
+  void Read() override;
+  void Upload() override;
 
  private:
-  ostrix::BoxLink link_;
+  IoArtNetSettings Form() const;
+  void ShowForm(const IoArtNetSettings& s);
 };
 
 }  // namespace ostrix

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
@@ -53,56 +54,55 @@ COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOCPUEditFrame::OnUpload, this);
 }
 
-const Message kIOCPUReadFailed = {
-    "An error occured while reading I/O CPU parameters from the Ostrix", "Communication error",
-    MessageIcon::Warning};
-const Message kIOCPUInvalidAddress = {"Invalid value for destination IP address", "Error",
-                                      MessageIcon::Error};
-const Message kIOCPUWriteFailed = {"An error occured while uploading I/O CPU parameters",
-                                   "Communication error", MessageIcon::Warning};
-const Message kIOCPUUploaded = {"Parameters for I/O CPU have been uploaded in the Ostrix",
-                                "Parameters upload", MessageIcon::Information};
+namespace {
 
-uint16_t IOCPUPortOfNumber(int number) {
-  return static_cast<uint16_t>(static_cast<unsigned>(number) & 0xFFFFu);
+const Message kReadFailed = {"An error occured while reading I/O CPU parameters from the Ostrix",
+                             "Communication error", MessageIcon::Warning};
+const Message kWriteFailed = {"An error occured while uploading I/O CPU parameters",
+                              "Communication error", MessageIcon::Warning};
+const Message kUploaded = {"Parameters for I/O CPU have been uploaded in the Ostrix",
+                           "Parameters upload", MessageIcon::Information};
+
+}  // namespace
+
+IoCpuSettings CIOCPUEditorFrame::Form() const {
+  IoCpuSettings s;
+  s.udpReadback = !m_tcp->GetValue();
+  s.destination = NarrowForReading(m_destinationAddress->GetValue());
+  s.port = ReadNumberBox(m_destinationPort);  // not range-checked: its low 16 bits go out
+  return s;
 }
 
-CIOCPUEditorFrame::CIOCPUEditorFrame(wxWindow* parent) : COXEditorIOCPUEditFrame(parent) {}
+void CIOCPUEditorFrame::ShowForm(const IoCpuSettings& s) {
+  (s.udpReadback ? m_udp : m_tcp)->SetValue(true);
+  m_destinationAddress->ChangeValue(s.destination);
+  ShowNumber(m_destinationPort, s.port);
+}
 
-void CIOCPUEditorFrame::ReadFromBox(uint32_t address, unsigned replyTime) {
-  link_ = {address, replyTime};
+void CIOCPUEditorFrame::Read() {
   bool udpReadback = false;
   uint32_t destination = 0;
   uint16_t port = 0;
   const bool read = ReadExchange(
-      this, link_,
+      this, Link(),
       [&](int socket, int timeout) {
-        return ostrix::ReadIOCPUParameters(socket, udpReadback, destination, port, timeout);
+        return ReadIOCPUParameters(socket, udpReadback, destination, port, timeout);
       },
-      kIOCPUReadFailed);
-  if (!read) return;
-  if (udpReadback)
-    m_udp->SetValue(true);
-  else
-    m_tcp->SetValue(true);
-  ShowAddress(m_destinationAddress, destination);
-  ShowNumber(m_destinationPort, port);
+      kReadFailed);
+  if (read) ShowForm(IoCpuSettingsOfReply(udpReadback, destination, port));
 }
 
-void CIOCPUEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
-
-void CIOCPUEditorFrame::OnUpload(wxCommandEvent&) {
-  const uint16_t port = IOCPUPortOfNumber(ostrix::ReadNumberBox(m_destinationPort));
-  const bool udpReadback = !m_tcp->GetValue();
-  uint32_t destination = 0;
-  if (!ReadAddressIn(m_destinationAddress, destination)) {
-    ShowEditorMessage(this, kIOCPUInvalidAddress);
+void CIOCPUEditorFrame::Upload() {
+  const IoCpuSettings s = Form();
+  if (const char* refused = CheckIOCpu(s)) {
+    ShowEditorMessage(this, {refused, "Error", MessageIcon::Error});
     return;
   }
-  const int result = UploadExchange(this, link_, [&](int socket) {
-    return ostrix::WriteIOCPUParameters(socket, udpReadback, destination, port);
+  const IoCpuWrite w = IoCpuWriteOf(s);
+  const int result = UploadExchange(this, Link(), [&](int socket) {
+    return WriteIOCPUParameters(socket, w.udpReadback, w.destination, w.port);
   });
-  ReportUpload(this, result, kIOCPUUploaded, kIOCPUWriteFailed);
+  ReportUpload(this, result, kUploaded, kWriteFailed);
 }
 
 }  // namespace ostrix

@@ -6,7 +6,8 @@
 
 #include <wx/frame.h>
 
-#include "editors/editor_common.h"
+#include "editors/editor_frame.h"
+#include "protocol/parameters.h"
 
 class wxButton;
 class wxRadioButton;
@@ -22,40 +23,31 @@ class COXEditorIOCPUEditFrame : public wxFrame {
                                    const wxSize& size = wxSize(423, 185),
                                    long style = ostrix::EditorFrameStyle());
 
+ protected:
+  friend struct test::EditorControls;
+
   wxRadioButton* m_tcp;
   wxRadioButton* m_udp;
   wxTextCtrl* m_destinationAddress;
   wxTextCtrl* m_destinationPort;
   wxButton* m_upload;
 
- protected:
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// The port box is not range-checked: its number goes out as its low 16 bits.
-uint16_t IOCPUPortOfNumber(int number);
-
-extern const Message kIOCPUReadFailed;
-extern const Message kIOCPUInvalidAddress;
-extern const Message kIOCPUWriteFailed;
-extern const Message kIOCPUUploaded;
-
-class CIOCPUEditorFrame : public COXEditorIOCPUEditFrame {
+// Behaviour: the readback settings (protocol/parameters.h) both ways.
+class CIOCPUEditorFrame : public EditorFrame<COXEditorIOCPUEditFrame> {
  public:
-  explicit CIOCPUEditorFrame(wxWindow* parent);
-
-  void ReadFromBox(uint32_t address, unsigned replyTime);
-
-  uint32_t BoxAddress() const { return link_.address; }
-  unsigned ReplyTime() const { return link_.replyTime; }
+  explicit CIOCPUEditorFrame(wxWindow* parent) : EditorFrame(parent) {}
 
  protected:
-  void OnClose(wxCloseEvent& event) override;
-  void OnUpload(wxCommandEvent& event) override;
+  void Read() override;
+  void Upload() override;
 
  private:
-  ostrix::BoxLink link_;
+  IoCpuSettings Form() const;
+  void ShowForm(const IoCpuSettings& s);
 };
 
 }  // namespace ostrix

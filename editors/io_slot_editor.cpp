@@ -9,6 +9,7 @@
 
 #include "protocol/parameter_rules.h"
 #include "protocol/tcp_commands.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -45,16 +46,16 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
   m_upload->Bind(wxEVT_BUTTON, &COXEditorIOSlotEditFrame::OnUpload, this);
 }
 
-const Message kIOSlotReadFailed = {
-    "An error occured while reading I/O slot parameters from the Ostrix", "Communication error",
-    MessageIcon::Warning};
-const Message kIOSlotInvalidTimeout = {"Invalid value for timeout", "Error", MessageIcon::Error};
-const Message kIOSlotWriteFailed = {"An error occured while uploading I/O slot parameters",
-                                    "Communication error", MessageIcon::Warning};
-const Message kIOSlotUploaded = {"Parameters for I/O slot have been uploaded in the Ostrix",
-                                 "Parameters upload", MessageIcon::Information};
+namespace {
 
-CIOSlotEditorFrame::CIOSlotEditorFrame(wxWindow* parent) : COXEditorIOSlotEditFrame(parent) {}
+const Message kReadFailed = {"An error occured while reading I/O slot parameters from the Ostrix",
+                             "Communication error", MessageIcon::Warning};
+const Message kWriteFailed = {"An error occured while uploading I/O slot parameters",
+                              "Communication error", MessageIcon::Warning};
+const Message kUploaded = {"Parameters for I/O slot have been uploaded in the Ostrix",
+                           "Parameters upload", MessageIcon::Information};
+
+}  // namespace
 
 void CIOSlotEditorFrame::ShowTimeoutState(bool disabled, const wxString& text) {
   m_disableTimeout->SetValue(disabled);
@@ -62,39 +63,40 @@ void CIOSlotEditorFrame::ShowTimeoutState(bool disabled, const wxString& text) {
   m_timeout->ChangeValue(disabled ? wxString("N/A") : text);
 }
 
-void CIOSlotEditorFrame::ReadFromBox(uint32_t address, int element, unsigned replyTime) {
-  slot_ = element;
-  link_ = {address, replyTime};
-  int timeoutMs = 0;
-  const bool read = ReadExchange(
-      this, link_,
-      [&](int socket, int timeout) {
-        return ostrix::ReadIOSlotParameters(socket, slot_, timeoutMs, timeout);
-      },
-      kIOSlotReadFailed);
-  if (!read) return;
-  ShowTimeoutState(timeoutMs == 0, wxString::Format("%d", timeoutMs));
+IoSlotSettings CIOSlotEditorFrame::Form() const {
+  // A ticked box sends 0, which disables the timed control.
+  const int timeoutMs = m_disableTimeout->GetValue() ? 0 : ReadNumberBox(m_timeout);
+  return IoSlotSettingsOfReply(Element(), timeoutMs);
 }
 
-void CIOSlotEditorFrame::OnClose(wxCloseEvent& event) { HideOnClose(this, event); }
+void CIOSlotEditorFrame::Read() {
+  int timeoutMs = 0;
+  const bool read = ReadExchange(
+      this, Link(),
+      [&](int socket, int timeout) {
+        return ReadIOSlotParameters(socket, Element(), timeoutMs, timeout);
+      },
+      kReadFailed);
+  if (!read) return;
+  const IoSlotSettings s = IoSlotSettingsOfReply(Element(), timeoutMs);
+  ShowTimeoutState(s.timeoutMs == 0, wxString::Format("%lld", s.timeoutMs));
+}
 
 void CIOSlotEditorFrame::OnDisableTimeout(wxCommandEvent&) {
   ShowTimeoutState(m_disableTimeout->GetValue(), "1000");
 }
 
-void CIOSlotEditorFrame::OnUpload(wxCommandEvent&) {
-  if (slot_ == -1) return;
-  int timeoutMs = 0;
-  const int maxTimeoutMs = static_cast<int>(kMaxSlotTimeoutMs);
-  if (!m_disableTimeout->GetValue() && !ReadNumberIn(m_timeout, 0, maxTimeoutMs, timeoutMs)) {
-    ShowEditorMessage(this, kIOSlotInvalidTimeout);
+void CIOSlotEditorFrame::Upload() {
+  const IoSlotSettings s = Form();
+  if (const char* refused = CheckSlot(s)) {
+    ShowEditorMessage(this, {refused, "Error", MessageIcon::Error});
     return;
   }
   // Below 10 ms the box receives 0, which disables the timed control.
-  const int result = UploadExchange(this, link_, [&](int socket) {
-    return ostrix::WriteIOSlotParameters(socket, slot_, static_cast<unsigned>(timeoutMs));
+  const int result = UploadExchange(this, Link(), [&](int socket) {
+    return WriteIOSlotParameters(socket, s.slot, SlotTimeoutOf(s));
   });
-  ReportUpload(this, result, kIOSlotUploaded, kIOSlotWriteFailed);
+  ReportUpload(this, result, kUploaded, kWriteFailed);
 }
 
 }  // namespace ostrix

@@ -7,7 +7,8 @@
 
 #include <wx/frame.h>
 
-#include "editors/editor_common.h"
+#include "editors/editor_frame.h"
+#include "protocol/parameters.h"
 
 class wxButton;
 class wxCheckBox;
@@ -23,43 +24,34 @@ class COXEditorIOSlotEditFrame : public wxFrame {
                                     const wxSize& size = wxSize(360, 155),
                                     long style = ostrix::EditorFrameStyle());
 
+ protected:
+  friend struct test::EditorControls;
+
   wxTextCtrl* m_timeout;
   wxCheckBox* m_disableTimeout;
   wxButton* m_upload;
 
- protected:
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnDisableTimeout(wxCommandEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-extern const Message kIOSlotReadFailed;
-extern const Message kIOSlotInvalidTimeout;
-extern const Message kIOSlotWriteFailed;
-extern const Message kIOSlotUploaded;
-
-class CIOSlotEditorFrame : public COXEditorIOSlotEditFrame {
+// Behaviour: the slot's settings (protocol/parameters.h) both ways.
+class CIOSlotEditorFrame : public ElementEditorFrame<COXEditorIOSlotEditFrame> {
  public:
-  explicit CIOSlotEditorFrame(wxWindow* parent);
+  explicit CIOSlotEditorFrame(wxWindow* parent) : ElementEditorFrame(parent) {}
 
-  // `element`: the slot's 0-based position under the rack's CPU.
-  void ReadFromBox(uint32_t address, int element, unsigned replyTime);
-
-  uint32_t BoxAddress() const { return link_.address; }
-  unsigned ReplyTime() const { return link_.replyTime; }
-  int Slot() const { return slot_; }
+  int Slot() const { return Element(); }
 
  protected:
-  void OnClose(wxCloseEvent& event) override;
+  void Read() override;
+  void Upload() override;
   void OnDisableTimeout(wxCommandEvent& event) override;
-  void OnUpload(wxCommandEvent& event) override;
 
  private:
+  IoSlotSettings Form() const;
   // Ticked: "N/A", disabled.  Cleared: `text`, enabled.
   void ShowTimeoutState(bool disabled, const wxString& text);
-
-  ostrix::BoxLink link_;
-  int slot_ = -1;  // no slot opened yet
 };
 
 }  // namespace ostrix

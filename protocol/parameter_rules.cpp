@@ -217,7 +217,10 @@ const char* CheckSerialPort(SerialPortSettings& s, std::vector<const char*>& war
   return nullptr;
 }
 
-const char* CheckMidiDevice(MidiDeviceKind kind, const MidiDeviceSettings& s) {
+namespace {
+
+const char* CheckMidiFields(MidiDeviceKind kind, const MidiDeviceSettings& s,
+                            bool secondControlPort) {
   if (!MidiProfileName(s.profile)) return kInvalidChoiceText;
   if (kind == MidiDeviceKind::Midi && s.fullMtc) return kNoFullMtcText;
   if (!Address(s.target)) return kMidiInvalidTargetText;
@@ -226,12 +229,23 @@ const char* CheckMidiDevice(MidiDeviceKind kind, const MidiDeviceSettings& s) {
   const long long ports[6] = {s.controlPort, s.controlPort + 2, s.midiIn[0],
                               s.midiIn[1],   s.midiOut[0],      s.midiOut[1]};
   for (int field = 0; field < 6; ++field) {
+    if (field == 1 && !secondControlPort) continue;
     if (!IsPortNumber(ports[field])) return MidiPortText(kind, field);
   }
   // The name datagram carries 16 characters; a longer name would be refused
   // only after the configuration had been written.
   if (s.nodeName.size() > kNodeNameLimit) return kNodeNameTooLongText;
   return nullptr;
+}
+
+}  // namespace
+
+const char* CheckMidiDevice(MidiDeviceKind kind, const MidiDeviceSettings& s) {
+  return CheckMidiFields(kind, s, true);
+}
+
+const char* CheckMidiDeviceAsShown(MidiDeviceKind kind, const MidiDeviceSettings& s) {
+  return CheckMidiFields(kind, s, false);
 }
 
 const char* CheckRtpPort(const RtpPortSettings& s) {
@@ -251,5 +265,49 @@ std::string SlotWhere(int slot) { return "slot " + std::to_string(slot + 1); }
 std::string SerialPortWhere(int port) { return "serial port " + std::to_string(port + 1); }
 std::string RtpPortWhere(int port) { return "RUD-AZER Izor port " + std::to_string(port + 1); }
 std::string UmpEndpointWhere(int endpoint) { return "endpoint " + std::to_string(endpoint + 1); }
+
+// --- network settings ---------------------------------------------------------------
+
+const char* const kInvalidIpAddressText = "Invalid value for IP address";
+const char* const kInvalidSubnetMaskText = "Invalid value for subnet mask";
+const char* const kInvalidGatewayText = "Invalid value for gateway address";
+const char* const kInvalidTcpPortText = "Invalid value for TCP port";
+const char* const kInvalidUdpPortText = "Invalid value for UDP port";
+const char* const kInvalidTcpMirrorPortText = "Invalid value for TCP Mirror port";
+
+const char* ApplyNetworkAddresses(const NetworkEntry& entry, NetworkFieldValues& values) {
+  const struct {
+    const std::optional<std::string>& text;
+    uint32_t& value;
+    const char* refusal;
+  } fields[] = {{entry.ip, values.ip, kInvalidIpAddressText},
+                {entry.mask, values.mask, kInvalidSubnetMaskText},
+                {entry.gateway, values.gateway, kInvalidGatewayText}};
+  for (const auto& field : fields) {
+    if (field.text && !ParseDottedAddress(*field.text, field.value)) return field.refusal;
+  }
+  return nullptr;
+}
+
+const char* ApplyNetworkPorts(const NetworkEntry& entry, NetworkFieldValues& values) {
+  const struct {
+    const std::optional<long long>& number;
+    uint16_t& value;
+    const char* refusal;
+  } fields[] = {{entry.tcpPort, values.tcpPort, kInvalidTcpPortText},
+                {entry.udpPort, values.udpPort, kInvalidUdpPortText},
+                {entry.mirrorPort, values.mirrorPort, kInvalidTcpMirrorPortText}};
+  for (const auto& field : fields) {
+    if (!field.number) continue;
+    if (!IsPortNumber(*field.number)) return field.refusal;
+    field.value = static_cast<uint16_t>(*field.number);
+  }
+  return nullptr;
+}
+
+const char* ApplyNetworkEntry(const NetworkEntry& entry, NetworkFieldValues& values) {
+  if (const char* refused = ApplyNetworkAddresses(entry, values)) return refused;
+  return ApplyNetworkPorts(entry, values);
+}
 
 }  // namespace ostrix

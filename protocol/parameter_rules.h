@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,5 +119,41 @@ std::string SlotWhere(int slot);
 std::string SerialPortWhere(int port);
 std::string RtpPortWhere(int port);
 std::string UmpEndpointWhere(int endpoint);
+
+// The MIDI-family editors' check of what their window holds: as
+// CheckMidiDevice, except for the second column's control port.  The box
+// derives that port as the first + 2 in its 16-bit arithmetic, the window
+// shows it so (65534 shows as 0) and never refuses it.
+const char* CheckMidiDeviceAsShown(MidiDeviceKind kind, const MidiDeviceSettings& s);
+
+// --- Network settings of a box (the main window's network fields) -----------
+
+extern const char* const kInvalidIpAddressText;
+extern const char* const kInvalidSubnetMaskText;
+extern const char* const kInvalidGatewayText;
+extern const char* const kInvalidTcpPortText;
+extern const char* const kInvalidUdpPortText;
+extern const char* const kInvalidTcpMirrorPortText;
+
+// What the user entered; a field not given keeps the box's value.
+struct NetworkEntry {
+  std::optional<std::string> ip, mask, gateway;  // dotted addresses
+  std::optional<long long> tcpPort, udpPort, mirrorPort;
+};
+
+// The values the network write sends.
+struct NetworkFieldValues {
+  uint32_t ip = 0, mask = 0, gateway = 0;
+  uint16_t tcpPort = 0, udpPort = 0, mirrorPort = 0;
+};
+
+// Each given field in the window's order (IP address, subnet mask, gateway;
+// TCP port, UDP port, TCP mirror port) is checked and stored in `values`;
+// the first refused one stops, the fields before it stay stored.  Null when
+// every field was accepted, else the refusal text.
+const char* ApplyNetworkAddresses(const NetworkEntry& entry, NetworkFieldValues& values);
+const char* ApplyNetworkPorts(const NetworkEntry& entry, NetworkFieldValues& values);
+// Both, addresses first.
+const char* ApplyNetworkEntry(const NetworkEntry& entry, NetworkFieldValues& values);
 
 }  // namespace ostrix

@@ -5,8 +5,8 @@
 
 #include "editors/dmx_editor.h"
 #include "editors/io_slot_editor.h"
-#include "editors/ltc_editor.h"
-#include "editors/ump_editor.h"
+#include "editors/timecode_editor.h"
+#include "editors/ump_endpoint_editor.h"
 #include "firmware/upload_wizard.h"
 #include "monitors/dmx_monitor.h"
 #include "tests/app/main_window_fixture.h"

@@ -135,3 +135,48 @@ TEST(TypeTables, EveryNodeHasItsParentLabelAndHandle) {
     EXPECT_EQ(SlotCount(c.type) + ports, c.elements) << c.type;
   }
 }
+
+// The window's table written out by hand: the editor of the CPU node and of
+// the element nodes of every type, and the types without a window row.
+TEST(TypeTables, TheEditorOfEveryNodeAsTheWindowOpensIt) {
+  using E = EditorChoice;
+  struct Row {
+    int type;
+    EditorChoice cpu, element;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {1,  E::DMX,             E::NotAvailableElement},
+      {2,  E::MIDIUDP,         E::NotAvailableElement},
+      {3,  E::SerialMaster,    E::SerialPort},
+      {4,  E::LTC,             E::NotAvailableElement},
+      {5,  E::IOCPU,           E::IOSlot},
+      {6,  E::IOCPU,           E::IOSlot},
+      {7,  E::IOArtNet,        E::IOSlot},
+      {8,  E::IOArtNet,        E::IOSlot},
+      {9,  E::NotAvailableCpu, E::NotAvailableElement},
+      {10, E::NotAvailableCpu, E::NotAvailableElement},
+      {11, E::NotAvailableCpu, E::NotAvailableElement},  // no window row
+      {13, E::NotAvailableCpu, E::NotAvailableElement},
+      {17, E::NotAvailableCpu, E::NotAvailableElement},
+      {18, E::NotAvailableCpu, E::NotAvailableElement},
+      {19, E::SerialMaster,    E::SerialPort},
+      {20, E::NotAvailableCpu, E::RTPMIDI},
+      {21, E::Nothing,         E::Nothing},
+      {22, E::Nothing,         E::Nothing},
+      {23, E::Nothing,         E::UMP},
+      {26, E::NotAvailableCpu, E::NotAvailableElement},  // no row anywhere
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    EXPECT_EQ(ChooseEditor(row.type, -1, true), row.cpu) << "type " << row.type;
+    EXPECT_EQ(ChooseEditor(row.type, 0, false), row.element) << "type " << row.type;
+    EXPECT_EQ(ChooseEditor(row.type, -1, false), EditorChoice::ShowProperties) << row.type;
+  }
+  int windowRows = 0;
+  for (const AppTypeView& view : AllAppTypeViews()) {
+    (void)view;
+    ++windowRows;
+  }
+  EXPECT_EQ(windowRows, 18);
+}

@@ -9,7 +9,7 @@
 #include "editors/io_artnet_editor.h"
 #include "editors/io_cpu_editor.h"
 #include "editors/io_slot_editor.h"
-#include "editors/serial_master_editor.h"
+#include "editors/serial_device_editor.h"
 #include "editors/serial_port_editor.h"
 #include "tests/editors/tcp_editor_fixture.h"
 
@@ -175,13 +175,18 @@ TEST_P(EditorKinds, FailedReadShowsItsMessageAndKeepsTheControls) {
   const std::string before = Snapshot(frame_);
   ASSERT_NE(before, unread);
 
+  // The editor waits for a reply one 1-ms poll per millisecond of reply
+  // time; on a loaded machine each poll takes longer, so a reply only just
+  // after the reply time can still come within the wait.  The late reply
+  // comes at many times the reply time, after any such wait.
+  const int late = 8 * static_cast<int>(kReply);
   // clang-format off
   const sim::Fault faults[] = {
       {sim::FaultKind::NoAnswer, 0},
       {sim::FaultKind::WrongCode, 0},
       {sim::FaultKind::Truncated, k.minReply - 1},
       {sim::FaultKind::CloseConnection, 0},
-      {sim::FaultKind::Delay, static_cast<int>(kReply) + 200},
+      {sim::FaultKind::Delay, late},
   };
   // clang-format on
   Emulator().WithBox(a, k.vary);  // a successful read would now change the controls

@@ -10,6 +10,7 @@
 #include "editors/dmx_editor.h"
 #include "editors/io_artnet_editor.h"
 #include "editors/io_cpu_editor.h"
+#include "tests/editors/editor_controls.h"
 #include "tests/editors/tcp_editor_fixture.h"
 
 using namespace ostrix;
@@ -42,37 +43,37 @@ TEST(DMXEditor, ReadSelectsTheProtocolAndShowsTheUniverses) {
       b.universeOut = 200;
     });
     editor->ReadFromBox(a, kReply);
-    EXPECT_EQ(editor->m_protocolOstrix->GetValue(), c.ostrix);
-    EXPECT_EQ(editor->m_protocolArtNet->GetValue(), c.artNet);
-    EXPECT_EQ(editor->m_protocolModbus->GetValue(), c.modbus);
-    EXPECT_EQ(Value(editor->m_universeIn), "5");
-    EXPECT_EQ(Value(editor->m_universeOut), "200");
+    EXPECT_EQ(Controls(editor).m_protocolOstrix->GetValue(), c.ostrix);
+    EXPECT_EQ(Controls(editor).m_protocolArtNet->GetValue(), c.artNet);
+    EXPECT_EQ(Controls(editor).m_protocolModbus->GetValue(), c.modbus);
+    EXPECT_EQ(Value(Controls(editor).m_universeIn), "5");
+    EXPECT_EQ(Value(Controls(editor).m_universeOut), "200");
     EXPECT_EQ(Sent(a), std::vector<Bytes>{{0x41}});
   }
 }
 
 TEST(DMXEditor, UploadSendsTheProtocolAndUniversesAsTyped) {
   struct Case {
-    wxRadioButton* COXEditorDMXEditFrame::*button;
+    wxRadioButton* EditorControls::Dmx::*button;
     const char *in, *out;
     Bytes wire;
   } cases[] = {
-      {&COXEditorDMXEditFrame::m_protocolModbus, "5", "6", {0x40, 2, 5, 6}},
-      {&COXEditorDMXEditFrame::m_protocolOstrix, "255", "0", {0x40, 0, 255, 0}},
+      {&EditorControls::Dmx::m_protocolModbus, "5", "6", {0x40, 2, 5, 6}},
+      {&EditorControls::Dmx::m_protocolOstrix, "255", "0", {0x40, 0, 255, 0}},
       // atoi rules: empty or letters read 0, reading stops at the first non-digit
-      {&COXEditorDMXEditFrame::m_protocolArtNet, "", "abc", {0x40, 1, 0, 0}},
-      {&COXEditorDMXEditFrame::m_protocolArtNet, " 12a", "+3", {0x40, 1, 12, 3}},
+      {&EditorControls::Dmx::m_protocolArtNet, "", "abc", {0x40, 1, 0, 0}},
+      {&EditorControls::Dmx::m_protocolArtNet, " 12a", "+3", {0x40, 1, 12, 3}},
   };
   Editor<CDMXEditorFrame> editor;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     const uint32_t a = FreshBox(kDMXBox, 1);
     editor->ReadFromBox(a, kReply);
-    (editor.get()->*c.button)->SetValue(true);
-    Type(editor->m_universeIn, c.in);
-    Type(editor->m_universeOut, c.out);
+    (Controls(editor).*c.button)->SetValue(true);
+    Type(Controls(editor).m_universeIn, c.in);
+    Type(Controls(editor).m_universeOut, c.out);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage("DMX Parameters have been uploaded in the Ostrix.\nNew values "
                                 "will be taken into acount after reset",
                                 "Parameter upload", MessageIcon::Information));
@@ -90,11 +91,11 @@ TEST(DMXEditor, UniverseWithACharacterTheCodePageLacksReadsItsDigits) {
   Editor<CDMXEditorFrame> editor;
   const uint32_t a = FreshBox(kDMXBox, 1);
   editor->ReadFromBox(a, kReply);
-  editor->m_protocolArtNet->SetValue(true);
-  Type(editor->m_universeIn, "12" + euro);
-  Type(editor->m_universeOut, "7" + euro + "5");
+  Controls(editor).m_protocolArtNet->SetValue(true);
+  Type(Controls(editor).m_universeIn, "12" + euro);
+  Type(Controls(editor).m_universeOut, "7" + euro + "5");
   Emulator().ClearRequests();
-  wxTEST_DIALOG(Click(editor->m_upload),
+  wxTEST_DIALOG(Click(Controls(editor).m_upload),
                 ExpectMessage("DMX Parameters have been uploaded in the Ostrix.\nNew values "
                               "will be taken into acount after reset",
                               "Parameter upload", MessageIcon::Information));
@@ -110,10 +111,10 @@ TEST(DMXEditor, UniverseOutOfRangeIsRefusedAndNothingSent) {
   editor->ReadFromBox(a, kReply);
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in.substr(0, 10) + "/" + out.substr(0, 10));
-    Type(editor->m_universeIn, in);
-    Type(editor->m_universeOut, out);
+    Type(Controls(editor).m_universeIn, in);
+    Type(Controls(editor).m_universeOut, out);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage("Invalid DMX parameter\nPlease check entered values",
                                 "Parameter error", MessageIcon::Warning));
     EXPECT_TRUE(Sent(a).empty());
@@ -130,9 +131,9 @@ TEST(IOCPUEditor, ReadShowsReadbackDestinationAndPort) {
     b.cpuDestinationPort = 65535;
   });
   editor->ReadFromBox(a, kReply);
-  EXPECT_TRUE(editor->m_udp->GetValue());
-  EXPECT_EQ(Value(editor->m_destinationAddress), "10.1.2.3");
-  EXPECT_EQ(Value(editor->m_destinationPort), "65535");
+  EXPECT_TRUE(Controls(editor).m_udp->GetValue());
+  EXPECT_EQ(Value(Controls(editor).m_destinationAddress), "10.1.2.3");
+  EXPECT_EQ(Value(Controls(editor).m_destinationPort), "65535");
 
   a = FreshBox(kCPUBox, 5, [](sim::BoxState& b) {
     b.cpuUdpReadback = false;
@@ -140,9 +141,9 @@ TEST(IOCPUEditor, ReadShowsReadbackDestinationAndPort) {
     b.cpuDestinationPort = 0;
   });
   editor->ReadFromBox(a, kReply);
-  EXPECT_TRUE(editor->m_tcp->GetValue());
-  EXPECT_EQ(Value(editor->m_destinationAddress), "0.0.0.0");
-  EXPECT_EQ(Value(editor->m_destinationPort), "0");
+  EXPECT_TRUE(Controls(editor).m_tcp->GetValue());
+  EXPECT_EQ(Value(Controls(editor).m_destinationAddress), "0.0.0.0");
+  EXPECT_EQ(Value(Controls(editor).m_destinationPort), "0");
 }
 
 TEST(IOCPUEditor, UploadSendsThePortsLow16BitsWithoutRangeCheck) {
@@ -161,11 +162,11 @@ TEST(IOCPUEditor, UploadSendsThePortsLow16BitsWithoutRangeCheck) {
     SCOPED_TRACE(c.port);
     const uint32_t a = FreshBox(kCPUBox, 5);
     editor->ReadFromBox(a, kReply);
-    (c.udp ? editor->m_udp : editor->m_tcp)->SetValue(true);
-    Type(editor->m_destinationAddress, c.address);
-    Type(editor->m_destinationPort, c.port);
+    (c.udp ? Controls(editor).m_udp : Controls(editor).m_tcp)->SetValue(true);
+    Type(Controls(editor).m_destinationAddress, c.address);
+    Type(Controls(editor).m_destinationPort, c.port);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage("Parameters for I/O CPU have been uploaded in the Ostrix",
                                 "Parameters upload", MessageIcon::Information));
     EXPECT_EQ(Sent(a), std::vector<Bytes>{c.wire});
@@ -178,10 +179,11 @@ TEST(IOCPUEditor, InvalidDestinationAddressIsRefused) {
   editor->ReadFromBox(a, kReply);
   for (const char* address : {"", "abc", "1.2.3.256", "255.255.255.255"}) {
     SCOPED_TRACE(address);
-    Type(editor->m_destinationAddress, address);
+    Type(Controls(editor).m_destinationAddress, address);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload), ExpectMessage("Invalid value for destination IP address",
-                                                         "Error", MessageIcon::Error));
+    wxTEST_DIALOG(
+        Click(Controls(editor).m_upload),
+        ExpectMessage("Invalid value for destination IP address", "Error", MessageIcon::Error));
     EXPECT_TRUE(Sent(a).empty());
   }
 }
@@ -199,9 +201,9 @@ TEST(IOArtNetEditor, ReadShowsBaseChannelAndUniverses) {
       b.artnetOut = 3;
     });
     editor->ReadFromBox(a, kReply);
-    EXPECT_EQ(Value(editor->m_baseChannel), std::to_string(base));
-    EXPECT_EQ(Value(editor->m_universeIn), "2");
-    EXPECT_EQ(Value(editor->m_universeOut), "3");
+    EXPECT_EQ(Value(Controls(editor).m_baseChannel), std::to_string(base));
+    EXPECT_EQ(Value(Controls(editor).m_universeIn), "2");
+    EXPECT_EQ(Value(Controls(editor).m_universeOut), "3");
   }
 }
 
@@ -211,12 +213,12 @@ TEST(IOArtNetEditor, BaseChannelAboveTheRangeShowsAndIsRefusedAsItIs) {
   Editor<CIOArtNetEditorFrame> editor;
   const uint32_t a = FreshBox(kArtNetBox, 7, [](sim::BoxState& b) { b.artnetBase = 1000; });
   editor->ReadFromBox(a, kReply);
-  ASSERT_EQ(Value(editor->m_baseChannel), "1000");
+  ASSERT_EQ(Value(Controls(editor).m_baseChannel), "1000");
   Emulator().ClearRequests();
-  wxTEST_DIALOG(Click(editor->m_upload),
+  wxTEST_DIALOG(Click(Controls(editor).m_upload),
                 ExpectMessage("Invalid ArtNet parameter\nPlease check entered values",
                               "Parameter error", MessageIcon::Warning));
-  EXPECT_EQ(Value(editor->m_baseChannel), "1000");
+  EXPECT_EQ(Value(Controls(editor).m_baseChannel), "1000");
   EXPECT_TRUE(Sent(a).empty());
 }
 
@@ -234,11 +236,11 @@ TEST(IOArtNetEditor, UploadSendsBaseChannelAndUniverses) {
     SCOPED_TRACE(c.base);
     const uint32_t a = FreshBox(kArtNetBox, 7);
     editor->ReadFromBox(a, kReply);
-    Type(editor->m_baseChannel, c.base);
-    Type(editor->m_universeIn, c.in);
-    Type(editor->m_universeOut, c.out);
+    Type(Controls(editor).m_baseChannel, c.base);
+    Type(Controls(editor).m_universeIn, c.in);
+    Type(Controls(editor).m_universeOut, c.out);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage("I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew "
                                 "values will be taken into acount after reset",
                                 "Parameter upload", MessageIcon::Information));
@@ -256,11 +258,11 @@ TEST(IOArtNetEditor, OutOfRangeValueIsRefusedAndNothingSent) {
   editor->ReadFromBox(a, kReply);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base + "/" + c.in.substr(0, 10) + "/" + c.out);
-    Type(editor->m_baseChannel, c.base);
-    Type(editor->m_universeIn, c.in);
-    Type(editor->m_universeOut, c.out);
+    Type(Controls(editor).m_baseChannel, c.base);
+    Type(Controls(editor).m_universeIn, c.in);
+    Type(Controls(editor).m_universeOut, c.out);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage("Invalid ArtNet parameter\nPlease check entered values",
                                 "Parameter error", MessageIcon::Warning));
     EXPECT_TRUE(Sent(a).empty());

@@ -6,8 +6,10 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "editors/serial_master_editor.h"
+#include "editors/serial_device_editor.h"
 #include "editors/serial_port_editor.h"
+#include "protocol/parameter_rules.h"
+#include "tests/editors/editor_controls.h"
 #include "tests/editors/tcp_editor_fixture.h"
 
 using namespace ostrix;
@@ -37,7 +39,7 @@ uint32_t SerialBox(uint8_t profile, bool longForm) {
 }
 
 void ExpectMasterUploaded(CSerialMasterEditorFrame* editor) {
-  wxTEST_DIALOG(Click(editor->m_upload),
+  wxTEST_DIALOG(Click(Controls(editor).m_upload),
                 ExpectMessage("Parameters for Serial CPU have been uploaded in the Ostrix",
                               "Parameters upload", MessageIcon::Information));
 }
@@ -48,10 +50,10 @@ TEST(SerialMasterEditor, ReadShowsProfileAndTargetsAndUploadSendsThemBack) {
     SCOPED_TRACE(int(profile));
     const uint32_t a = SerialBox(profile, true);
     editor->ReadFromBox(a, kReply);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(editor->m_profile[i]->GetValue(), i == profile);
-    EXPECT_EQ(Value(editor->m_targetAddress), "10.0.0.5");
-    EXPECT_EQ(Value(editor->m_redundantAddress), "10.0.0.6");
-    EXPECT_EQ(Value(editor->m_destinationPort), "6000");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Controls(editor).m_profile[i]->GetValue(), i == profile);
+    EXPECT_EQ(Value(Controls(editor).m_targetAddress), "10.0.0.5");
+    EXPECT_EQ(Value(Controls(editor).m_redundantAddress), "10.0.0.6");
+    EXPECT_EQ(Value(Controls(editor).m_destinationPort), "6000");
     if (profile != 3) continue;
     Emulator().ClearRequests();
     ExpectMasterUploaded(editor.get());
@@ -63,8 +65,8 @@ TEST(SerialMasterEditor, ShortAnswerAndUnknownProfileUploadAsZeros) {
   Editor<CSerialMasterEditorFrame> editor;
   const uint32_t a = SerialBox(9, false);
   editor->ReadFromBox(a, kReply);
-  EXPECT_TRUE(editor->m_profile[0]->GetValue());  // unknown profile: Polled UDP
-  EXPECT_EQ(Value(editor->m_redundantAddress), "0.0.0.0");
+  EXPECT_TRUE(Controls(editor).m_profile[0]->GetValue());  // unknown profile: Polled UDP
+  EXPECT_EQ(Value(Controls(editor).m_redundantAddress), "0.0.0.0");
   Emulator().ClearRequests();
   ExpectMasterUploaded(editor.get());
   EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0xA4, 0, 10, 0, 0, 5, 0x17, 0x70, 0, 0, 0, 0, 0, 0}}));
@@ -75,7 +77,7 @@ TEST(SerialMasterEditor, PortLimitsAreAccepted) {
   const uint32_t a = SerialBox(0, true);
   editor->ReadFromBox(a, kReply);
   for (const auto& [text, port] : {std::pair<const char*, uint16_t>{"0", 0}, {"65535", 65535}}) {
-    Type(editor->m_destinationPort, text);
+    Type(Controls(editor).m_destinationPort, text);
     Emulator().ClearRequests();
     ExpectMasterUploaded(editor.get());
     const std::vector<Bytes> sent = Sent(a);
@@ -102,11 +104,12 @@ TEST(SerialMasterEditor, InvalidFieldsAreRefusedInOrder) {
   editor->ReadFromBox(a, kReply);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " / " + c.redundant + " / " + c.port);
-    Type(editor->m_targetAddress, c.target);
-    Type(editor->m_redundantAddress, c.redundant);
-    Type(editor->m_destinationPort, c.port);
+    Type(Controls(editor).m_targetAddress, c.target);
+    Type(Controls(editor).m_redundantAddress, c.redundant);
+    Type(Controls(editor).m_destinationPort, c.port);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload), ExpectMessage(c.message, c.caption, MessageIcon::Error));
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
+                  ExpectMessage(c.message, c.caption, MessageIcon::Error));
     EXPECT_TRUE(Sent(a).empty());
   }
 }
@@ -117,10 +120,12 @@ TEST(SerialPortSpeed, DivisorAndSpeedConversions) {
   using namespace ostrix;
   const std::pair<uint16_t, unsigned> shown[] = {{24, 9600}, {2, 115200}, {0, 1200},
                                                  {7, 32914}, {1, 230400}, {65535, 3}};
-  for (const auto& [divisor, speed] : shown) EXPECT_EQ(SpeedOfDivisor(divisor), speed) << divisor;
+  for (const auto& [divisor, speed] : shown)
+    EXPECT_EQ(SerialSpeedOfDivisor(divisor), speed) << divisor;
   const std::pair<int, uint16_t> sent[] = {{9600, 24},  {115200, 2}, {3, 65535},  {1, 65535},
                                            {230400, 1}, {230401, 0}, {1200, 192}, {2147483647, 0}};
-  for (const auto& [speed, divisor] : sent) EXPECT_EQ(DivisorOfSpeed(speed), divisor) << speed;
+  for (const auto& [speed, divisor] : sent)
+    EXPECT_EQ(SerialDivisorOfSpeed(speed), divisor) << speed;
 }
 
 uint32_t PortBox(const sim::SerialPort& port) {
@@ -145,13 +150,15 @@ TEST(SerialPortEditor, ReadShowsLayerSpeedFormatAndTime) {
     const uint32_t a = PortBox(c.port);
     editor->ReadFromBox(a, kPort, kReply);
     EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0xA2, kPort}}));
-    wxRadioButton* layers[] = {editor->m_rs232, editor->m_rs422, editor->m_rs485};
+    wxRadioButton* layers[] = {Controls(editor).m_rs232, Controls(editor).m_rs422,
+                               Controls(editor).m_rs485};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(layers[i]->GetValue(), i == c.layer);
-    EXPECT_EQ(Value(editor->m_speed), c.speed);
-    EXPECT_EQ(editor->m_dataBits->GetSelection(), c.data);
-    EXPECT_EQ(editor->m_stopBits->GetSelection(), c.stop);
-    EXPECT_EQ(editor->m_parity->GetSelection(), c.parity);
-    EXPECT_EQ(Value(editor->m_interCharacterTime), std::to_string(c.port.interCharacterTime));
+    EXPECT_EQ(Value(Controls(editor).m_speed), c.speed);
+    EXPECT_EQ(Controls(editor).m_dataBits->GetSelection(), c.data);
+    EXPECT_EQ(Controls(editor).m_stopBits->GetSelection(), c.stop);
+    EXPECT_EQ(Controls(editor).m_parity->GetSelection(), c.parity);
+    EXPECT_EQ(Value(Controls(editor).m_interCharacterTime),
+              std::to_string(c.port.interCharacterTime));
   }
 }
 
@@ -169,12 +176,12 @@ TEST(SerialPortEditor, UnknownValuesWarnInOrderAndStillFillEveryControl) {
       ExpectMessage(
           "Unknown value received from Ostrix for parity bit.\nDefault value set to no parity",
           "Warning", MessageIcon::Warning));
-  EXPECT_TRUE(editor->m_rs485->GetValue());
-  EXPECT_EQ(Value(editor->m_speed), "115200");
-  EXPECT_EQ(editor->m_dataBits->GetSelection(), 3);
-  EXPECT_EQ(editor->m_stopBits->GetSelection(), 0);
-  EXPECT_EQ(editor->m_parity->GetSelection(), 0);
-  EXPECT_EQ(Value(editor->m_interCharacterTime), "321");
+  EXPECT_TRUE(Controls(editor).m_rs485->GetValue());
+  EXPECT_EQ(Value(Controls(editor).m_speed), "115200");
+  EXPECT_EQ(Controls(editor).m_dataBits->GetSelection(), 3);
+  EXPECT_EQ(Controls(editor).m_stopBits->GetSelection(), 0);
+  EXPECT_EQ(Controls(editor).m_parity->GetSelection(), 0);
+  EXPECT_EQ(Value(Controls(editor).m_interCharacterTime), "321");
 }
 
 const char* const kPortUploaded = "Parameters for serial port have been uploaded in the Ostrix";
@@ -196,20 +203,21 @@ TEST(SerialPortEditor, UploadSendsTheChosenSettings) {
     SCOPED_TRACE(c.speed);
     const uint32_t a = PortBox({});
     editor->ReadFromBox(a, kPort, kReply);
-    wxRadioButton* layers[] = {editor->m_rs232, editor->m_rs422, editor->m_rs485};
+    wxRadioButton* layers[] = {Controls(editor).m_rs232, Controls(editor).m_rs422,
+                               Controls(editor).m_rs485};
     layers[c.layer]->SetValue(true);
-    editor->m_dataBits->SetSelection(c.data);
-    editor->m_stopBits->SetSelection(c.stop);
-    editor->m_parity->SetSelection(c.parity);
-    Type(editor->m_speed, c.speed);
-    Type(editor->m_interCharacterTime, c.interCharacter);
+    Controls(editor).m_dataBits->SetSelection(c.data);
+    Controls(editor).m_stopBits->SetSelection(c.stop);
+    Controls(editor).m_parity->SetSelection(c.parity);
+    Type(Controls(editor).m_speed, c.speed);
+    Type(Controls(editor).m_interCharacterTime, c.interCharacter);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage(kPortUploaded, "Parameters upload", MessageIcon::Information));
     EXPECT_EQ(Sent(a), std::vector<Bytes>{c.wire});
   }
   editor->ReadFromBox(Loopback(kPortBox), kPort, kReply);
-  EXPECT_EQ(Value(editor->m_speed), "1200");
+  EXPECT_EQ(Value(Controls(editor).m_speed), "1200");
 }
 
 // Bad typed values are repaired with a warning each (speed first), the
@@ -230,21 +238,21 @@ TEST(SerialPortEditor, BadSpeedAndTimeAreRepairedWithWarnings) {
 
   for (const std::string& speed : {std::string(""), std::string("0"), std::string("-5"), tooLong}) {
     SCOPED_TRACE(speed.substr(0, 10));
-    Type(editor->m_speed, speed);
-    Type(editor->m_interCharacterTime, "5");
+    Type(Controls(editor).m_speed, speed);
+    Type(Controls(editor).m_interCharacterTime, "5");
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload), speedWarning, uploaded);
-    EXPECT_EQ(Value(editor->m_speed), "1200");
+    wxTEST_DIALOG(Click(Controls(editor).m_upload), speedWarning, uploaded);
+    EXPECT_EQ(Value(Controls(editor).m_speed), "1200");
     EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0xA5, kPort, 0, 0, 192, 8, 0, 1, 0, 5}}));
   }
   for (const char* time : {"65536", "-1"}) {
     SCOPED_TRACE(time);
-    Type(editor->m_speed, "0");
-    Type(editor->m_interCharacterTime, time);
+    Type(Controls(editor).m_speed, "0");
+    Type(Controls(editor).m_interCharacterTime, time);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload), speedWarning, timeWarning, uploaded);
-    EXPECT_EQ(Value(editor->m_speed), "1200");
-    EXPECT_EQ(Value(editor->m_interCharacterTime), "0");
+    wxTEST_DIALOG(Click(Controls(editor).m_upload), speedWarning, timeWarning, uploaded);
+    EXPECT_EQ(Value(Controls(editor).m_speed), "1200");
+    EXPECT_EQ(Value(Controls(editor).m_interCharacterTime), "0");
     EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0xA5, kPort, 0, 0, 192, 8, 0, 1, 0, 0}}));
   }
 }
@@ -252,8 +260,8 @@ TEST(SerialPortEditor, BadSpeedAndTimeAreRepairedWithWarnings) {
 TEST(SerialPortEditor, UploadBeforeAnyPortWasOpenedDoesNothing) {
   Editor<CSerialPortEditorFrame> editor;
   const uint32_t a = FreshBox(kPortBox, 3);
-  Type(editor->m_speed, "0");  // would warn if the upload went on
-  Click(editor->m_upload);
+  Type(Controls(editor).m_speed, "0");  // would warn if the upload went on
+  Click(Controls(editor).m_upload);
   Pump(50);
   EXPECT_TRUE(Sent(a).empty());
   EXPECT_EQ(editor->Port(), -1);

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "editors/io_slot_editor.h"
+#include "tests/editors/editor_controls.h"
 #include "tests/editors/tcp_editor_fixture.h"
 
 using namespace ostrix;
@@ -24,7 +25,7 @@ uint32_t RackWithTimeout(uint16_t units) {
 }
 
 void ExpectUploaded(CIOSlotEditorFrame* editor) {
-  wxTEST_DIALOG(Click(editor->m_upload),
+  wxTEST_DIALOG(Click(Controls(editor).m_upload),
                 ExpectMessage("Parameters for I/O slot have been uploaded in the Ostrix",
                               "Parameters upload", MessageIcon::Information));
 }
@@ -44,21 +45,21 @@ TEST(IOSlotEditor, ReadShowsTheTimeoutOrDisablesIt) {
     const uint32_t a = RackWithTimeout(c.units);
     editor->ReadFromBox(a, kSlot, kReply);
     EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0x31, kSlot}}));
-    EXPECT_EQ(Value(editor->m_timeout), c.shown);
-    EXPECT_EQ(editor->m_disableTimeout->GetValue(), c.disabled);
-    EXPECT_EQ(editor->m_timeout->IsEnabled(), !c.disabled);
+    EXPECT_EQ(Value(Controls(editor).m_timeout), c.shown);
+    EXPECT_EQ(Controls(editor).m_disableTimeout->GetValue(), c.disabled);
+    EXPECT_EQ(Controls(editor).m_timeout->IsEnabled(), !c.disabled);
   }
 }
 
 TEST(IOSlotEditor, CheckBoxSwitchesBetweenNAAndThousand) {
   Editor<CIOSlotEditorFrame> editor;
   editor->ReadFromBox(RackWithTimeout(123), kSlot, kReply);
-  SetCheck(editor->m_disableTimeout, true);
-  EXPECT_EQ(Value(editor->m_timeout), "N/A");
-  EXPECT_FALSE(editor->m_timeout->IsEnabled());
-  SetCheck(editor->m_disableTimeout, false);
-  EXPECT_EQ(Value(editor->m_timeout), "1000");
-  EXPECT_TRUE(editor->m_timeout->IsEnabled());
+  SetCheck(Controls(editor).m_disableTimeout, true);
+  EXPECT_EQ(Value(Controls(editor).m_timeout), "N/A");
+  EXPECT_FALSE(Controls(editor).m_timeout->IsEnabled());
+  SetCheck(Controls(editor).m_disableTimeout, false);
+  EXPECT_EQ(Value(Controls(editor).m_timeout), "1000");
+  EXPECT_TRUE(Controls(editor).m_timeout->IsEnabled());
 }
 
 TEST(IOSlotEditor, UploadSendsTheTimeoutInTensOfMilliseconds) {
@@ -83,8 +84,8 @@ TEST(IOSlotEditor, UploadSendsTheTimeoutInTensOfMilliseconds) {
     SCOPED_TRACE(c.typed ? c.typed : "(as read)");
     const uint32_t a = RackWithTimeout(c.boxUnits);
     editor->ReadFromBox(a, kSlot, kReply);
-    if (c.typed) Type(editor->m_timeout, c.typed);
-    if (c.tick) SetCheck(editor->m_disableTimeout, true);
+    if (c.typed) Type(Controls(editor).m_timeout, c.typed);
+    if (c.tick) SetCheck(Controls(editor).m_disableTimeout, true);
     Emulator().ClearRequests();
     ExpectUploaded(editor.get());
     EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0x30, kSlot, uint8_t(c.sent >> 8), uint8_t(c.sent)}}));
@@ -95,15 +96,15 @@ TEST(IOSlotEditor, ClearingTheCheckBoxUploadsThousandMilliseconds) {
   Editor<CIOSlotEditorFrame> editor;
   const uint32_t a = RackWithTimeout(0);
   editor->ReadFromBox(a, kSlot, kReply);
-  SetCheck(editor->m_disableTimeout, false);
+  SetCheck(Controls(editor).m_disableTimeout, false);
   Emulator().ClearRequests();
   ExpectUploaded(editor.get());
   EXPECT_EQ(Sent(a), (std::vector<Bytes>{{0x30, kSlot, 0x00, 0x64}}));
   // 15 ms goes out as 1 unit and reads back as 10 ms
-  Type(editor->m_timeout, "15");
+  Type(Controls(editor).m_timeout, "15");
   ExpectUploaded(editor.get());
   editor->ReadFromBox(a, kSlot, kReply);
-  EXPECT_EQ(Value(editor->m_timeout), "10");
+  EXPECT_EQ(Value(Controls(editor).m_timeout), "10");
 }
 
 TEST(IOSlotEditor, NegativeOrTooLargeTimeoutIsRefused) {
@@ -112,9 +113,9 @@ TEST(IOSlotEditor, NegativeOrTooLargeTimeoutIsRefused) {
   editor->ReadFromBox(a, kSlot, kReply);
   for (const char* typed : {"-1", "655351", "-99999"}) {
     SCOPED_TRACE(typed);
-    Type(editor->m_timeout, typed);
+    Type(Controls(editor).m_timeout, typed);
     Emulator().ClearRequests();
-    wxTEST_DIALOG(Click(editor->m_upload),
+    wxTEST_DIALOG(Click(Controls(editor).m_upload),
                   ExpectMessage("Invalid value for timeout", "Error", MessageIcon::Error));
     EXPECT_TRUE(Sent(a).empty());
   }
@@ -123,8 +124,8 @@ TEST(IOSlotEditor, NegativeOrTooLargeTimeoutIsRefused) {
 TEST(IOSlotEditor, UploadBeforeAnySlotWasOpenedDoesNothing) {
   Editor<CIOSlotEditorFrame> editor;
   const uint32_t a = FreshBox(kSlotBox, 5);
-  Type(editor->m_timeout, "100");
-  Click(editor->m_upload);  // no message box either
+  Type(Controls(editor).m_timeout, "100");
+  Click(Controls(editor).m_upload);  // no message box either
   Pump(50);
   EXPECT_TRUE(Sent(a).empty());
   EXPECT_EQ(editor->Slot(), -1);

@@ -3,8 +3,8 @@
 # resource lock.  Run under Xvfb.
 if(TARGET ostrix_sim)
   add_executable(udp_editors_test
-    ${CMAKE_CURRENT_LIST_DIR}/udp_midi_ports_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/udp_rtp_ump_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/midi_device_editor_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtp_port_ump_endpoint_editor_test.cpp)
   target_link_libraries(udp_editors_test PRIVATE ostrix_editors ostrix_sim ostrix_gui_test)
   add_test(NAME udp_editors_test COMMAND udp_editors_test)
   set_tests_properties(udp_editors_test PROPERTIES RESOURCE_LOCK udp61166)

@@ -23,7 +23,7 @@
 #include <wx/frame.h>
 
 #include "editors/dmx_editor.h"
-#include "editors/ltc_editor.h"
+#include "editors/timecode_editor.h"
 #include "firmware/upload_wizard.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"

@@ -7,9 +7,10 @@
 
 #include <wx/settings.h>
 
-#include "editors/rtp_midi_editor.h"
-#include "editors/udp_midi_ports.h"
-#include "editors/ump_editor.h"
+#include "editors/midi_device_editor.h"
+#include "editors/rtp_port_editor.h"
+#include "editors/ump_endpoint_editor.h"
+#include "tests/editors/editor_controls.h"
 #include "tests/editors/udp_test_fixture.h"
 
 namespace ostrix::test {
@@ -68,13 +69,14 @@ class RtpEditorTest : public UdpEditorTest {
   }
   void Upload() {
     WaitForCommandPort();
-    Click(frame->m_upload);
+    Click(Controls(frame).m_upload);
   }
   void ExpectUploadDone() {
     wxTEST_DIALOG(Upload(), ExpectMessage(kRtpDone, "Parameters upload", MessageIcon::Information));
   }
   std::string Shown() {
-    return Utf8Of(frame->m_hostPort->GetValue()) + "|" + Utf8Of(frame->m_sessionName->GetValue());
+    return Utf8Of(Controls(frame).m_hostPort->GetValue()) + "|" +
+           Utf8Of(Controls(frame).m_sessionName->GetValue());
   }
 
   CRTPMIDIEditorFrame* frame = new CRTPMIDIEditorFrame(nullptr);
@@ -84,11 +86,11 @@ TEST_F(RtpEditorTest, WindowAsBuilt) {
   EXPECT_EQ(frame->GetTitle(), "RUD-AZER Izor Configuration");
   ExpectSizeAtLeastAndContentFits(frame, wxSize(402, 285));
   EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
-  EXPECT_EQ(frame->m_help->GetValue(), kRtpHelp);
-  EXPECT_FALSE(frame->m_help->IsEditable());
-  EXPECT_EQ(frame->m_help->GetForegroundColour(),
+  EXPECT_EQ(Controls(frame).m_help->GetValue(), kRtpHelp);
+  EXPECT_FALSE(Controls(frame).m_help->IsEditable());
+  EXPECT_EQ(Controls(frame).m_help->GetForegroundColour(),
             wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT));
-  EXPECT_EQ(frame->m_help->GetBackgroundColour(),
+  EXPECT_EQ(Controls(frame).m_help->GetBackgroundColour(),
             wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
   frame->Show();
   frame->Close();
@@ -204,8 +206,8 @@ TEST_F(RtpEditorTest, HostPortForms) {
   // clang-format on
   Read(1);
   for (const auto& k : cases) {
-    Type(frame->m_hostPort, k.text);
-    Type(frame->m_sessionName, "S");
+    Type(Controls(frame).m_hostPort, k.text);
+    Type(Controls(frame).m_sessionName, "S");
     Sent(kRtpBox);
     if (k.refused) {
       wxTEST_DIALOG(Upload(), ExpectMessage(k.refused, "Error", MessageIcon::Error));
@@ -216,7 +218,7 @@ TEST_F(RtpEditorTest, HostPortForms) {
     }
   }
   // An address 0 reads back as an empty box.
-  Type(frame->m_hostPort, "0.0.0.0:6000");
+  Type(Controls(frame).m_hostPort, "0.0.0.0:6000");
   ExpectUploadDone();
   Read(1);
   EXPECT_EQ(Shown(), "|S");
@@ -239,8 +241,8 @@ TEST_F(RtpEditorTest, SessionNameLengths) {
   // clang-format on
   Read();
   for (const auto& k : cases) {
-    Type(frame->m_hostPort, "");
-    Type(frame->m_sessionName, wxString::FromUTF8(k.name.c_str()));
+    Type(Controls(frame).m_hostPort, "");
+    Type(Controls(frame).m_sessionName, wxString::FromUTF8(k.name.c_str()));
     Sent(kRtpBox);
     if (k.accepted) {
       ExpectUploadDone();
@@ -263,19 +265,19 @@ TEST_F(RtpEditorTest, NamesOutsideTheCodePage) {
     b.rtpPorts[0] = {0, 5004, "\xE9t\xE9"};  // no remote device; a Latin-1 name
   });
   Read();
-  EXPECT_EQ(frame->m_sessionName->GetValue(), wxString::FromUTF8("\xC3\xA9t\xC3\xA9"));
+  EXPECT_EQ(Controls(frame).m_sessionName->GetValue(), wxString::FromUTF8("\xC3\xA9t\xC3\xA9"));
   Sent(kRtpBox);
   ExpectUploadDone();
   EXPECT_EQ(Sent(kRtpBox), std::vector<Bytes>{RtpWrite(0, 0, 5004, "\xE9t\xE9")});
 
-  Type(frame->m_sessionName, wxString::FromUTF8("Caf\xC3\xA9"));
+  Type(Controls(frame).m_sessionName, wxString::FromUTF8("Caf\xC3\xA9"));
   Sent(kRtpBox);
   wxTEST_DIALOG(Upload(), ExpectMessage(kNameNotSendable, "Error", MessageIcon::Error));
   EXPECT_TRUE(SentAfterPause(kRtpBox).empty());
 }
 
 TEST_F(RtpEditorTest, UploadBeforeAnyLoadDoesNothing) {
-  Type(frame->m_hostPort, "127.0.0.1");
+  Type(Controls(frame).m_hostPort, "127.0.0.1");
   Upload();
   EXPECT_TRUE(SentAfterPause(kRtpBox).empty());
 }
@@ -286,8 +288,8 @@ TEST_F(RtpEditorTest, UploadAfterAFailedProbeGoesToThatPort) {
   wxTEST_DIALOG(Read(1), ExpectMessage(kObsolete, "Obsolete RUD-AZER Izor firmware in device",
                                        MessageIcon::Error));
   EXPECT_EQ(frame->Port(), 1);
-  Type(frame->m_hostPort, "127.0.0.5:7000");
-  Type(frame->m_sessionName, "After");
+  Type(Controls(frame).m_hostPort, "127.0.0.5:7000");
+  Type(Controls(frame).m_sessionName, "After");
   Sent(kRtpBox);
   ExpectUploadDone();
   EXPECT_EQ(Sent(kRtpBox),
@@ -318,12 +320,12 @@ class UmpEditorTest : public UdpEditorTest {
   }
   void Upload() {
     WaitForCommandPort();
-    Click(frame->m_upload);
+    Click(Controls(frame).m_upload);
   }
   void ExpectUploadDone() {
     wxTEST_DIALOG(Upload(), ExpectMessage(kUmpDone, "Parameters upload", MessageIcon::Information));
   }
-  std::string Shown() { return Utf8Of(frame->m_name->GetValue()); }
+  std::string Shown() { return Utf8Of(Controls(frame).m_name->GetValue()); }
 
   CLX60EditorFrame* frame = new CLX60EditorFrame(nullptr);
 };
@@ -363,7 +365,7 @@ TEST_F(UmpEditorTest, UploadedNames) {
   Box(kUmpBox, [](sim::BoxState& b) { b.umpEndpoints[0].option = 7; });
   Read();
   for (const auto& k : cases) {
-    Type(frame->m_name, wxString::FromUTF8(k.name.c_str()));
+    Type(Controls(frame).m_name, wxString::FromUTF8(k.name.c_str()));
     ASSERT_EQ(Shown(), k.name);
     Sent(kUmpBox);
     if (k.accepted) {
@@ -378,9 +380,9 @@ TEST_F(UmpEditorTest, UploadedNames) {
 
 TEST_F(UmpEditorTest, ThirtyTwoCharacterNameReadsBackWhole) {
   Read();
-  Type(frame->m_name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+  Type(Controls(frame).m_name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
   ExpectUploadDone();
-  Type(frame->m_name, "");
+  Type(Controls(frame).m_name, "");
   Read();
   EXPECT_EQ(Shown(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
 }
@@ -389,9 +391,9 @@ TEST_F(UmpEditorTest, ThirtyTwoCharacterNameReadsBackWhole) {
 TEST_F(UmpEditorTest, NonAsciiNameWithAnAsciiCodePage) {
   LocaleScope ascii("C");
   Read();
-  Type(frame->m_name, wxString::FromUTF8("K\xC3\xBChlraum"));
+  Type(Controls(frame).m_name, wxString::FromUTF8("K\xC3\xBChlraum"));
   ExpectUploadDone();
-  Type(frame->m_name, "");
+  Type(Controls(frame).m_name, "");
   Read();
   EXPECT_EQ(Shown(), "K\xC3\xBChlraum");
 }

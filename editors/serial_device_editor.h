@@ -7,7 +7,8 @@
 
 #include <wx/frame.h>
 
-#include "editors/editor_common.h"
+#include "editors/editor_frame.h"
+#include "protocol/parameters.h"
 
 class wxButton;
 class wxRadioButton;
@@ -23,6 +24,9 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
                                           const wxSize& size = wxSize(345, 323),
                                           long style = ostrix::EditorFrameStyle());
 
+ protected:
+  friend struct test::EditorControls;
+
   // Profiles by code: 0 Polled UDP, 1 Automatic UDP, 2 Polled TCP,
   // 3 Automatic TCP, 4 Peer to Peer.
   wxRadioButton* m_profile[5];
@@ -31,38 +35,22 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
   wxTextCtrl* m_destinationPort;
   wxButton* m_upload;
 
- protected:
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-constexpr int kSerialProfileCount = 5;
-// Button index of a profile code read from the box; unknown codes show as
-// Polled UDP (0).
-int SerialProfileButton(uint8_t code);
-
-extern const Message kSerialMasterReadFailed;
-extern const Message kSerialMasterInvalidTarget;
-extern const Message kSerialMasterInvalidRedundant;
-extern const Message kSerialMasterInvalidPort;
-extern const Message kSerialMasterWriteFailed;
-extern const Message kSerialMasterUploaded;
-
-class CSerialMasterEditorFrame : public COXEditorSerialMasterEditFrame {
+// Behaviour: the serial box CPU's settings (protocol/parameters.h) both ways.
+class CSerialMasterEditorFrame : public EditorFrame<COXEditorSerialMasterEditFrame> {
  public:
-  explicit CSerialMasterEditorFrame(wxWindow* parent);
-
-  void ReadFromBox(uint32_t address, unsigned replyTime);
-
-  uint32_t BoxAddress() const { return link_.address; }
-  unsigned ReplyTime() const { return link_.replyTime; }
+  explicit CSerialMasterEditorFrame(wxWindow* parent) : EditorFrame(parent) {}
 
  protected:
-  void OnClose(wxCloseEvent& event) override;
-  void OnUpload(wxCommandEvent& event) override;
+  void Read() override;
+  void Upload() override;
 
  private:
-  ostrix::BoxLink link_;
+  SerialDeviceSettings Form() const;
+  void ShowForm(const SerialDeviceSettings& s);
 };
 
 }  // namespace ostrix

@@ -1,8 +1,10 @@
-// The window shared by the timecode (LTC) box and the MIDI/UDP box: two port
-// columns with a control port and MIDI IN / MIDI OUT data ports each, the
-// application profile, the target addresses and the RTP node name.  What
-// differs between the two boxes is data (MidiPortsEditorKind); the layout and
-// the behaviour are written once here.
+// The editor of a MIDI-family box's settings (MidiDeviceSettings), shared by
+// the timecode (LTC) box and the MIDI/UDP box: two port columns with a
+// control port and MIDI IN / MIDI OUT data ports each, the application
+// profile, the target addresses and the RTP node name.  What differs between
+// the two boxes is data (MidiPortsEditorKind); the layout and the behaviour
+// are written once here, and the MIDI/UDP box's window is the thin class
+// CMIDIUDPEditorFrame below.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,11 @@
 #include <wx/string.h>
 #include <wx/textctrl.h>
 
+#include "editors/editor_frame.h"
+#include "protocol/parameters.h"
 #include "protocol/udp_commands.h"
+
+class wxSizer;
 
 namespace ostrix {
 
@@ -34,12 +40,7 @@ struct MidiPortsEditorKind {
   const char* columnHeader[2];
   bool hasFullMtcCheckBox;  // flag of port group 1
   const char* nameLabel;
-  // Port fields in the order they are checked: control port 1 and 2, MIDI IN
-  // 1 and 2, MIDI OUT 1 and 2.  Control port 2 is neither sent nor editable,
-  // so its message is never shown.
-  const char* portMessage[6];
-  // Record entry (0-based) holding the port of wire group 1..4.
-  int entryOfGroup[4];
+  MidiDeviceKind device;
   ReadMidiPortsFn read;
   WriteMidiPortsFn write;
   const char* loadSocketTitle;
@@ -90,20 +91,12 @@ struct MidiPortsForm {
 // The controls' texts for a record read from the box.
 MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p);
 
-// Checks the form in the order the user is told about problems and builds
-// the record to send; the message of the first refused field, or an empty
-// string when everything is acceptable.
+// The form as the box's settings, checked by the rules
+// (CheckMidiDeviceAsShown), and the record to send built from them; the
+// message of the first refused field, or an empty string when everything is
+// acceptable.
 wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
                                  UDPMIDIParameters& p);
-
-// Profiles 1 and 2 need the data ports base + 1 (first column) and base + 3
-// (second column).  When the MIDI OUT ports differ, sets all four data ports
-// to those values and returns true.
-bool CorrectProfilePorts(const MidiPortsEditorKind& kind, uint32_t boxAddress,
-                         UDPMIDIParameters& p);
-
-// Longest node name the box's name datagram carries.
-constexpr size_t kNodeNameMax = 16;
 
 // The text in the system's narrow code page; false when some character has
 // no form there (the text is then not sent as typed).
@@ -124,6 +117,9 @@ class COXEditorMidiPortsEditFrame : public wxFrame {
 
   const MidiPortsEditorKind& Kind() const { return kind_; }
 
+ protected:
+  friend struct test::EditorControls;
+
   wxRadioButton* m_profilePeer;
   wxRadioButton* m_profileStandard;
   wxRadioButton* m_profileSimple;
@@ -136,36 +132,42 @@ class COXEditorMidiPortsEditFrame : public wxFrame {
   wxTextCtrl* m_name;
   wxButton* m_upload;
 
- protected:
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
   virtual void OnProfileSelected(wxCommandEvent& event) { event.Skip(); }
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 
  private:
+  wxSizer* ProfileBox(wxWindow* panel);
+  wxSizer* RtpBox(wxWindow* panel);
+
   const MidiPortsEditorKind& kind_;
 };
 
-// The behaviour both windows share; each window forwards its handlers here.
-class MidiPortsEditor {
+// The behaviour both windows share.  Upload does nothing before the first
+// opening: there is no box to send to.
+class MidiPortsEditorFrame : public EditorFrame<COXEditorMidiPortsEditFrame> {
  public:
-  explicit MidiPortsEditor(COXEditorMidiPortsEditFrame& window) : window_(window) {}
-
-  void ReadFromBox(uint32_t address, unsigned replyTime);
-  void ProfileSelected();
-  void Upload();
-
-  uint32_t Address() const { return address_; }
-  unsigned ReplyTime() const { return replyTime_; }
+  MidiPortsEditorFrame(wxWindow* parent, const MidiPortsEditorKind& kind)
+      : EditorFrame(parent, kind) {}
 
   MidiPortsForm ReadForm() const;
   void ShowForm(const MidiPortsForm& form);
 
+ protected:
+  void Read() override;
+  void Upload() override;
+  void OnProfileSelected(wxCommandEvent& event) override;
+
  private:
-  COXEditorMidiPortsEditFrame& window_;
-  uint32_t address_ = 0;
-  unsigned replyTime_ = 1000;
-  bool loaded_ = false;
   NameAsRead nameRead_;
+};
+
+// Editor of a MIDI/UDP box, application type 2.  After a failed read the
+// controls keep what they showed.
+class CMIDIUDPEditorFrame : public MidiPortsEditorFrame {
+ public:
+  explicit CMIDIUDPEditorFrame(wxWindow* parent)
+      : MidiPortsEditorFrame(parent, kMidiUdpEditorKind) {}
 };
 
 }  // namespace ostrix

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "editors/ltc_editor.h"
-#include "editors/midi_udp_editor.h"
+#include "editors/midi_device_editor.h"
+#include "editors/timecode_editor.h"
+#include "tests/editors/editor_controls.h"
 #include "tests/editors/udp_test_fixture.h"
 
 namespace ostrix::test {
@@ -20,7 +21,7 @@ struct Editor {
   virtual void Read(uint32_t address) = 0;
   void Upload() {
     WaitForCommandPort();
-    Click(Window().m_upload);
+    Click(Controls(Window()).m_upload);
   }
 };
 
@@ -101,12 +102,14 @@ class MidiPortsTest : public UdpEditorTest, public ::testing::WithParamInterface
   // Everything the window shows, in one string, for compact comparisons.
   std::string Shown() {
     auto& w = W();
-    std::string s = w.m_profilePeer->GetValue()       ? "peer"
-                    : w.m_profileStandard->GetValue() ? "standard"
-                                                      : "simple";
-    if (w.m_fullMtc) s += w.m_fullMtc->GetValue() ? " mtc" : " -";
-    for (wxTextCtrl* t : {w.m_controlPort[0], w.m_controlPort[1], w.m_midiIn[0], w.m_midiIn[1],
-                          w.m_midiOut[0], w.m_midiOut[1], w.m_target, w.m_redundant, w.m_name}) {
+    std::string s = Controls(w).m_profilePeer->GetValue()       ? "peer"
+                    : Controls(w).m_profileStandard->GetValue() ? "standard"
+                                                                : "simple";
+    if (Controls(w).m_fullMtc) s += Controls(w).m_fullMtc->GetValue() ? " mtc" : " -";
+    for (wxTextCtrl* t :
+         {Controls(w).m_controlPort[0], Controls(w).m_controlPort[1], Controls(w).m_midiIn[0],
+          Controls(w).m_midiIn[1], Controls(w).m_midiOut[0], Controls(w).m_midiOut[1],
+          Controls(w).m_target, Controls(w).m_redundant, Controls(w).m_name}) {
       s += " " + std::string(t->GetValue().utf8_str());
     }
     return s;
@@ -114,14 +117,14 @@ class MidiPortsTest : public UdpEditorTest, public ::testing::WithParamInterface
   void Fill(const char* control1, const char* in1, const char* in2, const char* out1,
             const char* out2, const char* target, const char* redundant, const char* name) {
     auto& w = W();
-    Type(w.m_controlPort[0], control1);
-    Type(w.m_midiIn[0], in1);
-    Type(w.m_midiIn[1], in2);
-    Type(w.m_midiOut[0], out1);
-    Type(w.m_midiOut[1], out2);
-    Type(w.m_target, target);
-    Type(w.m_redundant, redundant);
-    Type(w.m_name, name);
+    Type(Controls(w).m_controlPort[0], control1);
+    Type(Controls(w).m_midiIn[0], in1);
+    Type(Controls(w).m_midiIn[1], in2);
+    Type(Controls(w).m_midiOut[0], out1);
+    Type(Controls(w).m_midiOut[1], out2);
+    Type(Controls(w).m_target, target);
+    Type(Controls(w).m_redundant, redundant);
+    Type(Controls(w).m_name, name);
   }
   void ExpectUploadDone() {
     wxTEST_DIALOG(editor->Upload(),
@@ -142,14 +145,14 @@ TEST_P(MidiPortsTest, WindowAsBuilt) {
   EXPECT_TRUE(w.HasFlag(wxSTAY_ON_TOP));
   EXPECT_FALSE(w.HasFlag(wxRESIZE_BORDER) || w.HasFlag(wxMAXIMIZE_BOX) ||
                w.HasFlag(wxMINIMIZE_BOX));
-  EXPECT_TRUE(w.m_profilePeer->GetValue());
-  EXPECT_EQ(w.m_fullMtc != nullptr, v->timecode);
-  if (w.m_fullMtc) {
-    EXPECT_EQ(w.m_fullMtc->GetLabel(), "Full MTC message (SYSEX) for LTC input");
+  EXPECT_TRUE(Controls(w).m_profilePeer->GetValue());
+  EXPECT_EQ(Controls(w).m_fullMtc != nullptr, v->timecode);
+  if (Controls(w).m_fullMtc) {
+    EXPECT_EQ(Controls(w).m_fullMtc->GetLabel(), "Full MTC message (SYSEX) for LTC input");
   }
-  EXPECT_FALSE(w.m_controlPort[0]->IsEnabled());
-  EXPECT_FALSE(w.m_controlPort[1]->IsEnabled());
-  EXPECT_TRUE(w.m_midiIn[0]->IsEnabled());
+  EXPECT_FALSE(Controls(w).m_controlPort[0]->IsEnabled());
+  EXPECT_FALSE(Controls(w).m_controlPort[1]->IsEnabled());
+  EXPECT_TRUE(Controls(w).m_midiIn[0]->IsEnabled());
 
   w.Show();
   w.Close();  // the close box only hides it
@@ -231,12 +234,12 @@ TEST_P(MidiPortsTest, NameShownThroughAFallbackGoesBackByteForByte) {
     LocaleScope locale(k.locale);
     BoxConfig(c, k.bytes);
     editor->Read(v->box);
-    ASSERT_EQ(W().m_name->GetValue(), wxString::FromUTF8(k.shownUtf8));
+    ASSERT_EQ(Controls(W()).m_name->GetValue(), wxString::FromUTF8(k.shownUtf8));
     Sent(v->box);
     ExpectUploadDone();
     EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest(k.bytes)}));
   }
-  Type(W().m_name, wxString::FromUTF8("\xC3\xA9t\xC3\xA9!"));  // changed: UTF-8 again
+  Type(Controls(W()).m_name, wxString::FromUTF8("\xC3\xA9t\xC3\xA9!"));  // changed: UTF-8 again
   ExpectUploadDone();
   EXPECT_EQ(Sent(v->box).back(), NameRequest("\xC3\xA9t\xC3\xA9!"));
 }
@@ -245,10 +248,10 @@ TEST_P(MidiPortsTest, UploadSendsTheTypedValues) {
   BoxConfig(UdpConfig{}, "n");
   editor->Read(v->box);
   Sent(v->box);
-  ClickRadio(W().m_profileSimple);
+  ClickRadio(Controls(W()).m_profileSimple);
   Fill(" 700x", "7001", "abc", "+7003", "65535", "10.0.0.1", "0.0.0.0", "New name");
-  Type(W().m_controlPort[1], "9");  // checked but never sent
-  if (W().m_fullMtc) W().m_fullMtc->SetValue(true);
+  Type(Controls(W()).m_controlPort[1], "9");  // checked but never sent
+  if (Controls(W()).m_fullMtc) Controls(W()).m_fullMtc->SetValue(true);
   ExpectUploadDone();
 
   UdpConfig c;
@@ -272,12 +275,12 @@ TEST_P(MidiPortsTest, RadioButtonsPresetThePorts) {
   editor->Read(v->box);
   const std::string tail = std::string(" 0.0.0.0 0.0.0.0 n");
   const std::string mtc = v->timecode ? " -" : "";
-  ClickRadio(W().m_profileSimple);
+  ClickRadio(Controls(W()).m_profileSimple);
   EXPECT_EQ(Shown(), "simple" + mtc + " 5004 5006 2 3 4 5" + tail);
-  ClickRadio(W().m_profileStandard);
+  ClickRadio(Controls(W()).m_profileStandard);
   EXPECT_EQ(Shown(), "standard" + mtc + " 5004 5006 5005 5007 5005 5007" + tail);
-  Type(W().m_midiIn[0], "6000");
-  ClickRadio(W().m_profilePeer);
+  Type(Controls(W()).m_midiIn[0], "6000");
+  ClickRadio(Controls(W()).m_profilePeer);
   EXPECT_EQ(Shown(), "peer" + mtc + " 5004 5006 6000 5007 5005 5007" + tail);
   EXPECT_TRUE(SentAfterPause(v->box).size() == 2u);  // only the load's '1' and 'I'
 }
@@ -295,8 +298,8 @@ TEST_P(MidiPortsTest, SecondControlPortOfAControlPortAtTheTopOfTheRange) {
     c.in1 = 1, c.in2 = 2, c.out1 = 3, c.out2 = 4;
     BoxConfig(c, "n");
     editor->Read(v->box);
-    EXPECT_EQ(W().m_controlPort[0]->GetValue(), std::to_string(first));
-    EXPECT_EQ(W().m_controlPort[1]->GetValue(), second);
+    EXPECT_EQ(Controls(W()).m_controlPort[0]->GetValue(), std::to_string(first));
+    EXPECT_EQ(Controls(W()).m_controlPort[1]->GetValue(), second);
     Sent(v->box);
     ExpectUploadDone();
     EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{c.WriteRequest(), NameRequest("n")}));
@@ -324,10 +327,11 @@ TEST_P(MidiPortsTest, RefusedFieldsSendNothing) {
   for (const auto& k : cases) {
     auto& w = W();
     Fill("5004", "5005", "5007", "5005", "5007", "127.0.0.5", "127.0.0.6", "Name");
-    Type(w.m_controlPort[1], "5006");
-    wxTextCtrl* fields[9] = {w.m_controlPort[0], w.m_controlPort[1], w.m_midiIn[0],
-                             w.m_midiIn[1],      w.m_midiOut[0],     w.m_midiOut[1],
-                             w.m_target,         w.m_redundant,      w.m_name};
+    Type(Controls(w).m_controlPort[1], "5006");
+    wxTextCtrl* fields[9] = {
+        Controls(w).m_controlPort[0], Controls(w).m_controlPort[1], Controls(w).m_midiIn[0],
+        Controls(w).m_midiIn[1],      Controls(w).m_midiOut[0],     Controls(w).m_midiOut[1],
+        Controls(w).m_target,         Controls(w).m_redundant,      Controls(w).m_name};
     fields[k.field]->ChangeValue(k.text);
     Sent(v->box);
     if (k.message) {
@@ -369,13 +373,13 @@ TEST(MidiPortsRecord, NodeNameLengths) {
 TEST_P(MidiPortsTest, NameFromTheBoxLongerThanTheBoxIsCut) {
   BoxConfig(UdpConfig{}, "Seventeen chars!!");
   editor->Read(v->box);
-  EXPECT_EQ(W().m_name->GetValue(), "Seventeen chars!");
+  EXPECT_EQ(Controls(W()).m_name->GetValue(), "Seventeen chars!");
 }
 
 TEST_P(MidiPortsTest, SixteenCharacterNameIsSentWhole) {
   BoxConfig(UdpConfig{}, "n");
   editor->Read(v->box);
-  Type(W().m_name, "ABCDEFGHIJKLMNOP");
+  Type(Controls(W()).m_name, "ABCDEFGHIJKLMNOP");
   Sent(v->box);
   ExpectUploadDone();
   auto sent = Sent(v->box);
@@ -389,7 +393,7 @@ TEST_P(MidiPortsTest, RedundantAddressMissingFromTheReplyReadsAsZero) {
   BoxConfig(c, "n");
   Box(v->box, [](sim::BoxState& b) { b.reportRedundant = false; });  // 24-byte reply
   editor->Read(v->box);
-  EXPECT_EQ(W().m_redundant->GetValue(), "0.0.0.0");
+  EXPECT_EQ(Controls(W()).m_redundant->GetValue(), "0.0.0.0");
   Sent(v->box);
   ExpectUploadDone();
   auto sent = Sent(v->box);
@@ -550,7 +554,7 @@ TEST_P(TimecodeProfileTest, DataPortsAreCheckedAgainstTheProfile) {
   Box(v->box, [](sim::BoxState& b) { b.udpConfig[0] = 2; });
   wxTEST_DIALOG(editor->Read(v->box),
                 ExpectMessage(kCorrection, "Configuration error", MessageIcon::Warning));
-  Type(W().m_target, "127.0.0.1");
+  Type(Controls(W()).m_target, "127.0.0.1");
   Sent(v->box);
   ExpectUploadDone();
   EXPECT_EQ(Sent(v->box), (std::vector<Bytes>{expected.WriteRequest(), NameRequest("n")}));

@@ -1,0 +1,333 @@
+#include "editors/midi_device_editor.h"
+
+#include <cstring>
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "editors/editor_common.h"
+#include "protocol/parameter_rules.h"
+#include "protocol/transport.h"
+#include "protocol/wire.h"
+#include "ui/input_rules.h"
+#include "ui/message_box.h"
+#include "ui/window_layout.h"
+#include "ui/wx_text.h"
+
+namespace ostrix {
+
+const MidiPortsEditorKind kTimecodeEditorKind = {
+    "LX40 Configuration",
+    423,
+    {"LTC", "MIDI"},
+    true,
+    "RTP Node Name",
+    MidiDeviceKind::Timecode,
+    ReadTimecodeParameters,
+    WriteTimecodeParameters,
+    "Communication error",
+    "No answer or corrupted answer received from the Ostrix",
+    true,
+    true,
+    "An error occured while uploading LX40 parameters.",
+    "Parameters for LX40 have been uploaded in the Ostrix",
+};
+
+const MidiPortsEditorKind kMidiUdpEditorKind = {
+    "LX50 Configuration",
+    392,
+    {"MIDI 1", "MIDI 2"},
+    false,
+    "RTP Node Name ",
+    MidiDeviceKind::Midi,
+    ReadMIDIParameters,
+    WriteMIDIParameters,
+    "System error",
+    "An error occured while retrieving MIDI parameters",
+    false,
+    false,
+    "An error occured while uploading MIDI parameters.",
+    "Parameters for LX50 have been uploaded in the Ostrix",
+};
+
+const char* const kUnsendableName =
+    "The name contains characters that can not be sent to the Ostrix";
+
+bool NarrowText(const wxString& text, std::string& bytes) {
+  bytes = Narrow(text);
+  return !bytes.empty() || text.empty();
+}
+
+namespace {
+
+// Last resort: every byte is a character.
+wxString NameFromLatin1(const char* bytes, const wxString& decoded) {
+  return decoded.empty() ? wxString(bytes, wxConvISO8859_1) : decoded;
+}
+
+}  // namespace
+
+wxString NameFromNarrow(const char* bytes) {
+  wxString name = FromNarrow(bytes);
+  return NameFromLatin1(bytes, name.empty() ? FromUtf8(bytes) : name);
+}
+
+wxString NameFromUtf8(const char* bytes) {
+  wxString name = FromUtf8(bytes);
+  return NameFromLatin1(bytes, name.empty() ? FromNarrow(bytes) : name);
+}
+
+namespace {
+
+constexpr int kPortWidth = 60;
+constexpr int kWideWidth = 150;
+constexpr unsigned long kPortChars = 5;
+constexpr unsigned long kWideChars = 16;
+
+// An address box's text for the rules; a text the narrow code page cannot
+// hold is no address ("?" is refused as one).
+std::string AddressOfText(const wxString& text) {
+  std::string bytes;
+  return NarrowText(text, bytes) ? bytes : std::string("?");
+}
+
+// The name as the box sent it, up to its terminator.
+std::string NameBytes(const char (&name)[32]) { return std::string(name, strnlen(name, 32)); }
+
+wxString Decimal(unsigned value) { return wxString::Format("%u", value); }
+
+// The second column's control port is not carried: the box derives it as
+// the first control port + 2 and keeps ports as 16-bit numbers, so the sum
+// wraps as it does in the box (65534 gives 0, 65535 gives 1).  Showing 65536
+// or 65537 would show a port that exists nowhere.
+uint16_t SecondControlPort(uint16_t first) { return static_cast<uint16_t>(first + 2u); }
+
+}  // namespace
+
+MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p) {
+  MidiDeviceSettings s = MidiDeviceSettingsOfRecord(kind.device, p);
+  s.nodeName = NameBytes(p.name);  // as received: the window decodes it itself
+  MidiPortsForm form;
+  form.profile = static_cast<uint8_t>(s.profile);
+  form.fullMtc = s.fullMtc;
+  form.controlPort[0] = Decimal(static_cast<unsigned>(s.controlPort));
+  form.controlPort[1] = Decimal(SecondControlPort(static_cast<uint16_t>(s.controlPort)));
+  for (int column = 0; column < 2; ++column) {
+    form.midiIn[column] = Decimal(static_cast<unsigned>(s.midiIn[column]));
+    form.midiOut[column] = Decimal(static_cast<unsigned>(s.midiOut[column]));
+  }
+  form.target = s.target;
+  form.redundant = s.redundantTarget;
+  form.name = NameFromNarrow(s.nodeName.c_str());
+  form.nameRead = NameAsRead(s.nodeName.c_str(), form.name);
+  return form;
+}
+
+wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
+                                 UDPMIDIParameters& p) {
+  MidiDeviceSettings s;
+  s.profile = form.profile;
+  s.fullMtc = kind.hasFullMtcCheckBox && form.fullMtc;
+  s.target = AddressOfText(form.target);
+  s.redundantTarget = AddressOfText(form.redundant);
+  // The second column's control port is derived by the box and not sent,
+  // and its box cannot be edited: its text is not read.
+  s.controlPort = ReadNumberText(form.controlPort[0]);
+  for (int column = 0; column < 2; ++column) {
+    s.midiIn[column] = ReadNumberText(form.midiIn[column]);
+    s.midiOut[column] = ReadNumberText(form.midiOut[column]);
+  }
+  // A name left as read goes back as the bytes received; a name that cannot
+  // be sent is refused once everything before it has passed.
+  const bool sendable =
+      form.nameRead.Unchanged(form.name, s.nodeName) || NarrowText(form.name, s.nodeName);
+  if (!sendable) s.nodeName.clear();
+  if (const char* refused = CheckMidiDeviceAsShown(kind.device, s)) return refused;
+  if (!sendable) return kUnsendableName;
+  p = MidiDeviceRecordOf(kind.device, s);
+  return wxString();
+}
+
+// --- layout -----------------------------------------------------------------
+
+COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
+                                                         const MidiPortsEditorKind& kind)
+    : wxFrame(parent, wxID_ANY, kind.title, wxDefaultPosition, wxSize(348, kind.height),
+              EditorFrameStyle()),
+      m_fullMtc(nullptr),
+      kind_(kind) {
+  auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(ProfileBox(panel), 0, wxEXPAND | wxALL, 5);
+  top->Add(RtpBox(panel), 0, wxEXPAND | wxALL, 5);
+
+  m_upload = new wxButton(panel, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  FinishWindowLayout(this, panel, top);
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorMidiPortsEditFrame::OnClose, this);
+  for (wxRadioButton* r : {m_profilePeer, m_profileStandard, m_profileSimple}) {
+    r->Bind(wxEVT_RADIOBUTTON, &COXEditorMidiPortsEditFrame::OnProfileSelected, this);
+  }
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorMidiPortsEditFrame::OnUpload, this);
+}
+
+// The three application profiles, two to a row.
+wxSizer* COXEditorMidiPortsEditFrame::ProfileBox(wxWindow* panel) {
+  auto* profileBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Application Profile");
+  wxWindow* pb = profileBox->GetStaticBox();
+  auto* profileGrid = new wxGridSizer(0, 2, 0, 0);
+  m_profilePeer = new wxRadioButton(pb, wxID_ANY, "Ostrix Peer to Peer", wxDefaultPosition,
+                                    wxDefaultSize, wxRB_GROUP);
+  m_profileStandard = new wxRadioButton(pb, wxID_ANY, "Standard RUD-AZER Izor");
+  m_profileSimple = new wxRadioButton(pb, wxID_ANY, "SimpleUDP");
+  m_profilePeer->SetValue(true);
+  for (wxRadioButton* r : {m_profilePeer, m_profileStandard, m_profileSimple}) {
+    profileGrid->Add(r, 0, wxALL, 5);
+  }
+  profileBox->Add(profileGrid, 0, wxEXPAND);
+  return profileBox;
+}
+
+// The two port columns, the target addresses, the full MTC check box (when
+// the kind has one) and the node name.
+wxSizer* COXEditorMidiPortsEditFrame::RtpBox(wxWindow* panel) {
+  auto* rtpBox = new wxStaticBoxSizer(wxVERTICAL, panel, "RTP Configuration");
+  wxWindow* rb = rtpBox->GetStaticBox();
+  auto* grid = new wxFlexGridSizer(4, 3, 0, 0);
+  auto label = [rb](const wxString& text) { return new wxStaticText(rb, wxID_ANY, text); };
+  auto textBox = [rb](int width, unsigned long maxChars) {
+    auto* box = new wxTextCtrl(rb, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1));
+    box->SetMaxLength(maxChars);
+    return box;
+  };
+  const int cell = wxALL | wxALIGN_CENTER_VERTICAL;
+  grid->Add(label(wxEmptyString), 0, cell, 5);
+  grid->Add(label(kind_.columnHeader[0]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
+  grid->Add(label(kind_.columnHeader[1]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
+  auto row = [&](const char* text, wxTextCtrl*(&boxes)[2]) {
+    grid->Add(label(text), 0, cell | wxALIGN_RIGHT, 5);
+    for (auto& box : boxes) {
+      box = textBox(kPortWidth, kPortChars);
+      grid->Add(box, 0, cell, 5);
+    }
+  };
+  row("Control Port", m_controlPort);
+  row("MIDI IN", m_midiIn);
+  row("MIDI OUT", m_midiOut);
+  m_controlPort[0]->Disable();
+  m_controlPort[1]->Disable();
+  rtpBox->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);
+
+  auto* targetRow = new wxBoxSizer(wxHORIZONTAL);
+  targetRow->Add(label("Target IP Address"), 0, cell, 5);
+  auto* targetColumn = new wxBoxSizer(wxVERTICAL);
+  m_target = textBox(kWideWidth, kWideChars);
+  m_redundant = textBox(kWideWidth, kWideChars);
+  targetColumn->Add(m_target, 0, wxALL, 5);
+  targetColumn->Add(m_redundant, 0, wxALL, 5);
+  targetRow->Add(targetColumn, 0, wxALIGN_CENTER_VERTICAL);
+  rtpBox->Add(targetRow, 0, wxALIGN_CENTER_HORIZONTAL);
+
+  if (kind_.hasFullMtcCheckBox) {
+    m_fullMtc = new wxCheckBox(rb, wxID_ANY, "Full MTC message (SYSEX) for LTC input");
+    rtpBox->Add(m_fullMtc, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+  }
+
+  auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+  nameRow->Add(label(kind_.nameLabel), 0, cell, 5);
+  m_name = textBox(kWideWidth, kWideChars);
+  nameRow->Add(m_name, 0, cell, 5);
+  rtpBox->Add(nameRow, 0, wxALIGN_CENTER_HORIZONTAL);
+  return rtpBox;
+}
+
+// --- behaviour --------------------------------------------------------------
+
+MidiPortsForm MidiPortsEditorFrame::ReadForm() const {
+  MidiPortsForm form;
+  form.profile = m_profilePeer->GetValue()     ? kProfilePeerToPeer
+                 : m_profileSimple->GetValue() ? kProfileSimpleUdp
+                                               : kProfileStandard;
+  form.fullMtc = m_fullMtc && m_fullMtc->GetValue();
+  form.target = m_target->GetValue();
+  form.redundant = m_redundant->GetValue();
+  for (int column = 0; column < 2; ++column) {
+    form.controlPort[column] = m_controlPort[column]->GetValue();
+    form.midiIn[column] = m_midiIn[column]->GetValue();
+    form.midiOut[column] = m_midiOut[column]->GetValue();
+  }
+  form.name = m_name->GetValue();
+  form.nameRead = nameRead_;
+  return form;
+}
+
+void MidiPortsEditorFrame::ShowForm(const MidiPortsForm& form) {
+  // SetValue on a radio button sends no click event, so OnProfileSelected
+  // does not run here.
+  (form.profile == kProfilePeerToPeer  ? m_profilePeer
+   : form.profile == kProfileSimpleUdp ? m_profileSimple
+                                       : m_profileStandard)
+      ->SetValue(true);
+  if (m_fullMtc) m_fullMtc->SetValue(form.fullMtc);
+  for (int column = 0; column < 2; ++column) {
+    m_controlPort[column]->ChangeValue(form.controlPort[column]);
+    m_midiIn[column]->ChangeValue(form.midiIn[column]);
+    m_midiOut[column]->ChangeValue(form.midiOut[column]);
+  }
+  m_target->ChangeValue(form.target);
+  m_redundant->ChangeValue(form.redundant);
+  // The box sends at most 16 characters; a longer name is shown cut to what
+  // the box holds rather than not at all, which is what a text box does with
+  // a text over its length limit.
+  m_name->ChangeValue(form.name.Left(kWideChars));
+  nameRead_ = form.nameRead;
+}
+
+void MidiPortsEditorFrame::Read() {
+  const MidiPortsEditorKind& kind = Kind();
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
+  UDPMIDIParameters record;
+  const std::optional<int> result = UdpExchange(
+      this, [&](int socket) { return kind.read(socket, record, address, replyTime, true); },
+      {kind.readFailure, nullptr, kind.loadSocketTitle});
+  if (!result || (*result != 0 && !kind.fillAfterReadFailure)) return;
+  if (kind.checkProfilePorts && CorrectTimecodeProfilePorts(record)) {
+    ShowMessage(kTimecodePortsCorrectedText, "Configuration error", MessageIcon::Warning, this);
+  }
+  ShowForm(MidiPortsFormFromRecord(kind, record));
+}
+
+void MidiPortsEditorFrame::OnProfileSelected(wxCommandEvent&) {
+  const unsigned base = kMidiBasePort;
+  m_controlPort[0]->ChangeValue(Decimal(base));
+  m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
+  if (!m_profileStandard->GetValue()) return;
+  m_midiIn[0]->ChangeValue(Decimal(base + 1));
+  m_midiOut[0]->ChangeValue(Decimal(base + 1));
+  m_midiIn[1]->ChangeValue(Decimal(base + 3));
+  m_midiOut[1]->ChangeValue(Decimal(base + 3));
+}
+
+void MidiPortsEditorFrame::Upload() {
+  if (!Opened()) return;
+  const MidiPortsEditorKind& kind = Kind();
+  UDPMIDIParameters record;
+  const wxString refused = MidiPortsRecordFromForm(kind, ReadForm(), record);
+  if (!refused.empty()) {
+    ShowMessage(refused, "Error", MessageIcon::Error, this);
+    return;
+  }
+  const uint32_t address = BoxAddress();
+  const unsigned replyTime = ReplyTime();
+  UdpExchange(this,
+              [&](int socket) { return kind.write(socket, record, address, replyTime, true); },
+              {kind.uploadFailure, kind.uploadDone});
+}
+
+}  // namespace ostrix

@@ -1,0 +1,69 @@
+#include "editors/rtp_port_editor.h"
+
+#include "protocol/parameter_rules.h"
+#include "protocol/parameters.h"
+#include "protocol/udp_commands.h"
+
+namespace ostrix {
+
+const char* const kRtpHelpText =
+    "Enter the IP address and control port number of remote device to automatically open a "
+    "RUD-AZER Izor session at startup.\nFormat to use is IP1.IP2.IP3.IP4:Port\n(E.g : "
+    "192.168.0.200:5004)\n\nEnter 0.0.0.0 or clear the edition box to disable session "
+    "initiator\nDefaut port number is 5004 if no value is entered for the port.";
+
+namespace {
+
+// Characters the session name's box takes.
+constexpr unsigned long kSessionNameChars = 24;
+
+RtpPortSettings SettingsOfForm(const MidiElementForm& form) {
+  RtpPortSettings s;
+  s.port = form.element;
+  s.remote = form.remote;
+  s.sessionName = form.name;
+  return s;
+}
+
+int ReadPort(int socket, MidiElementForm& form, uint32_t address, unsigned replyTime) {
+  RTPMIDIParameters record;
+  const int result = ReadRTPMIDIParameters(socket, form.element, record, address, replyTime);
+  if (result != 0) return result;
+  form.remote = RtpPortSettingsOfRecord(form.element, record).remote;
+  form.name = record.sessionName;  // as received: the window decodes it itself
+  return result;
+}
+
+const char* CheckPort(const MidiElementForm& form) { return CheckRtpPort(SettingsOfForm(form)); }
+
+int WritePort(int socket, const MidiElementForm& form, uint32_t address, unsigned replyTime) {
+  return WriteRTPMIDIParameters(socket, form.element, RtpPortRecordOf(SettingsOfForm(form)),
+                                address, replyTime);
+}
+
+}  // namespace
+
+const MidiElementEditorKind kRtpPortEditorKind = {
+    "RUD-AZER Izor Configuration",
+    402,
+    285,
+    kRtpHelpText,
+    "Host/Port",
+    "Bonjour / Session name",
+    false,
+    kSessionNameChars,
+    ProbeRtpFirmware,
+    ReadPort,
+    CheckPort,
+    WritePort,
+    NameFromUtf8,
+    NarrowText,
+    "An error occured while retrieving RUD-AZER Izor parameters.",
+    kObsoleteRtpFirmwareText,
+    "Obsolete RUD-AZER Izor firmware in device",
+    "An error occured while uploading RUD-AZER Izor parameters.",
+    "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after "
+    "reset",
+};
+
+}  // namespace ostrix

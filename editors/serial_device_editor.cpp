@@ -1,0 +1,120 @@
+#include "editors/serial_device_editor.h"
+
+#include <wx/button.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "protocol/parameter_rules.h"
+#include "protocol/tcp_commands.h"
+#include "ui/wx_text.h"
+
+namespace ostrix {
+
+COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent, wxWindowID id,
+                                                               const wxString& title,
+                                                               const wxPoint& pos,
+                                                               const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+
+  auto* profiles = new wxStaticBoxSizer(wxVERTICAL, this, "Application profile");
+  wxStaticBox* profileBox = profiles->GetStaticBox();
+  auto* profileGrid = new wxGridSizer(0, 2, 0, 0);
+  for (int i = 0; i < 5; ++i) {
+    m_profile[i] = new wxRadioButton(profileBox, wxID_ANY, SerialProfileName(i), wxDefaultPosition,
+                                     wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+    profileGrid->Add(m_profile[i], 0, wxALL, 5);
+  }
+  profiles->Add(profileGrid, 0, wxEXPAND);
+  top->Add(profiles, 0, wxALL | wxEXPAND, 5);
+
+  auto* target = new wxStaticBoxSizer(wxVERTICAL, this,
+                                      "Target definition for Automatic and Peer to Peer modes");
+  wxStaticBox* targetBox = target->GetStaticBox();
+  auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
+  auto* targetLabel = new wxStaticText(targetBox, wxID_ANY, "Target IP Address");
+  auto* addresses = new wxBoxSizer(wxVERTICAL);
+  m_targetAddress = new wxTextCtrl(targetBox, wxID_ANY, wxEmptyString);
+  m_targetAddress->SetMaxLength(16);
+  m_redundantAddress = new wxTextCtrl(targetBox, wxID_ANY, wxEmptyString);
+  m_redundantAddress->SetMaxLength(16);
+  addresses->Add(m_targetAddress, 0, wxALL, 5);
+  addresses->Add(m_redundantAddress, 0, wxALL, 5);
+  auto* portLabel = new wxStaticText(targetBox, wxID_ANY, "Destination port");
+  m_destinationPort = new wxTextCtrl(targetBox, wxID_ANY, wxEmptyString);
+  m_destinationPort->SetMaxLength(5);
+  m_destinationPort->SetMaxSize(wxSize(50, -1));
+  grid->Add(targetLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+  grid->Add(addresses, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(portLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+  grid->Add(m_destinationPort, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  target->Add(grid, 0, wxEXPAND);
+  top->Add(target, 0, wxALL | wxEXPAND, 5);
+
+  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+
+  FinishLayout(this, top);
+
+  Bind(wxEVT_CLOSE_WINDOW, &COXEditorSerialMasterEditFrame::OnClose, this);
+  m_upload->Bind(wxEVT_BUTTON, &COXEditorSerialMasterEditFrame::OnUpload, this);
+}
+
+namespace {
+
+const Message kReadFailed = {"An error occured while reading Serial CPU parameters from the Ostrix",
+                             "Communication error", MessageIcon::Warning};
+const Message kWriteFailed = {"An error occured while uploading Serial CPU parameters",
+                              "Communication error", MessageIcon::Warning};
+const Message kUploaded = {"Parameters for Serial CPU have been uploaded in the Ostrix",
+                           "Parameters upload", MessageIcon::Information};
+
+}  // namespace
+
+SerialDeviceSettings CSerialMasterEditorFrame::Form() const {
+  SerialDeviceSettings s;
+  for (int code = 1; code < 5; ++code)
+    if (m_profile[code]->GetValue()) s.profile = code;
+  s.target = NarrowForReading(m_targetAddress->GetValue());
+  s.redundantTarget = NarrowForReading(m_redundantAddress->GetValue());
+  s.port = ReadNumberBox(m_destinationPort);
+  return s;
+}
+
+void CSerialMasterEditorFrame::ShowForm(const SerialDeviceSettings& s) {
+  m_profile[s.profile]->SetValue(true);
+  // A box that answers the short form reports the redundant address as 0.0.0.0.
+  m_targetAddress->ChangeValue(s.target);
+  m_redundantAddress->ChangeValue(s.redundantTarget);
+  ShowNumber(m_destinationPort, s.port);
+}
+
+void CSerialMasterEditorFrame::Read() {
+  SerialMasterParameters parameters;
+  const bool read = ReadExchange(
+      this, Link(),
+      [&](int socket, int timeout) {
+        return ReadSerialMasterParameters(socket, parameters, timeout);
+      },
+      kReadFailed);
+  if (read) ShowForm(SerialDeviceSettingsOfRecord(parameters));
+}
+
+void CSerialMasterEditorFrame::Upload() {
+  const SerialDeviceSettings s = Form();
+  if (const char* refused = CheckSerialDevice(s)) {
+    // The port's refusal has a caption of its own.
+    const char* caption = refused == kInvalidDestinationPortText ? "Invalid parameter" : "Error";
+    ShowEditorMessage(this, {refused, caption, MessageIcon::Error});
+    return;
+  }
+  const SerialMasterParameters parameters = SerialMasterRecordOf(s);
+  const int result = UploadExchange(
+      this, Link(), [&](int socket) { return WriteSerialMasterParameters(socket, parameters); });
+  ReportUpload(this, result, kUploaded, kWriteFailed);
+}
+
+}  // namespace ostrix
