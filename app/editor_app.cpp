@@ -2,10 +2,13 @@
 
 #include <clocale>
 
+#include <wx/config.h>
+
 #include "app/main_frame.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 #include "ui/message_box.h"
+#include "ui/settings_store.h"
 
 namespace ostrix {
 
@@ -33,6 +36,9 @@ void COXEditorApp::QuietIdleProcessing() {
 }
 
 int COXEditorApp::OnExit() {
+  // What a window wrote after the main window saved goes to the disk too,
+  // before the base class deletes the configuration.
+  if (wxConfigBase::Get(false)) SaveProgramSettings();
   StopSocketLayer();
   BoxTableDestroy();
   return wxApp::OnExit();

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wx/button.h>
+#include <wx/config.h>
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -24,6 +27,7 @@
 #include "protocol/transport.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
+#include "ui/settings_store.h"
 #include "ui/wx_text.h"
 
 #include "resources/app_icon.xpm"
@@ -72,6 +76,29 @@ bool ConfirmEndingTransfer(wxWindow* parent) {
   return question.ShowModal() == wxID_YES;
 }
 
+std::vector<wxRect> DisplayAreas() {
+  std::vector<wxRect> areas;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) areas.push_back(wxDisplay(i).GetGeometry());
+  return areas;
+}
+
+void ReadOctetBoxes(wxTextCtrl* const (&boxes)[4], std::string (&octets)[4]) {
+  for (int i = 0; i < 4; ++i) octets[i] = Narrow(boxes[i]->GetValue());
+}
+
+// The dotted address of four octet boxes, when they hold one.
+void SaveOctetBoxes(wxConfigBase& config, const char* key, wxTextCtrl* const (&boxes)[4]) {
+  std::string octets[4], dotted;
+  ReadOctetBoxes(boxes, octets);
+  if (OctetsAddress(octets, dotted)) config.Write(key, wxString(dotted));
+}
+
+void RestoreOctetBoxes(wxConfigBase& config, const char* key, wxTextCtrl* const (&boxes)[4]) {
+  std::string octets[4];
+  if (!ReadOctets(config, key, octets)) return;
+  for (int i = 0; i < 4; ++i) boxes[i]->SetValue(octets[i]);
+}
+
 }  // namespace
 
 const char* const kEndTransferQuestion =
@@ -107,6 +134,30 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   wxMenuItem* fast = network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Fast scan");
   fastScanMenuId = fast->GetId();
   Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
+  RestoreChoices();
+}
+
+void COXEditorBaseFrame::RestoreChoices() {
+  wxConfigBase& config = ProgramSettings();
+  int ms = 0;
+  if (ReadReplyTime(config, ms)) SetReplyTime(ms == 250 ? 0 : ms == 500 ? 1 : ms == 1000 ? 2 : 3);
+  // The start boxes mirror their first three octets into the end boxes:
+  // the end address comes after them.
+  RestoreOctetBoxes(config, kKeyScanStart, m_start);
+  RestoreOctetBoxes(config, kKeyScanEnd, m_end);
+  RestoreOctetBoxes(config, kKeyAddBoxAddress, m_manual);
+  wxRect placement;
+  if (ReadWindowRect(config, GetSize(), DisplayAreas(), placement)) SetSize(placement);
+}
+
+void COXEditorBaseFrame::SaveChoices() {
+  wxConfigBase& config = ProgramSettings();
+  config.Write(kKeyReplyTime, static_cast<long>(replyTime));
+  SaveOctetBoxes(config, kKeyScanStart, m_start);
+  SaveOctetBoxes(config, kKeyScanEnd, m_end);
+  SaveOctetBoxes(config, kKeyAddBoxAddress, m_manual);
+  if (!IsIconized()) WriteWindowRect(config, GetRect());
+  SaveProgramSettings();
 }
 
 COXEditorBaseFrame::~COXEditorBaseFrame() {
@@ -406,6 +457,7 @@ void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent& event) {
     return;
   }
   closing = true;
+  SaveChoices();
   fastScan.Stop();
   StopScanThread();
   m_timer.Stop();

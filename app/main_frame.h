@@ -114,6 +114,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
 
  private:
   void SetReplyTime(int index);
+  // The choices of the last session (see ui/settings_store.h), each one
+  // taken only when it is valid; and their saving as the window closes.
+  void RestoreChoices();
+  void SaveChoices();
   void MirrorStartOctet(int index);
   void AddBoxNodes(int index);
   void AddSlotNodes(const wxTreeItemId& cpu, int appType, const uint8_t (&modules)[8][2],

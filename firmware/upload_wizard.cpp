@@ -1,10 +1,14 @@
 #include "firmware/upload_wizard.h"
 
+#include <algorithm>
+
+#include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "ui/settings_store.h"
 #include "ui/window_layout.h"
 #include "ui/wx_text.h"
 
@@ -30,6 +34,20 @@ COXEditorUploadWizardFrame::COXEditorUploadWizardFrame(wxWindow* parent)
   column->Add(row, 0, wxEXPAND);
   FinishWindowLayout(this, this, column);
 
+  // Below the buttons; the window grows by its row, so that the text area
+  // and the buttons keep their places and sizes.
+  const wxSize client = GetClientSize();
+  fast_ = new wxCheckBox(this, wxID_ANY,
+                         "Fast transfer (send each block as soon as the boot loader acknowledges "
+                         "the previous one)",
+                         wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "fastTransfer");
+  column->Add(fast_,
+              wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM, 5).ReserveSpaceEvenIfHidden());
+  const wxSize box = fast_->GetBestSize();
+  SetClientSize(std::max(client.x, box.x + 10), client.y + box.y + 5);
+  Layout();
+  if (GetParent()) CentreOnParent(wxBOTH);
+
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { OnClose(e); });
   back_->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnBack(e); });
   next_->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnNext(e); });
@@ -40,6 +58,19 @@ CUploadWizardFrame::CUploadWizardFrame(wxWindow* parent, uint32_t bootAddress, u
       link_(bootAddress, bootPort),
       image_(std::make_unique<FirmwareImage>()) {
   ShowPage(WelcomePageLines(), true);
+  fast_->SetValue(ReadFastTransfer(ProgramSettings()));
+  fast_->Hide();
+  fast_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+    ProgramSettings().Write(kKeyFastTransfer, fast_->GetValue());
+    SaveProgramSettings();
+  });
+}
+
+CUploadWizardFrame::~CUploadWizardFrame() { StopFastTransfer(); }
+
+void CUploadWizardFrame::ShowFastTransferBox() {
+  fast_->Show(step_ == kStepFile || step_ == kStepTransfer);
+  fast_->Enable(step_ == kStepFile);
 }
 
 void CUploadWizardFrame::OnClose(wxCloseEvent& event) {
@@ -77,6 +108,7 @@ void CUploadWizardFrame::OnBack(wxCommandEvent&) {
   }
   step_ = target;
   ShowPage(target == kStepNetwork ? NetworkPageLines() : BootLoaderPageLines(), true);
+  ShowFastTransferBox();
 }
 
 void CUploadWizardFrame::OnNext(wxCommandEvent&) {
@@ -94,6 +126,7 @@ void CUploadWizardFrame::OnNext(wxCommandEvent&) {
     default:  // a transfer runs: "Next" does nothing
       break;
   }
+  ShowFastTransferBox();
 }
 
 void CUploadWizardFrame::Discover() {
@@ -117,14 +150,18 @@ void CUploadWizardFrame::Discover() {
 void CUploadWizardFrame::ChooseFileAndStart() {
   text_->Clear();
   Append(FileChoiceLines());
-  wxFileDialog dialog(this, "Choose firmware file", wxEmptyString, wxEmptyString,
-                      kFirmwareFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  wxString folder;
+  ReadFolder(ProgramSettings(), kKeyFirmwareFolder, folder);
+  wxFileDialog dialog(this, "Choose firmware file", folder, wxEmptyString, kFirmwareFileFilter,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   wxString chosen = dialog.GetPath();
   // The toolkit's chooser can report no path for a name it was handed but
   // has not listed yet; its folder and file name still name the file.
   if (chosen.empty() && !dialog.GetFilename().empty())
     chosen = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+  const wxString chosenFolder = wxFileName(chosen).GetPath();
+  if (!chosenFolder.empty()) ProgramSettings().Write(kKeyFirmwareFolder, chosenFolder);
   const std::wstring wide = chosen.ToStdWstring();
   const std::string path = NarrowAsciiPath(std::u32string(wide.begin(), wide.end()));
   image_->Clear();
@@ -139,6 +176,10 @@ void CUploadWizardFrame::ChooseFileAndStart() {
     return;
   }
   Append(kStartingTransferLine);
+  if (fast_->GetValue()) {
+    StartFastTransfer();
+    return;
+  }
   if (!link_.BootAnnounceLength(image_->length)) {
     ShowWizardMessage(AnnounceFailedMessage());
     return;
@@ -148,11 +189,16 @@ void CUploadWizardFrame::ChooseFileAndStart() {
 }
 
 void CUploadWizardFrame::TransferStep() {
+  if (step_ == kStepTransfer && FastTransferRunning()) {
+    FastTransferStep();
+    return;
+  }
   if (step_ != kStepTransfer || !link_.CanUpload()) return;
   if (!link_.TransferOpen()) {
     // The step changes before the message: ticks that come while the box
     // is open must find nothing to do.
     step_ = kStepWelcome;
+    ShowFastTransferBox();
     ShowWizardMessage(TransferAbortedMessage());
     return;
   }
@@ -171,6 +217,7 @@ void CUploadWizardFrame::TransferStep() {
 
 void CUploadWizardFrame::Finish() {
   step_ = kStepWelcome;
+  ShowFastTransferBox();
   Append(kSuccessLine);
   const bool started = link_.BootStartFirmware();
   if (!started) ShowWizardMessage(StartFailedMessage());
@@ -180,12 +227,103 @@ void CUploadWizardFrame::Finish() {
 
 void CUploadWizardFrame::AbortTransfer() {
   const bool transferring = step_ == kStepTransfer;
+  StopFastTransfer();
   link_.CloseTransfer();
   if (transferring) {
     step_ = kStepWelcome;
     Append(kReplacedLine);
   }
+  ShowFastTransferBox();
   Hide();
+}
+
+// --- Fast transfer ----------------------------------------------------------
+
+void CUploadWizardFrame::StartFastTransfer() {
+  {
+    std::lock_guard<std::mutex> lock(fastProgress_.mutex);
+    fastProgress_.blocksDone = 0;
+    fastProgress_.finished = false;
+  }
+  blocksShown_ = 0;
+  stopFast_ = false;
+  step_ = kStepTransfer;
+  worker_ = std::thread([this] {
+    TransferOptions options;
+    options.resend = true;  // over UDP an unacknowledged block goes again
+    options.stopRequested = [this] { return stopFast_.load(); };
+    options.progress = [this](const TransferProgress& p) {
+      std::lock_guard<std::mutex> lock(fastProgress_.mutex);
+      fastProgress_.blocksDone = p.blocksDone;
+    };
+    const TransferOutcome outcome = RunFirmwareTransfer(link_, *image_, options);
+    std::lock_guard<std::mutex> lock(fastProgress_.mutex);
+    fastProgress_.outcome = outcome;
+    fastProgress_.finished = true;
+  });
+  if (transferStarted_) transferStarted_();
+}
+
+void CUploadWizardFrame::FastTransferStep() {
+  int32_t blocksDone = 0;
+  bool finished = false;
+  TransferOutcome outcome;
+  {
+    std::lock_guard<std::mutex> lock(fastProgress_.mutex);
+    blocksDone = fastProgress_.blocksDone;
+    finished = fastProgress_.finished;
+    outcome = fastProgress_.outcome;
+  }
+  ShowBlockLines(blocksDone);
+  if (!finished) return;
+  worker_.join();
+  EndFastTransfer(outcome);
+}
+
+// The lines the paced transfer shows as it sends each block, for the
+// blocks acknowledged since the last tick.
+void CUploadWizardFrame::ShowBlockLines(int32_t blocksDone) {
+  std::string lines;
+  for (; blocksShown_ < blocksDone; ++blocksShown_)
+    lines += BlockLine(blocksShown_ * kFirmwareBlockSize);
+  if (!lines.empty()) Append(lines);
+}
+
+// What the paced transfer shows at the same end: its texts, messages and
+// the step it leaves the wizard at.
+void CUploadWizardFrame::EndFastTransfer(const TransferOutcome& outcome) {
+  switch (outcome.result) {
+    case TransferResult::Done:
+    case TransferResult::StartFailed:
+      step_ = kStepWelcome;
+      ShowFastTransferBox();
+      Append("\n");
+      Append(kSuccessLine);
+      if (outcome.result == TransferResult::StartFailed) ShowWizardMessage(StartFailedMessage());
+      Append(ClosingLines());
+      return;
+    case TransferResult::AnnounceFailed:
+      step_ = kStepFile;
+      ShowFastTransferBox();
+      ShowWizardMessage(AnnounceFailedMessage());
+      return;
+    case TransferResult::BlockFailed:
+      Append(BlockLine(outcome.failedOffset));  // the block sent, never acknowledged
+      [[fallthrough]];
+    default:
+      step_ = kStepWelcome;
+      ShowFastTransferBox();
+      if (outcome.result != TransferResult::Stopped) ShowWizardMessage(TransferAbortedMessage());
+      return;
+  }
+}
+
+// Stops a running fast transfer after its current block and waits for its
+// thread; the link is closed by then.
+void CUploadWizardFrame::StopFastTransfer() {
+  if (!worker_.joinable()) return;
+  stopFast_ = true;
+  worker_.join();
 }
 
 }  // namespace ostrix

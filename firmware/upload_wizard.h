@@ -1,22 +1,29 @@
 // The firmware upload wizard: instructions, discovery of a boot loader,
 // choice of the firmware file and a transfer that the main window's timer
-// advances one block per tick.
+// advances one block per tick.  With "Fast transfer" checked, a thread of
+// the wizard sends each block as soon as the one before it is acknowledged,
+// and the timer's ticks show its progress and its end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include "firmware/wizard_pages.h"
 #include "protocol/boot_loader.h"
 #include "protocol/firmware_image.h"
+#include "protocol/firmware_transfer.h"
 
 namespace ostrix {
 
@@ -29,6 +36,7 @@ class COXEditorUploadWizardFrame : public wxFrame {
   wxTextCtrl* TextArea() const { return text_; }
   wxButton* BackButton() const { return back_; }
   wxButton* NextButton() const { return next_; }
+  wxCheckBox* FastTransferBox() const { return fast_; }
 
  protected:
   virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
@@ -38,12 +46,15 @@ class COXEditorUploadWizardFrame : public wxFrame {
   wxTextCtrl* text_ = nullptr;
   wxButton* back_ = nullptr;
   wxButton* next_ = nullptr;
+  wxCheckBox* fast_ = nullptr;  // below the buttons, shown on the file page
 };
 
 class CUploadWizardFrame : public COXEditorUploadWizardFrame {
  public:
   CUploadWizardFrame(wxWindow* parent, uint32_t bootAddress = kBootLoaderAddress,
                      uint16_t bootPort = kCommandPort);
+  // A fast transfer still running is stopped after its current block.
+  ~CUploadWizardFrame() override;
 
   // One step of a running transfer: one block, the abort or the finish.
   // Called on every tick of the main window's timer while no scan runs.
@@ -52,6 +63,8 @@ class CUploadWizardFrame : public COXEditorUploadWizardFrame {
   // running transfer is stopped and its socket closed, and the window is
   // hidden, since nothing steps it any more.
   void AbortTransfer();
+  // True while the thread of a fast transfer runs (its end not yet shown).
+  bool FastTransferRunning() const { return worker_.joinable(); }
   // `started` runs each time a transfer starts (the main window then steps
   // it from its timer).
   void OnTransferStart(std::function<void()> started) { transferStarted_ = std::move(started); }
@@ -74,12 +87,34 @@ class CUploadWizardFrame : public COXEditorUploadWizardFrame {
   void Discover();
   void ChooseFileAndStart();
   void Finish();
+  // "Fast transfer" is shown on the file page and during the transfer, and
+  // can be changed on the file page alone.
+  void ShowFastTransferBox();
+  void StartFastTransfer();
+  // A tick of a fast transfer: the blocks acknowledged since the last one,
+  // then, once the thread has ended, its result.
+  void FastTransferStep();
+  void ShowBlockLines(int32_t blocksDone);
+  void EndFastTransfer(const TransferOutcome& outcome);
+  void StopFastTransfer();
+
+  // What the fast transfer's thread hands to the window.
+  struct FastProgress {
+    std::mutex mutex;
+    int32_t blocksDone = 0;
+    bool finished = false;
+    TransferOutcome outcome;
+  };
 
   int32_t step_ = kStepWelcome;
   BootLoaderLink link_;
   BootLoaderInfo info_;
   std::function<void()> transferStarted_;
   std::unique_ptr<FirmwareImage> image_;  // 128 KiB: kept off the stack and out of the frame
+  FastProgress fastProgress_;
+  int32_t blocksShown_ = 0;  // "Transferring block" lines shown by a fast transfer
+  std::atomic<bool> stopFast_{false};
+  std::thread worker_;  // the fast transfer; it alone uses link_ and image_ while it runs
 };
 
 }  // namespace ostrix

@@ -2,10 +2,14 @@
 // its transfer step, against the emulated boot loader.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/config.h>
 #include <wx/filedlg.h>
 
 #include "firmware/upload_wizard.h"
@@ -15,6 +19,7 @@
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
+#include "ui/settings_store.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;
@@ -108,6 +113,24 @@ class Wizard : public ::testing::Test {
   }
   void ChooseFile(const std::string& path) {
     wxTEST_DIALOG(Next(), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)));
+  }
+  // Checks or clears "Fast transfer" as a click does.
+  void SetFastTransfer(bool on) {
+    wxCheckBox* box = wizard->FastTransferBox();
+    box->SetValue(on);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
+  }
+  // Ticks as the main window's timer does until the transfer has ended.
+  bool TickUntilEnded(int ms) {
+    return test::PumpUntil(
+        [&] {
+          wizard->TransferStep();
+          return wizard->WizardStep() != 4;
+        },
+        ms);
   }
   // Codes of the requests the boot loader got since the last clear.
   std::vector<uint8_t> Codes() {
@@ -396,6 +419,195 @@ TEST_F(Wizard, FullSizeImage) {
   EXPECT_EQ(state.announcedLength, 131072u);
   EXPECT_EQ(state.Image(), file);
   EXPECT_TRUE(state.started);
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialog as wxExpectModal<wxFileDialog> answers it, noting the
+// folder it starts in.
+class ExpectFileDialogIn : public wxExpectModalBase<wxFileDialog, ExpectFileDialogIn> {
+ public:
+  ExpectFileDialogIn(const wxString& path, wxString& startFolder)
+      : path_(path), startFolder_(startFolder) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    startFolder_ = dialog->GetDirectory();
+    dialog->SetPath(path_);
+    return wxID_OK;
+  }
+
+ private:
+  wxString path_;
+  wxString& startFolder_;
+};
+
+// The window's rectangles of the text area and the two buttons.
+std::vector<wxRect> ControlRects(CUploadWizardFrame* w) {
+  return {w->TextArea()->GetRect(), w->BackButton()->GetRect(), w->NextButton()->GetRect()};
+}
+
+TEST_F(Wizard, FastTransferBoxSitsBelowTheButtonsOnTheFilePage) {
+  wxCheckBox* box = wizard->FastTransferBox();
+  EXPECT_EQ(box->GetLabel(),
+            "Fast transfer (send each block as soon as the boot loader acknowledges the previous "
+            "one)");
+  EXPECT_FALSE(box->GetValue()) << "off at first";
+  EXPECT_FALSE(box->IsShown()) << "not on the welcome page";
+  const std::vector<wxRect> welcome = ControlRects(wizard);
+  EXPECT_GE(welcome[0].height, 200);
+  EXPECT_GE(welcome[0].width, 500);
+
+  StartBootLoader();
+  ToFileStep();
+  EXPECT_TRUE(box->IsShown());
+  EXPECT_TRUE(box->IsEnabled());
+  EXPECT_EQ(ControlRects(wizard), welcome) << "showing the box moves nothing";
+  const wxRect shown = box->GetRect();
+  const wxSize client = wizard->GetClientSize();
+  EXPECT_GE(shown.y, welcome[2].GetBottom()) << "below the buttons";
+  EXPECT_GE(shown.width, box->GetBestSize().x) << "label not cut off";
+  EXPECT_LE(shown.GetRight(), client.x);
+  EXPECT_LE(shown.GetBottom(), client.y);
+  test::ExpectSizeAtLeastAndContentFits(wizard, wxSize(707, 283));
+}
+
+TEST_F(Wizard, FastTransferAndFirmwareFolderAreRemembered) {
+  StartBootLoader();
+  ToFileStep();
+  SetFastTransfer(true);
+  EXPECT_TRUE(ReadFastTransfer(ProgramSettings()));
+  const std::string path = folder.Write("fw.ox5", test::Pattern(300));
+  wxString startFolder = "unset";
+  wxTEST_DIALOG(Next(), ExpectFileDialogIn(wxString::FromUTF8(path), startFolder));
+  EXPECT_EQ(startFolder, "") << "no folder stored yet";
+  ASSERT_TRUE(TickUntilEnded(10000));
+
+  // A later wizard, even after the program restarted, starts checked and
+  // in the folder of the last file.
+  SaveProgramSettings();
+  delete wxConfigBase::Set(nullptr);
+  NewWizard();
+  EXPECT_TRUE(wizard->FastTransferBox()->GetValue());
+  ToFileStep();
+  wxTEST_DIALOG(Next(), ExpectFileDialogIn(wxString::FromUTF8(path), startFolder));
+  EXPECT_EQ(startFolder, wxString::FromUTF8(folder.Path()));
+  ASSERT_TRUE(TickUntilEnded(10000));
+  SetFastTransfer(false);
+  EXPECT_FALSE(ReadFastTransfer(ProgramSettings()));
+}
+
+// Every block as soon as the one before it was acknowledged, on the
+// wizard's thread; the ticks show the paced transfer's lines and its end.
+TEST_F(Wizard, FastTransferWritesTheLargestImage) {
+  const auto file = test::Pattern(131072, 33);
+  const std::string path = folder.Write("max.ox5", file);
+  std::string lines;
+  for (int32_t offset = 0; offset < 131072; offset += 256)
+    lines += "Transferring block #" + std::to_string(offset) + "\n";
+  for (bool udp : {true, false}) {
+    SCOPED_TRACE(udp ? "udp" : "tcp");
+    emulator.Stop();
+    StartBootLoader([&](sim::BootLoaderConfig& b) { b.udp = udp; });
+    NewWizard();
+    ToFileStep();
+    ASSERT_EQ(wizard->Link().ViaUdp(), udp);
+    SetFastTransfer(true);
+    emulator.ClearRequests();
+    const auto start = std::chrono::steady_clock::now();
+    ChooseFile(path);
+    ASSERT_EQ(wizard->WizardStep(), 4);
+    EXPECT_TRUE(wizard->FastTransferRunning());
+    EXPECT_FALSE(wizard->FastTransferBox()->IsEnabled()) << "not changed during a transfer";
+    Next();  // does nothing during a transfer
+    EXPECT_EQ(wizard->WizardStep(), 4);
+    // Generous: far more than 512 acknowledgements on loopback take.
+    ASSERT_TRUE(TickUntilEnded(40 * 250));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("fast transfer of 131072 bytes over %s: %.3f s (with the 20 ms start pause)\n",
+                udp ? "UDP" : "TCP", seconds);
+    EXPECT_FALSE(wizard->FastTransferRunning());
+    EXPECT_EQ(Text(),
+              std::string(kFileChoice) + "Starting file transfer...\n\n" + lines + "\n" + kClosing);
+    EXPECT_FALSE(wizard->Link().TransferOpen());
+    const auto state = emulator.BootLoader();
+    EXPECT_EQ(state.announcedLength, 131072u);
+    EXPECT_EQ(state.Image(), file);
+    EXPECT_TRUE(state.started);
+    ASSERT_TRUE(emulator.WaitForRequests(514, 2000));  // length, 512 blocks, start
+    EXPECT_EQ(Codes().front(), 0x20);
+    EXPECT_EQ(Codes().back(), 0x08);
+  }
+}
+
+TEST_F(Wizard, FastTransferAbortsAtAnUnacknowledgedBlock) {
+  StartBootLoader([](sim::BootLoaderConfig& b) { b.silentAtOffset = 512; });
+  ToFileStep();
+  SetFastTransfer(true);
+  emulator.ClearRequests();
+  ChooseFile(folder.Write("fw.ox5", test::Pattern(1000)));
+  ASSERT_EQ(wizard->WizardStep(), 4);
+
+  int stepDuringMessage = -1;
+  // The resends of the silent block take at most six reply times of 250 ms.
+  wxTEST_DIALOG(ASSERT_TRUE(TickUntilEnded(6 * 250 * 4)),
+                ExpectMessageDuring("Communication error during transfer", "File transfer aborted",
+                                    MessageIcon::Warning, [&] {
+                                      stepDuringMessage = wizard->WizardStep();
+                                      wizard->TransferStep();  // a timer tick behind the box
+                                    }));
+  EXPECT_EQ(stepDuringMessage, 0);
+  EXPECT_EQ(Text(), std::string(kFileChoice) + "Starting file transfer...\n\n" +
+                        "Transferring block #0\nTransferring block #256\nTransferring block #512\n")
+      << "no success text";
+  EXPECT_FALSE(wizard->FastTransferRunning());
+  EXPECT_FALSE(wizard->Link().TransferOpen());
+  EXPECT_FALSE(emulator.BootLoader().started);
+  for (const Bytes& r : test::BootRequests(emulator, kBootAddress)) {
+    if (r[0] != 0x22) continue;
+    EXPECT_LE((uint32_t(r[1]) << 24) | (uint32_t(r[2]) << 16) | (uint32_t(r[3]) << 8) | r[4], 512u)
+        << "nothing is sent past the unacknowledged block";
+  }
+  EXPECT_EQ(Codes().front(), 0x20);
+  EXPECT_NE(Codes().back(), 0x08);
+  Next();
+  EXPECT_EQ(wizard->WizardStep(), 1);
+}
+
+TEST_F(Wizard, FastTransferWithAnUnansweredLengthLetsTheUserRetry) {
+  StartBootLoader([](sim::BootLoaderConfig& b) { b.answerLength = false; });
+  ToFileStep();
+  SetFastTransfer(true);
+  const std::string path = folder.Write("fw.ox5", test::Pattern(300));
+  ChooseFile(path);
+  wxTEST_DIALOG(
+      ASSERT_TRUE(TickUntilEnded(6 * 250 * 4)),
+      ExpectMessage("Communication occured with the Ostrix while trying to upload the firmware",
+                    "Firmware file loader", MessageIcon::Error));
+  EXPECT_EQ(wizard->WizardStep(), 3);
+  EXPECT_TRUE(wizard->FastTransferBox()->IsEnabled());
+  emulator.WithBootLoader(
+      [](sim::BootLoaderConfig& b, sim::BootLoaderState&) { b.answerLength = true; });
+  ChooseFile(path);
+  ASSERT_TRUE(TickUntilEnded(10000));
+  EXPECT_EQ(emulator.BootLoader().Image(), test::Pattern(300));
+}
+
+TEST_F(Wizard, ReplacedWizardStopsItsFastTransfer) {
+  StartBootLoader();
+  ToFileStep();
+  SetFastTransfer(true);
+  ChooseFile(folder.Write("max.ox5", test::Pattern(131072)));
+  wizard->AbortTransfer();
+  EXPECT_FALSE(wizard->FastTransferRunning());
+  EXPECT_EQ(wizard->WizardStep(), 0);
+  EXPECT_FALSE(wizard->Link().TransferOpen());
+  EXPECT_TRUE(
+      EndsWith(Text(), "\nFile transfer aborted: a new firmware upload wizard was opened.\n"))
+      << Text();
 }
 
 }  // namespace

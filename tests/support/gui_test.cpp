@@ -3,8 +3,11 @@
 #include <chrono>
 
 #include <wx/app.h>
+#include <wx/config.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -69,6 +72,32 @@ class UnexpectedDialogHook : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
+// Every test starts with an empty configuration folder of its own, so that
+// no test sees the choices another one left: the configuration in use is
+// dropped, and the next ProgramSettings() opens one in the new folder.
+class EmptyConfigPerTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    DropConfig();
+    folder_ = wxFileName::CreateTempFileName("ostrix-config-");
+    wxRemoveFile(folder_);
+    wxFileName::Mkdir(folder_, 0700);
+    wxSetEnv("XDG_CONFIG_HOME", folder_);
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    DropConfig();
+    if (!folder_.empty()) wxFileName::Rmdir(folder_, wxPATH_RMDIR_RECURSIVE);
+    folder_.clear();
+  }
+
+ private:
+  static void DropConfig() {
+    wxLogNull quiet;  // a folder a test removed is no reason for a message
+    delete wxConfigBase::Set(nullptr);
+  }
+  wxString folder_;
+};
+
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
@@ -84,6 +113,7 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new EmptyConfigPerTest);
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "cannot start wxWidgets (no display?)\n");

@@ -1,0 +1,262 @@
+// What the main window and the firmware wizard remember between sessions:
+// the choices come back after a restart, a first start shows the presets,
+// and a damaged configuration gives the defaults, value by value.  Every
+// test has an empty configuration folder of its own (tests/support).
+#include <fstream>
+#include <string>
+
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/sstream.h>
+#include <wx/utils.h>
+
+#include "app/main_frame.h"
+#include "firmware/upload_wizard.h"
+#include "protocol/box_table.h"
+#include "sim/box_emulator.h"
+#include "tests/firmware/test_files.h"
+#include "tests/support/bytes.h"
+#include "tests/support/gui_test.h"
+#include "ui/settings_store.h"
+
+using namespace ostrix;
+using namespace ostrix::test;
+
+namespace {
+
+std::string Value(wxTextCtrl* t) { return std::string(t->GetValue().utf8_str()); }
+
+std::string Address(wxTextCtrl* const (&boxes)[4]) {
+  return Value(boxes[0]) + "." + Value(boxes[1]) + "." + Value(boxes[2]) + "." + Value(boxes[3]);
+}
+
+std::string ConfigFile() {
+  wxString folder;
+  wxGetEnv("XDG_CONFIG_HOME", &folder);
+  return std::string(folder.utf8_str()) + "/Ostrix Editor.conf";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RememberedChoices : public ::testing::Test {
+ protected:
+  void SetUp() override { BoxTableCreate(); }
+  void TearDown() override {
+    CloseFrame();
+    emulator.Stop();
+    BoxTableDestroy();
+  }
+
+  // A new program: the configuration is read again from the disk.
+  void Restart() {
+    CloseFrame();
+    delete wxConfigBase::Set(nullptr);
+    frame = new COXEditorBaseFrame(nullptr);
+    frame->Show();
+    Pump(50);
+  }
+  void CloseFrame() {
+    if (frame) frame->Close(true);
+    frame = nullptr;
+    Pump(50);
+  }
+  void Menu(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(event);
+  }
+  static void SetOctets(wxTextCtrl* const (&boxes)[4], const char* a, const char* b, const char* c,
+                        const char* d) {
+    const char* v[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) boxes[i]->SetValue(v[i]);
+  }
+  void ExpectPresets() {
+    EXPECT_EQ(frame->ReplyTime(), 500);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(frame->m_replyTimeItems[i]->IsChecked(), i == 1);
+    ExpectScanPresets();
+    EXPECT_EQ(Address(frame->m_manual), "192.168.0.253");
+  }
+  void ExpectScanPresets() {
+    EXPECT_EQ(Address(frame->m_start), "192.168.0.100");
+    EXPECT_EQ(Address(frame->m_end), "192.168.0.200");
+  }
+
+  COXEditorBaseFrame* frame = nullptr;
+  sim::Emulator emulator;
+};
+
+TEST_F(RememberedChoices, FirstStartShowsThePresetsCentred) {
+  Restart();
+  ExpectPresets();
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  const wxPoint centre = frame->GetRect().GetPosition() + frame->GetSize() / 2;
+  EXPECT_NEAR(centre.x, screen.x + screen.width / 2, 2);
+  EXPECT_NEAR(centre.y, screen.y + screen.height / 2, 2);
+}
+
+TEST_F(RememberedChoices, ChoicesSurviveARestart) {
+  Restart();
+  const wxRect fresh = frame->GetRect();
+  Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s
+  SetOctets(frame->m_start, "127", "0", "19", "5");
+  frame->m_end[3]->SetValue("40");
+  SetOctets(frame->m_manual, "127", "0", "19", "7");
+  const wxRect moved(37, 41, fresh.width + 30, fresh.height + 20);
+  frame->SetSize(moved);
+  Pump(50);
+  ASSERT_EQ(frame->GetRect(), moved);
+
+  Restart();
+  EXPECT_EQ(frame->ReplyTime(), 2000);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(frame->m_replyTimeItems[i]->IsChecked(), i == 3);
+  EXPECT_EQ(Address(frame->m_start), "127.0.19.5");
+  EXPECT_EQ(Address(frame->m_end), "127.0.19.40");
+  EXPECT_EQ(Address(frame->m_manual), "127.0.19.7");
+  EXPECT_EQ(frame->GetRect(), moved);
+
+  CloseFrame();
+  const std::string stored = ReadFile(ConfigFile());
+  EXPECT_NE(stored.find("ReplyTime=2000"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("ScanStart=127.0.19.5"), std::string::npos) << stored;
+}
+
+// Each case spoils some values; those are replaced by their presets, and
+// the valid ones beside them are still taken.
+TEST_F(RememberedChoices, DamagedConfigurationGivesTheDefaults) {
+  Restart();
+  const wxRect fresh = frame->GetRect();
+  const std::string window = "[Window]\nX=" + std::to_string(fresh.x) +
+                             "\nY=" + std::to_string(fresh.y) +
+                             "\nWidth=" + std::to_string(fresh.width);
+  struct Case {
+    const char* name;
+    std::string text;
+    int replyTime;
+    const char* manual;
+    // clang-format off
+  } cases[] = {
+      {"garbage", std::string("\x01\xFF[[[=\n\0\n]]]garbage\n[Network\n", 25), 500, "192.168.0.253"},
+      {"out of range",
+       "[Network]\nReplyTime=300\nScanStart=256.1.1.1\nScanEnd=192.168.0.255\n"
+       "AddBoxAddress=garbage\n", 500, "192.168.0.253"},
+      {"not numbers", "[Network]\nReplyTime=fast\nScanStart=\nAddBoxAddress=1.2.3.4.5\n",
+       500, "192.168.0.253"},
+      {"valid beside damaged",
+       "junk line\n[Network]\nReplyTime=1000\nScanStart=300.0.0.1\nAddBoxAddress=127.0.19.9\n",
+       1000, "127.0.19.9"},
+      {"window smaller than the minimum", window + "\nHeight=" + std::to_string(fresh.height - 1) + "\n",
+       500, "192.168.0.253"},
+      {"window off every display", "[Window]\nX=100000\nY=100000\nWidth=" +
+       std::to_string(fresh.width) + "\nHeight=" + std::to_string(fresh.height) + "\n",
+       500, "192.168.0.253"},
+      {"window size not a number", window + "\nHeight=tall\n", 500, "192.168.0.253"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseFrame();
+    delete wxConfigBase::Set(nullptr);
+    std::ofstream(ConfigFile(), std::ios::binary | std::ios::trunc) << c.text;
+    Restart();
+    EXPECT_EQ(frame->ReplyTime(), c.replyTime);
+    ExpectScanPresets();
+    EXPECT_EQ(Address(frame->m_manual), c.manual);
+    EXPECT_EQ(frame->GetRect(), fresh) << "centred as at a first start";
+  }
+}
+
+// The place is taken when its top-left corner and its centre lie on a
+// display, and the window is no smaller than its minimum.
+TEST_F(RememberedChoices, WindowPlaceMustLieOnADisplay) {
+  const std::vector<wxRect> displays = {wxRect(0, 0, 1600, 1200), wxRect(1600, 0, 1280, 1024)};
+  const wxSize minimum(748, 633);
+  struct Case {
+    int x, y, width, height;
+    bool taken;
+    // clang-format off
+  } cases[] = {
+      {10, 20, 748, 633, true},
+      {1700, 100, 800, 700, true},     // on the second display
+      {1200, 100, 748, 633, true},     // across both: corner on one, centre on the other
+      {1600, 800, 748, 633, false},    // centre below the second display's bottom
+      {-5, 10, 748, 633, false},       // corner left of every display
+      {10, 20, 747, 633, false},       // narrower than the minimum
+      {10, 20, 748, 632, false},       // lower than the minimum
+      {3000, 10, 748, 633, false},     // right of every display
+      {10, 2147483000, 748, 633, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+    wxStringInputStream text(wxString::Format("[Window]\nX=%d\nY=%d\nWidth=%d\nHeight=%d\n", c.x,
+                                              c.y, c.width, c.height));
+    wxFileConfig config(text);
+    wxRect rect;
+    EXPECT_EQ(ReadWindowRect(config, minimum, displays, rect), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(rect, wxRect(c.x, c.y, c.width, c.height));
+    }
+  }
+}
+
+class ExpectTransferQuestion : public wxExpectModalBase<wxMessageDialog, ExpectTransferQuestion> {
+ public:
+  explicit ExpectTransferQuestion(int answer) : answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(),
+              "A firmware transfer is still running. Stopping it now can leave the Ostrix with a "
+              "half-written firmware that no longer starts.\n\nExit anyway?");
+    EXPECT_EQ(dialog->GetCaption(), "Firmware transfer running");
+    return answer_;
+  }
+
+ private:
+  int answer_;
+};
+
+// A fast transfer runs on the wizard's thread: closing the program asks
+// first all the same, and "Yes" stops it after its current block.
+TEST_F(RememberedChoices, ClosingDuringAFastTransferAsksFirst) {
+  sim::BootLoaderConfig bootLoader;
+  bootLoader.address = Loopback(0, 19, 253);
+  bootLoader.port = 61170;
+  bootLoader.faults[0x22] = {sim::FaultKind::Delay, 20};  // 512 blocks: about 10 s
+  ASSERT_TRUE(emulator.AddBootLoader(bootLoader));
+  ASSERT_TRUE(emulator.Start());
+  Restart();
+  frame->SetBootLoader(bootLoader.address, bootLoader.port);
+  Menu(ID_MENU_FIRMWARE_UPLOADER);
+  CUploadWizardFrame* wizard = frame->Wizard();
+  ASSERT_NE(wizard, nullptr);
+  wizard->Link().SetTiming(250, 20);
+  for (int page = 0; page < 3; ++page) Click(wizard->NextButton());
+  ASSERT_EQ(wizard->WizardStep(), 3);
+  wizard->FastTransferBox()->SetValue(true);
+  ScratchFolder folder;
+  const wxString path = wxString::FromUTF8(folder.Write("fw.ox5", Pattern(131072)));
+  wxTEST_DIALOG(Click(wizard->NextButton()), wxExpectModal<wxFileDialog>(path));
+  ASSERT_TRUE(wizard->FastTransferRunning());
+  ASSERT_TRUE(PumpUntil([&] { return emulator.BootLoader().blocks.size() >= 3; }, 2000));
+
+  wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_NO));
+  EXPECT_FALSE(frame->IsBeingDeleted());
+  EXPECT_TRUE(wizard->FastTransferRunning());
+  EXPECT_EQ(wizard->WizardStep(), 4);
+
+  wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_YES));
+  wxWindow* closed = frame;
+  frame = nullptr;
+  Pump(50);
+  EXPECT_EQ(wxTopLevelWindows.Find(closed), nullptr);
+  EXPECT_LT(emulator.BootLoader().blocks.size(), 512u);
+  EXPECT_FALSE(emulator.BootLoader().started);
+}
+
+}  // namespace
