@@ -85,6 +85,11 @@ build() {
   nice -n "${build_niceness:-0}" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
+if ! "$here/tests/support/netns-run.sh" --check; then
+  echo "(no network namespace allowed here: the socket tests share the machine's loopback and" \
+    "take turns through ctest resource locks; nothing else may use UDP port 61166 meanwhile)"
+fi
+
 begin "layers and formatting"
 echo "== include layers"
 "$here/scripts/check-layers.sh"
