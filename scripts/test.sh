@@ -153,11 +153,11 @@ echo "== normal build"
 begin "normal build"
 build_niceness=10 build default
 end "normal build"
+# When the builds were quick (warm caches), the two suites run at the same time.
+run_in_background "normal tests" "$logs/normal-tests.log" ctest --preset default -j "$jobs"
+normal_tests=$last_pid
 finish "asan tests" "$asan_tests" "$logs/asan-tests.log"
-begin "normal tests"
-echo "== normal tests"
-ctest --preset default -j "$jobs"
-end "normal tests"
+finish "normal tests" "$normal_tests" "$logs/normal-tests.log"
 echo "== Linux part done after $SECONDS s"
 
 if [ "$windows" != 0 ]; then
