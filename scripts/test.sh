@@ -61,7 +61,8 @@ trap stop_background EXIT
 run_in_background() {
   local name=$1 log=$2; shift 2
   begin "$name"
-  "$@" >"$log" 2>&1 &
+  # The stage ends when its command does, whenever the run waits for it.
+  { "$@" && rc=0 || rc=$?; echo "$SECONDS" >"$log.end"; exit $rc; } >"$log" 2>&1 &
   last_pid=$!
 }
 # finish NAME PID LOG: waits for a background stage, shows its output, stops on failure.
@@ -69,6 +70,10 @@ finish() {
   local name=$1 pid=$2 log=$3 rc=0
   wait "$pid" || rc=$?
   end "$name"
+  local i
+  for i in "${!names[@]}"; do
+    [ "${names[$i]}" = "$name" ] && [ -s "$log.end" ] && ends[$i]=$(cat "$log.end")
+  done
   echo "== $name"
   cat "$log"
   if [ $rc != 0 ]; then
