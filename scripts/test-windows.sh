@@ -100,17 +100,38 @@ stop_sim() {
 
 failed=0
 echo "== test programs under wine"
+# Every test program the Windows build makes: one missing from the build
+# fails the run, as does one that runs no test.
+expected_tests=(cli_rules_test firmware_image_test protocol_codec_test socket_smoke_test)
 start_sim --set "$here/tests/windows/boxes.set"
-while IFS= read -r exe; do
+mapfile -t built < <(find "$win/tests" -name '*_test.exe' | sort)
+for name in "${expected_tests[@]}"; do
+  printf '%s\n' "${built[@]}" | grep -q "/$name\.exe$" || {
+    echo "FAILED  $name: not built"
+    failed=1
+  }
+done
+for exe in "${built[@]}"; do
   name=$(basename "$exe" .exe)
+  case " ${expected_tests[*]} " in
+    *" $name "*) ;;
+    *) echo "(note: $name is built but not in the list of test programs)" ;;
+  esac
   if wine "$exe" >"$work/$name.log" 2>&1; then
-    echo "passed  $name ($(grep -o '[0-9]* tests\? from' "$work/$name.log" | head -n 1 | cut -d' ' -f1) tests)"
+    count=$(tr -d '\r' <"$work/$name.log" | grep -o '^\[==========\] [0-9]* tests\? from' | head -n 1 |
+      cut -d' ' -f2)
+    if [ "${count:-0}" -gt 0 ]; then
+      echo "passed  $name ($count tests)"
+    else
+      echo "FAILED  $name ran no test"
+      failed=1
+    fi
   else
     echo "FAILED  $name"
     tail -n 40 "$work/$name.log"
     failed=1
   fi
-done < <(find "$win/tests" -name '*_test.exe' | sort)
+done
 
 echo "== ostrixctl.exe against the demo set"
 start_sim

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes point down the layers and that the sources are
 # formatted as .clang-format says, builds and runs every test:
-#  1. the fuzz targets (clang, ASan/UBSan), each for a bounded time;
+#  1. the fuzz targets (clang, ASan/UBSan), side by side, each for a bounded time;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
 #  4. the whole suite in a normal build;
@@ -9,61 +9,168 @@
 #     the emulator (scripts/build-windows.sh, scripts/test-windows.sh).  The
 #     first run builds wxWidgets and GoogleTest for Windows into a cache
 #     folder, which takes a while; OSTRIX_WINDOWS=0 leaves this part out.
+# Each test runs on a loopback and, for GUI tests, a display of its own
+# (tests/support/netns-run.sh), so ctest runs them side by side.  Where a
+# stage's tests mostly wait on reply times, the next stage builds meanwhile
+# (at a lower priority); the Windows build runs from the start at the lowest
+# priority and takes what CPU time the Linux stages leave.  The end prints
+# each stage's time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
 
-# GUI tests need a display: start one when there is none.
-if [ -z "${DISPLAY:-}" ] && [ -z "${OSTRIX_UNDER_XVFB:-}" ]; then
-  export OSTRIX_UNDER_XVFB=1
-  exec xvfb-run -a -s '-screen 0 1600x1200x24' "$0" "$@"
-fi
-
 fuzz_seconds=${OSTRIX_FUZZ_SECONDS:-30}
+jobs=$(nproc)
+windows=${OSTRIX_WINDOWS:-1}
 cd "$here"
+logs="$here/build-logs"
+mkdir -p "$logs"
 
-# The four builds are the presets of CMakePresets.json.
+# Stage times: name, start and end (seconds since the start of the run).
+names=() starts=() ends=()
+begin() { names+=("$1"); starts+=("$SECONDS"); ends+=(""); }
+end() {
+  local i
+  for i in "${!names[@]}"; do [ "${names[$i]}" = "$1" ] && ends[$i]=$SECONDS; done
+  return 0
+}
+report() {
+  local total=$SECONDS i d
+  echo "== stage times (overlapping stages ran at the same time)"
+  for i in "${!names[@]}"; do
+    [ -n "${ends[$i]}" ] || continue
+    d=$((ends[i] - starts[i]))
+    printf '  %-28s %5d s  %3d %%  (from %d s to %d s)\n' "${names[$i]}" "$d" \
+      $((total > 0 ? 100 * d / total : 0)) "${starts[$i]}" "${ends[$i]}"
+  done
+  printf '  %-28s %5d s\n' "whole run" "$total"
+}
+
+# Jobs in the background, ended with their children, by PID, when the run stops early.
+end_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do end_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+stop_background() {
+  local pid
+  for pid in $(jobs -p); do end_tree "$pid"; done
+}
+trap stop_background EXIT
+# run_in_background NAME LOG COMMAND...: starts the stage; its PID in $last_pid.
+run_in_background() {
+  local name=$1 log=$2; shift 2
+  begin "$name"
+  # The stage ends when its command does, whenever the run waits for it.
+  { "$@" && rc=0 || rc=$?; echo "$SECONDS" >"$log.end"; exit $rc; } >"$log" 2>&1 &
+  last_pid=$!
+}
+# finish NAME PID LOG: waits for a background stage, shows its output, stops on failure.
+finish() {
+  local name=$1 pid=$2 log=$3 rc=0
+  wait "$pid" || rc=$?
+  end "$name"
+  local i
+  for i in "${!names[@]}"; do
+    [ "${names[$i]}" = "$name" ] && [ -s "$log.end" ] && ends[$i]=$(cat "$log.end")
+  done
+  echo "== $name"
+  cat "$log"
+  if [ $rc != 0 ]; then
+    echo "== $name FAILED (exit code $rc)"
+    report
+    exit $rc
+  fi
+}
+
+# The builds are the presets of CMakePresets.json.
 build() {
   local preset=$1; shift
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" "$@"
+  nice -n "${build_niceness:-0}" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
+if ! "$here/tests/support/netns-run.sh" --check; then
+  echo "(no network namespace allowed here: the socket tests share the machine's loopback and" \
+    "take turns through ctest resource locks; nothing else may use UDP port 61166 meanwhile)"
+fi
+
+begin "layers and formatting"
 echo "== include layers"
 "$here/scripts/check-layers.sh"
-
 echo "== formatting"
 "$here/scripts/check-format.sh"
+end "layers and formatting"
 
-echo "== fuzz targets (${fuzz_seconds} s each)"
-build fuzz
+# The Windows programs: built from the start, on whatever CPU time is left.
+if [ "$windows" != 0 ]; then
+  run_in_background "Windows build" "$logs/windows-build.log" \
+    nice -n 19 "$here/scripts/build-windows.sh"
+  windows_build=$last_pid
+fi
+
+echo "== fuzz targets"
+begin "fuzz build"
+build fuzz --target fuzz/all
+end "fuzz build"
+echo "== fuzz targets, side by side (${fuzz_seconds} s each)"
+begin "fuzz run"
+fuzzers=()
 for f in "$here"/build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
   corpus="$here/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
-  echo "-- $name"
   "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" "$here/fuzz/seeds/$name" \
-    >"$here/build-fuzz/$name.log" 2>&1 || { tail -n 40 "$here/build-fuzz/$name.log"; exit 1; }
+    >"$here/build-fuzz/$name.log" 2>&1 &
+  fuzzers+=("$name:$!")
 done
+fuzz_failed=0
+for entry in "${fuzzers[@]}"; do
+  name=${entry%%:*}
+  if wait "${entry#*:}"; then
+    echo "-- $name"
+  else
+    echo "-- $name FAILED"
+    tail -n 40 "$here/build-fuzz/$name.log"
+    fuzz_failed=1
+  fi
+done
+end "fuzz run"
+[ $fuzz_failed = 0 ] || { report; exit 1; }
 
-echo "== ThreadSanitizer: scan tests"
+echo "== ThreadSanitizer: scan tests (build)"
+begin "tsan build"
 build tsan --target scan_test fast_scan_test
-ctest --preset tsan
+end "tsan build"
+run_in_background "tsan tests" "$logs/tsan-tests.log" ctest --preset tsan -j "$jobs"
+tsan_tests=$last_pid
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-build asan
-ctest --preset asan
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer (build)"
+begin "asan build"
+build_niceness=10 build asan
+end "asan build"
+finish "tsan tests" "$tsan_tests" "$logs/tsan-tests.log"
+run_in_background "asan tests" "$logs/asan-tests.log" ctest --preset asan -j "$jobs"
+asan_tests=$last_pid
 
 echo "== normal build"
-build default
-ctest --preset default
+begin "normal build"
+build_niceness=10 build default
+end "normal build"
+# When the builds were quick (warm caches), the two suites run at the same time.
+run_in_background "normal tests" "$logs/normal-tests.log" ctest --preset default -j "$jobs"
+normal_tests=$last_pid
+finish "asan tests" "$asan_tests" "$logs/asan-tests.log"
+finish "normal tests" "$normal_tests" "$logs/normal-tests.log"
 echo "== Linux part done after $SECONDS s"
 
-if [ "${OSTRIX_WINDOWS:-1}" != 0 ]; then
-  echo "== Windows build"
-  "$here/scripts/build-windows.sh"
+if [ "$windows" != 0 ]; then
+  finish "Windows build" "$windows_build" "$logs/windows-build.log"
   echo "== Windows tests under wine"
+  begin "Windows tests"
   "$here/scripts/test-windows.sh"
+  end "Windows tests"
   echo "== Windows part done after $SECONDS s"
 fi
+report

@@ -12,5 +12,5 @@ if(TARGET ostrix_sim)
   target_link_libraries(tcp_editors_test PRIVATE ostrix_editors ostrix_sim ostrix_gui_test)
   add_test(NAME tcp_editors_test COMMAND tcp_editors_test)
   # Shares 127.0.0.40-71 with protocol_box_test.
-  set_tests_properties(tcp_editors_test PROPERTIES RESOURCE_LOCK loopback_0_40)
+  ostrix_network_lock(tcp_editors_test loopback_0_40)
 endif()

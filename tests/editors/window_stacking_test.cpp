@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,16 +45,28 @@ namespace {
 constexpr uint32_t kTimecodeBox = Loopback(0, 11, 60);
 constexpr uint32_t kNoBox = Loopback(0, 11, 61);  // nothing answers there
 constexpr unsigned kReplyTime = 250;
+// Every case's box comes after a few reply times at most; the window
+// manager activates a new box at once.  Generous bounds on both.
+constexpr auto kShowWithin = std::chrono::milliseconds(20 * kReplyTime);
+constexpr auto kActiveWithin = std::chrono::milliseconds(8 * kReplyTime);
+constexpr auto kCloseWithin = std::chrono::milliseconds(8 * kReplyTime);
+const char kMainTitle[] = "Stacking test main window";
 
 // Where two windows stand in the stacking order when the message box showed.
 struct Seen {
   bool box = false;
+  bool active = false;  // the window manager made the box the active window
   int boxIndex = -1, editorIndex = -1;
+  std::string others;  // titles of the windows closed when the box never showed
 };
 
 // Watches the display from a thread of its own while the modal box runs on
-// the window thread: when a window titled `boxTitle` is managed, notes its
-// place and that of `editorTitle`, then closes the box.
+// the window thread: when a window titled `boxTitle` is managed and the
+// window manager has activated it (done placing it), notes its place and
+// that of `editorTitle`, then closes the box.  When no such box shows in
+// time, it closes every window but the editor and the main window, so that
+// a modal box of another title ends too; when the window thread is still
+// held after that, the test program stops with a message instead of hanging.
 class BoxWatcher {
  public:
   BoxWatcher(std::string boxTitle, std::string editorTitle)
@@ -67,35 +81,58 @@ class BoxWatcher {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // Polls `done` every 20 ms until it holds, the window thread is through or `until` passed.
+  bool PollUntil(const std::function<bool()>& done, Clock::time_point until) {
+    for (;;) {
+      if (done()) return true;
+      if (stop_ || Clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   void Run() {
     Desktop x;
     if (!x.Open()) return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!stop_ && std::chrono::steady_clock::now() < end) {
+    XWindowId box = 0;
+    const bool shown = PollUntil(
+        [&] {
+          for (XWindowId w : x.Stacking()) {
+            if (x.Title(w) == boxTitle_) box = w;
+          }
+          return box != 0;
+        },
+        Clock::now() + kShowWithin);
+    if (shown) {
+      const bool active =
+          PollUntil([&] { return x.Active() == box; }, Clock::now() + kActiveWithin);
       const std::vector<XWindowId> order = x.Stacking();
-      XWindowId box = 0;
-      int boxIndex = -1, editorIndex = -1;
+      Seen seen;
+      seen.box = true;
+      seen.active = active;
       for (size_t i = 0; i < order.size(); ++i) {
-        const std::string title = x.Title(order[i]);
-        if (title == boxTitle_) box = order[i], boxIndex = static_cast<int>(i);
-        if (title == editorTitle_) editorIndex = static_cast<int>(i);
+        if (order[i] == box) seen.boxIndex = static_cast<int>(i);
+        if (x.Title(order[i]) == editorTitle_) seen.editorIndex = static_cast<int>(i);
       }
-      if (box) {
-        // The window manager may restack the new box a moment after it maps
-        // it: look again once things have settled, then close it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::vector<XWindowId> settled = x.Stacking();
-        boxIndex = editorIndex = -1;
-        for (size_t i = 0; i < settled.size(); ++i) {
-          const std::string title = x.Title(settled[i]);
-          if (settled[i] == box) boxIndex = static_cast<int>(i);
-          if (title == editorTitle_) editorIndex = static_cast<int>(i);
-        }
-        seen_ = {true, boxIndex, editorIndex};
-        x.Close(box);
-        return;
+      seen_ = seen;
+      x.Close(box);
+    } else if (!stop_) {
+      for (XWindowId w : x.Stacking()) {
+        const std::string title = x.Title(w);
+        if (title == editorTitle_ || title == kMainTitle) continue;
+        seen_.others += "'" + title + "' ";
+        x.Close(w);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!PollUntil([] { return false; }, Clock::now() + kCloseWithin)) {
+      if (stop_) return;
+      std::fprintf(stderr,
+                   "window_stacking_test: the window thread is still held %lld ms after "
+                   "the box '%s' was due; windows closed: %s\n",
+                   static_cast<long long>(kCloseWithin.count()), boxTitle_.c_str(),
+                   seen_.others.c_str());
+      std::_Exit(1);
     }
   }
 
@@ -140,11 +177,10 @@ class Stacking : public ::testing::Test {
     ASSERT_TRUE(test::PumpUntil([&] { return x_.ManagerRunning(); }, 10000))
         << "openbox did not take the display";
     // The main window, active, as when the user opens an editor from it.
-    main_ = new wxFrame(nullptr, wxID_ANY, "Stacking test main window", wxDefaultPosition,
-                        wxSize(600, 400));
+    main_ = new wxFrame(nullptr, wxID_ANY, kMainTitle, wxDefaultPosition, wxSize(600, 400));
     main_->Show();
     main_->Raise();
-    ASSERT_TRUE(test::PumpUntil([&] { return Managed("Stacking test main window"); }, 5000));
+    ASSERT_TRUE(test::PumpUntil([&] { return Managed(kMainTitle); }, 5000));
     test::PumpUntil([&] { return wxGetActiveWindow() == main_; }, 2000);
   }
 
@@ -213,7 +249,8 @@ TEST_F(Stacking, MessagesShowAboveTheWindowThatShowsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Seen seen = OpenAndWatch(c.boxTitle, c.editorTitle, [&] { c.open(main_); });
-    ASSERT_TRUE(seen.box) << "the message box never showed";
+    ASSERT_TRUE(seen.box) << "the message box never showed; windows closed: " << seen.others;
+    EXPECT_TRUE(seen.active) << "the window manager did not activate the message box";
     ASSERT_GE(seen.editorIndex, 0) << "the editor is not managed";
     EXPECT_GT(seen.boxIndex, seen.editorIndex) << "the message box is stacked under the editor";
   }

@@ -84,6 +84,12 @@ std::vector<XWindowId> Desktop::Stacking() {
   return Windows(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING");
 }
 
+XWindowId Desktop::Active() {
+  Display* d = D(display_);
+  const std::vector<XWindowId> active = Windows(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW");
+  return active.empty() ? 0 : active.front();
+}
+
 std::string Desktop::Title(XWindowId window) {
   Display* d = D(display_);
   const std::string title = Text(d, window, "_NET_WM_NAME", Intern(d, "UTF8_STRING"));

@@ -26,6 +26,8 @@ class Desktop {
   bool ManagerRunning();
   // Managed windows, bottom first (_NET_CLIENT_LIST_STACKING).
   std::vector<XWindowId> Stacking();
+  // The window the manager has made active (_NET_ACTIVE_WINDOW), 0 for none.
+  XWindowId Active();
   // _NET_WM_NAME, else WM_NAME.
   std::string Title(XWindowId window);
   // Asks the window manager to close the window, as its close box does.

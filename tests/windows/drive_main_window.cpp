@@ -2,9 +2,9 @@
 // only, as a user would with the mouse and keyboard (scripts/test-windows.sh
 // runs it under wine):
 //   drive_main_window scan A.B.C.D LAST BOXES  types the range into "Scan
-//       network", presses the button, waits until the tree holds BOXES boxes
-//       under its root and stays so, selects the first one and prints the main window's
-//       rectangle on the screen: "X Y WIDTH HEIGHT".
+//       network", presses the button, waits until the tree holds exactly BOXES
+//       boxes under its root and stays so, selects the first one and prints the
+//       main window's rectangle on the screen: "X Y WIDTH HEIGHT".
 //   drive_main_window close                    closes the main window.
 // Exit code 0 when done, 1 when the window or its controls are not found or
 // the boxes do not come within a minute.
@@ -111,7 +111,8 @@ int Scan(HWND frame, const std::string& start, const std::string& last, int boxe
   SendMessageA(GetParent(c.scan), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c.scan), BN_CLICKED),
                reinterpret_cast<LPARAM>(c.scan));
 
-  // Done when the tree holds the boxes and no more come for two seconds.
+  // Done when the tree holds at least the boxes and no more come for two
+  // seconds; then it must hold exactly that many (a box listed twice fails).
   int seen = -1, steady = 0;
   for (int i = 0; i < 600 && !(seen >= boxes && steady >= 20); ++i) {
     Sleep(100);
@@ -119,7 +120,7 @@ int Scan(HWND frame, const std::string& start, const std::string& last, int boxe
     steady = now == seen ? steady + 1 : 0;
     seen = now;
   }
-  if (seen < boxes) {
+  if (seen != boxes) {
     std::fprintf(stderr, "drive_main_window: %d boxes in the tree, not %d\n", seen, boxes);
     return 1;
   }

@@ -128,10 +128,12 @@ TEST(SocketSmoke, UdpCommandsReadBackWhatWasWritten) {
   CloseSocket(s);
 }
 
-// A datagram to a port where nobody listens comes back as "port
-// unreachable"; Windows reports that on the next receive of the socket (wine
-// and POSIX do not).  The reply of the box asked afterwards is still taken.
-TEST(SocketSmoke, UnreachableReportIsNoReply) {
+// A datagram to a port where nobody listens does not spoil the socket: the
+// reply of the box asked afterwards is taken.  (Windows itself would report
+// the first datagram as "port unreachable" on the next receive, which the
+// socket layer skips; wine, like POSIX, reports nothing, so that path cannot
+// run here and this test does not claim it.)
+TEST(SocketSmoke, ReplyAfterADatagramToNobodyIsTaken) {
   int s = -1;
   ASSERT_TRUE(OpenUdp(s, kCommandPort, false));
   const uint8_t probe[] = {0xFF, 0xFF, 0x45, 0x44, kIdentifyRequest};
