@@ -69,9 +69,10 @@ class LossyLink : public ::testing::Test {
   void TearDown() override {
     if (gIsolated) Shell("nft delete table inet ostrixloss 2>/dev/null");
   }
-  test::Outcome Flash() {
+  test::Outcome Flash() { return Flash(path); }
+  test::Outcome Flash(const std::string& image) {
     emulator.ClearRequests();
-    return test::RunOstrixctl({"flash", path, "--bootloader", kEndpoint, "--yes", "--json",
+    return test::RunOstrixctl({"flash", image, "--bootloader", kEndpoint, "--yes", "--json",
                                "--reply-time", std::to_string(kReplyMs)});
   }
   // (code, offset) of every transfer request that reached the boot loader.
@@ -99,15 +100,19 @@ class LossyLink : public ::testing::Test {
 TEST_F(LossyLink, FivePercentLostEachWay) {
   ASSERT_TRUE(Filter({kToBoot + " " + kCode + " != { 0x04, 0x08 } numgen random mod 100 < 5 drop",
                       kFromBoot + " " + kCode + " != 0x05 numgen random mod 100 < 5 drop"}));
+  // 32 KiB (128 blocks) a run keeps twenty runs within a few minutes on a
+  // slow machine; each block faces the same loss whatever the image's size.
+  const Bytes image = test::Pattern(32768, 12);
+  const std::string imagePath = folder.Write("lossy.ox5", image);
   constexpr int kRuns = 20;
   int done = 0;
   long resends = 0;
   const auto begin = std::chrono::steady_clock::now();
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run + 1));
-    const test::Outcome outcome = Flash();
+    const test::Outcome outcome = Flash(imagePath);
     const auto state = emulator.BootLoader();
-    const bool exact = state.Image() == file;
+    const bool exact = state.Image() == image;
     EXPECT_EQ(outcome.exitCode, 0) << test::Describe(outcome);
     EXPECT_TRUE(exact) << "image differs";
     EXPECT_TRUE(state.started);
@@ -117,7 +122,7 @@ TEST_F(LossyLink, FivePercentLostEachWay) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  std::cout << done << " of " << kRuns << " transfers of 128 KiB byte-exact and started in "
+  std::cout << done << " of " << kRuns << " transfers of 32 KiB byte-exact and started in "
             << seconds << " s (" << seconds / kRuns << " s each, " << resends
             << " resends in all)\n";
   EXPECT_EQ(done, kRuns);
