@@ -67,7 +67,8 @@ bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last, std::s
     if ((first & 0xFFu) == 0) ++first;
     if ((last & 0xFFu) == 0xFFu && last > first) --last;
     if (first > last || (last & 0xFFu) == 0xFFu) {
-      error = "the range " + quoted + " holds no address a box can have (a last octet of 0 or "
+      error = "the range " + quoted +
+              " holds no address a box can have (a last octet of 0 or "
               "255 is left out)";
       return false;
     }

@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
       "  ostrixctl diff demo                     what changed since the backup\n"
       "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
       "\n"
-      "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused "
-      "(nothing sent), 4 a write failed.\n"
+      "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused\n"
+      "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"
+      "done, others not, each named), 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
   RegisterScanCommand(app, context);
