@@ -237,5 +237,18 @@ TEST_F(CliTest, AnInterruptedBackupKeepsWhatItRead) {
   }
 }
 
+TEST(CommandLine, AWordThatIsNoCommandIsNamed) {
+  const Outcome bogus = RunOstrixctl({"bogus"});
+  EXPECT_EQ(bogus.exitCode, 1) << Describe(bogus);
+  EXPECT_EQ(bogus.err,
+            "ostrixctl: unknown command 'bogus'; 'ostrixctl --help' lists the commands\n");
+  const Outcome help = RunOstrixctl({"help"});
+  EXPECT_EQ(help.exitCode, 0) << Describe(help);
+  EXPECT_TRUE(Contains(help.out, "Usage: ostrixctl [OPTIONS] SUBCOMMAND")) << help.out;
+  const Outcome version = RunOstrixctl({"--version"});
+  EXPECT_EQ(version.exitCode, 0) << Describe(version);
+  EXPECT_EQ(version.out.rfind("ostrixctl ", 0), 0u) << version.out;
+}
+
 }  // namespace
 }  // namespace ostrix::test
