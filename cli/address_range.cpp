@@ -62,9 +62,15 @@ bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last, std::s
     const uint32_t size = prefix == 32 ? 1u : (1u << (32 - prefix));
     first = base & ~(size - 1);
     last = first + (size - 1);
-    if (size >= 4) {  // network and broadcast addresses hold no box
-      ++first;
-      --last;
+    // A last octet of 0 or 255 is no box's address (the window refuses it
+    // too); every other address of the prefix is looked at.
+    if ((first & 0xFFu) == 0) ++first;
+    if ((last & 0xFFu) == 0xFFu && last > first) --last;
+    if (first > last || (last & 0xFFu) == 0xFFu) {
+      error = "the range " + quoted +
+              " holds no address a box can have (a last octet of 0 or "
+              "255 is left out)";
+      return false;
     }
     return true;
   }

@@ -3,6 +3,7 @@
 // and compared with the boxes as they are now.
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,7 @@ std::string FileOfMac(const std::string& mac) {
 // One box of a backup: its index entry and its document.
 struct SavedBox {
   std::string mac, address, file, typeName;
+  std::string failed;  // why the backup holds no document of this box ("": it does)
   Json document;
   BoxSettings settings;
 };
@@ -74,14 +76,21 @@ int LoadBackup(Context& context, const std::string& directory, Backup& backup) {
   backup.range = index.value("range", "");
   for (const Json& entry : index["boxes"]) {
     SavedBox saved;
+    const bool failed =
+        entry.is_object() && entry.contains("failed") && entry["failed"].is_string();
     if (!entry.is_object() || !entry.contains("mac") || !entry["mac"].is_string() ||
-        !entry.contains("file") || !entry["file"].is_string()) {
+        (!failed && (!entry.contains("file") || !entry["file"].is_string()))) {
       return Fail(context, kExitUsage, indexPath + ": an entry without \"mac\" and \"file\"");
     }
     saved.mac = entry["mac"].get<std::string>();
-    saved.file = entry["file"].get<std::string>();
     saved.address = entry.value("address", "");
     saved.typeName = entry.value("typeName", "");
+    if (failed) {
+      saved.failed = entry["failed"].get<std::string>();
+      backup.boxes.push_back(std::move(saved));
+      continue;
+    }
+    saved.file = entry["file"].get<std::string>();
     const std::string path = JoinPath(directory, saved.file);
     if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
     if (!ParseDocument(text, saved.document, documentError) ||
@@ -113,68 +122,147 @@ std::map<std::string, BoxRecord> ByMac(const std::vector<BoxRecord>& boxes) {
 
 // --- backup ----------------------------------------------------------------------
 
-int RunBackup(Context& context, const std::string& rangeText, const std::string& directory) {
-  uint32_t first = 0, last = 0;
-  std::string error;
-  if (!ParseRange(rangeText, first, last, error)) return Fail(context, kExitUsage, error);
-  if (!MakeDirectory(directory, error)) return Fail(context, kExitWriteFailed, error);
-  const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
-  if (boxes.empty()) {
-    return Fail(context, kExitNoAnswer, "no box answered in " + RangeText(first, last));
-  }
-  int code = kExitDone;
-  Json entries = Json::array();
+// One box found by a backup: its document, or why there is none.
+struct BackupEntry {
+  std::string mac, address, file, failed;
+  int type = 0;
+  Json document;
+};
+
+Json IndexEntry(const BackupEntry& e) {
+  Json j = {
+      {"mac", e.mac}, {"address", e.address}, {"type", e.type}, {"typeName", AppTypeName(e.type)}};
+  if (e.failed.empty())
+    j["file"] = e.file;
+  else
+    j["failed"] = e.failed;
+  return j;
+}
+
+// Reads each box in turn, until all are read or a stop is asked for.  A box
+// that cannot be read is an entry with the reason, said on stderr too.
+std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRecord>& boxes) {
+  std::vector<BackupEntry> entries;
   std::set<std::string> macs;
-  TextTable table({"MAC", "ADDRESS", "TYPE", "FILE"});
   Progress progress(context, "backing up");
-  int done = 0;
   for (const BoxRecord& box : boxes) {
-    progress.Update(done++, static_cast<int>(boxes.size()));
-    const std::string address = AddressText(box.probedAddress), mac = MacText(box.mac);
-    if (!macs.insert(mac).second) {
+    if (StopAsked()) break;
+    progress.Update(static_cast<int>(entries.size()), static_cast<int>(boxes.size()));
+    BackupEntry e{MacText(box.mac), AddressText(box.probedAddress), "", "", box.appType, {}};
+    if (!macs.insert(e.mac).second) {
       Fail(context, kExitNoAnswer,
-           address + ": another box of this range has the MAC address " + mac +
+           e.address + ": another box of this range has the MAC address " + e.mac +
                "; it is not backed up (a restore finds boxes by MAC address)");
-      code = kExitNoAnswer;
       continue;
     }
     BoxSettings settings;
     std::vector<std::string> warnings;
-    const Outcome read = ReadBoxSettings(box, context.replyTime, settings, warnings);
-    for (const std::string& w : warnings) Warn(context, address + " " + OneLine(w));
-    if (!read.Ok()) {
-      Fail(context, kExitNoAnswer, address + " " + OneLine(read.text) + "; not backed up");
-      code = kExitNoAnswer;
-      continue;
+    e.failed = UnreadReason(box);
+    if (e.failed.empty()) {
+      const Outcome read = ReadBoxSettings(box, context.replyTime, settings, warnings);
+      if (!read.Ok()) e.failed = OneLine(read.text);
     }
-    const std::string file = FileOfMac(mac);
-    if (!WriteTextFile(JoinPath(directory, file), DocumentJson(box, settings).dump(2) + "\n",
-                       error)) {
+    for (const std::string& w : warnings) Warn(context, e.address + " " + OneLine(w));
+    if (e.failed.empty()) {
+      e.file = FileOfMac(e.mac);
+      e.document = DocumentJson(box, settings);
+    } else {
+      Fail(context, kExitNoAnswer, e.address + " " + e.failed + "; not backed up");
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// A box file of an older backup in `directory` that the new index would not
+// list (it would seem part of the new backup), or "".
+std::string StaleBoxFile(const std::string& directory, const std::vector<BackupEntry>& entries) {
+  std::set<std::string> files = {kIndexFile};
+  for (const BackupEntry& e : entries) files.insert(e.file);
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+    const std::string name = item.path().filename().string();
+    if (item.path().extension() == ".json" && !files.count(name)) return name;
+  }
+  return "";
+}
+
+int WriteBackup(Context& context, const std::string& directory, const std::string& range,
+                const std::vector<BackupEntry>& entries, Json& index) {
+  std::string error;
+  if (const std::string stale = StaleBoxFile(directory, entries); !stale.empty()) {
+    return Fail(context, kExitUsage,
+                directory + " holds " + stale +
+                    ", which this backup would not list; give a new or empty directory, or "
+                    "remove the older backup first; nothing was written");
+  }
+  if (!MakeDirectory(directory, error)) return Fail(context, kExitWriteFailed, error);
+  Json list = Json::array();
+  for (const BackupEntry& e : entries) {
+    if (e.failed.empty() &&
+        !WriteTextFile(JoinPath(directory, e.file), e.document.dump(2) + "\n", error)) {
       return Fail(context, kExitWriteFailed, error);
     }
-    entries.push_back({{"mac", mac},
-                       {"address", address},
-                       {"type", box.appType},
-                       {"typeName", AppTypeName(box.appType)},
-                       {"file", file}});
-    table.Add({mac, address, AppTypeName(box.appType), file});
+    list.push_back(IndexEntry(e));
   }
-  const Json index = {
-      {"format", kDocumentFormat}, {"range", RangeText(first, last)}, {"boxes", entries}};
+  index = {{"format", kDocumentFormat}, {"range", range}, {"boxes", list}};
   if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
     return Fail(context, kExitWriteFailed, error);
+  }
+  return kExitDone;
+}
+
+int RunBackup(Context& context, const std::string& rangeText, const std::string& directory) {
+  uint32_t first = 0, last = 0;
+  std::string error;
+  if (!ParseRange(rangeText, first, last, error)) return Fail(context, kExitUsage, error);
+  StopSignals signals;
+  const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
+  if (boxes.empty() && !StopAsked()) {
+    return Fail(context, kExitNoAnswer, "no box answered in " + RangeText(first, last));
+  }
+  const std::vector<BackupEntry> entries = ReadForBackup(context, boxes);
+  const bool interrupted = StopAsked();
+  Json index;
+  if (const int code = WriteBackup(context, directory, RangeText(first, last), entries, index)) {
+    return code;
+  }
+  size_t saved = 0;
+  TextTable table({"MAC", "ADDRESS", "TYPE", "FILE"});
+  for (const BackupEntry& e : entries) {
+    saved += e.failed.empty();
+    table.Add({e.mac, e.address, AppTypeName(e.type),
+               e.failed.empty() ? e.file : "(not backed up: see index.json)"});
   }
   if (context.json) {
     *context.out << index.dump(2) << "\n";
   } else {
     table.Print(*context.out);
-    *context.out << entries.size() << " box" << (entries.size() == 1 ? "" : "es")
-                 << " backed up in " << directory << "\n";
+    *context.out << saved << " box" << (saved == 1 ? "" : "es") << " backed up in " << directory
+                 << "\n";
   }
-  return code;
+  if (interrupted) {
+    return Fail(context, kExitInterrupted,
+                "interrupted: " + std::to_string(saved) + " of " + std::to_string(boxes.size()) +
+                    " boxes backed up (listed above and in index.json)");
+  }
+  if (saved == 0) return kExitNoAnswer;
+  return saved < boxes.size() ? kExitPartly : kExitDone;
 }
 
 // --- restore ---------------------------------------------------------------------
+
+// A box the backup could not read: "MAC (backed up at ADDR): no backup of
+// this box (why)".
+std::string NoBackupText(const SavedBox& saved) {
+  return saved.mac + " (at " + saved.address + " when backed up): no backup of this box (" +
+         saved.failed + ")";
+}
+
+size_t FailedEntries(const Backup& backup) {
+  return static_cast<size_t>(std::count_if(backup.boxes.begin(), backup.boxes.end(),
+                                           [](const SavedBox& b) { return !b.failed.empty(); }));
+}
 
 // The network values of a saved document, checked as 'net' checks them.
 bool SavedNetwork(const SavedBox& saved, const BoxRecord& box, NetworkValues& values,
@@ -222,6 +310,7 @@ struct RestoreResult {
   std::vector<std::string> written;
   std::string failure;
   bool ok = false;
+  bool started = false;  // false: a stop was asked for before this box
 };
 
 // Everything is checked before anything is sent: the boxes to write, or the
@@ -231,6 +320,10 @@ int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last
   const std::map<std::string, BoxRecord> found = ByMac(FindBoxes(context, first, last));
   int code = kExitDone;
   for (SavedBox& saved : backup.boxes) {
+    if (!saved.failed.empty()) {
+      Fail(context, kExitPartly, NoBackupText(saved));
+      continue;
+    }
     const auto it = found.find(saved.mac);
     if (it == found.end()) {
       Fail(context, kExitNoAnswer,
@@ -286,8 +379,9 @@ std::vector<RestoreResult> RestoreBoxes(Context& context, const std::vector<Rest
   Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
   std::atomic<size_t> next{0};
   auto worker = [&] {
-    for (size_t i = next++; i < jobs.size(); i = next++) {
+    for (size_t i = next++; i < jobs.size() && !StopAsked(); i = next++) {
       results[i] = RestoreBox(context, jobs[i], network);
+      results[i].started = true;
     }
   };
   std::vector<std::thread> threads;
@@ -310,6 +404,16 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
     const std::string where = address + " (" + job.saved->mac + ")";
     std::string list;
     for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
+    if (!r.started) {
+      results.push_back({{"mac", job.saved->mac},
+                         {"address", address},
+                         {"backupAddress", job.saved->address},
+                         {"written", Json::array()},
+                         {"ok", false},
+                         {"interrupted", true}});
+      table.Add({job.saved->mac, address, AppTypeName(job.box.appType), "(interrupted first)"});
+      continue;
+    }
     if (!r.ok) {
       Fail(context, kExitWriteFailed,
            where + " " + OneLine(r.failure) +
@@ -342,22 +446,33 @@ int RunRestore(Context& context, const std::string& directory, const std::string
   uint32_t first = 0, last = 0;
   if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
   std::vector<RestoreJob> jobs;
+  StopSignals signals;
   int code = CheckRestore(context, backup, first, last, network, jobs);
   if (code == kExitRefused) {
     *context.err << "ostrixctl: nothing was sent\n";
     return kExitRefused;
   }
-  const int written = ReportRestore(context, jobs, RestoreBoxes(context, jobs, network));
+  const std::vector<RestoreResult> results = RestoreBoxes(context, jobs, network);
+  const int written = ReportRestore(context, jobs, results);
+  if (StopAsked()) {
+    const size_t done = static_cast<size_t>(std::count_if(
+        results.begin(), results.end(), [](const RestoreResult& r) { return r.started; }));
+    return Fail(context, kExitInterrupted,
+                "interrupted: " + std::to_string(done) + " of " + std::to_string(jobs.size()) +
+                    " boxes written (listed above)");
+  }
   if (written != kExitDone) code = written;
   if (code == kExitDone && jobs.empty()) {
-    return Fail(context, kExitNoAnswer, "the backup in " + directory + " holds no box");
+    return Fail(context, kExitNoAnswer,
+                "the backup in " + directory + " holds no box it could write");
   }
+  if (code == kExitDone && FailedEntries(backup) > 0) code = kExitPartly;
   return code;
 }
 
 // --- diff ------------------------------------------------------------------------
 
-using Flat = std::map<std::string, std::string>;
+using Flat = std::map<std::string, Json>;
 
 void FlattenValue(const Json& v, const std::string& path, Flat& out) {
   if (v.is_object()) {
@@ -367,7 +482,7 @@ void FlattenValue(const Json& v, const std::string& path, Flat& out) {
       FlattenValue(v[i], path + "[" + std::to_string(i) + "]", out);
     }
   } else {
-    out[path] = v.dump();
+    out[path] = v;
   }
 }
 
@@ -407,7 +522,8 @@ Flat FlattenDocument(const Json& document) {
   return out;
 }
 
-// The values that differ between two documents: [{what, backup, now}].
+// The values that differ between two documents: [{what, backup, now}], a
+// value absent on one side given as null (in the text: "(none)").
 Json Changes(const Json& saved, const Json& now) {
   const Flat before = FlattenDocument(saved);
   const Flat after = FlattenDocument(now);
@@ -417,37 +533,67 @@ Json Changes(const Json& saved, const Json& now) {
   for (const auto& p : after) paths.insert(p.first);
   for (const std::string& path : paths) {
     const auto b = before.find(path), a = after.find(path);
-    const std::string was = b == before.end() ? "(none)" : b->second;
-    const std::string is = a == after.end() ? "(none)" : a->second;
-    if (was != is) changes.push_back({{"what", path}, {"backup", was}, {"now", is}});
+    const bool hadValue = b != before.end(), hasValue = a != after.end();
+    if (hadValue == hasValue && (!hadValue || b->second == a->second)) continue;
+    changes.push_back({{"what", path},
+                       {"backup", hadValue ? b->second : Json()},
+                       {"now", hasValue ? a->second : Json()}});
   }
   return changes;
 }
 
+std::string ValueText(const Json& value) { return value.is_null() ? "(none)" : value.dump(); }
+
+// How a diff went, box by box.
+struct DiffCounts {
+  size_t changed = 0, missing = 0, unread = 0, unsaved = 0, added = 0;
+  int code = kExitDone;  // a failure's code (2), or done
+};
+
+// One line of a box in the text: MAC, address and what became of it, in
+// columns whatever the box's fate.
+void BoxLine(Context& context, const std::string& mac, const std::string& address,
+             const std::string& what) {
+  *context.out << mac << "  " << address
+               << std::string(address.size() < 15 ? 15 - address.size() : 0, ' ') << "  " << what
+               << "\n";
+}
+
 // Compares one saved box with the box found now (null when none answered):
-// its result, its lines said, and whether it changed.
+// its result, its lines said.
 Json DiffBox(Context& context, const SavedBox& box, const BoxRecord* found, uint32_t first,
-             uint32_t last, int& code, size_t& changedBoxes) {
+             uint32_t last, DiffCounts& counts) {
   Json result = {{"mac", box.mac}, {"backupAddress", box.address}};
+  if (!box.failed.empty()) {
+    Fail(context, kExitPartly, NoBackupText(box));
+    ++counts.unsaved;
+    result["status"] = "no backup";
+    if (!context.json) BoxLine(context, box.mac, box.address, "no backup of this box");
+    return result;
+  }
   if (!found) {
     Fail(context, kExitNoAnswer,
          box.mac + " (backed up at " + box.address +
-             "): no box with this MAC address answered "
-             "in " +
-             RangeText(first, last));
-    code = kExitNoAnswer;
+             "): no box with this MAC address answered in " + RangeText(first, last));
+    counts.code = kExitNoAnswer;
+    ++counts.missing;
     result["status"] = "missing";
-    if (!context.json) *context.out << box.mac << "  " << box.address << "  missing\n";
+    if (!context.json) BoxLine(context, box.mac, box.address, "missing");
     return result;
   }
   const std::string address = AddressText(found->probedAddress);
   result["address"] = address;
   BoxSettings now;
   std::vector<std::string> warnings;
-  const Outcome read = ReadBoxSettings(*found, context.replyTime, now, warnings);
-  if (!read.Ok()) {
-    Fail(context, kExitNoAnswer, address + " " + OneLine(read.text));
-    code = kExitNoAnswer;
+  std::string unread = UnreadReason(*found);
+  if (unread.empty()) {
+    const Outcome read = ReadBoxSettings(*found, context.replyTime, now, warnings);
+    if (!read.Ok()) unread = OneLine(read.text);
+  }
+  if (!unread.empty()) {
+    Fail(context, kExitNoAnswer, address + " " + unread);
+    counts.code = kExitNoAnswer;
+    ++counts.unread;
     result["status"] = "unread";
     return result;
   }
@@ -455,15 +601,25 @@ Json DiffBox(Context& context, const SavedBox& box, const BoxRecord* found, uint
   result["status"] = changes.empty() ? "same" : "changed";
   result["changes"] = changes;
   if (changes.empty()) return result;
-  ++changedBoxes;
+  ++counts.changed;
   if (!context.json) {
-    *context.out << box.mac << "  " << address << "  " << AppTypeName(found->appType) << "\n";
+    BoxLine(context, box.mac, address, AppTypeName(found->appType));
     for (const Json& c : changes) {
-      *context.out << "  " << c["what"].get<std::string>() << ": " << c["backup"].get<std::string>()
-                   << " -> " << c["now"].get<std::string>() << "\n";
+      *context.out << "  " << c["what"].get<std::string>() << ": " << ValueText(c["backup"])
+                   << " -> " << ValueText(c["now"]) << "\n";
     }
   }
   return result;
+}
+
+std::string Count(size_t n, const char* what) { return std::to_string(n) + " " + what; }
+
+void PrintDiffSummary(Context& context, size_t saved, const DiffCounts& c) {
+  *context.out << saved << " box" << (saved == 1 ? "" : "es") << " in the backup, "
+               << Count(c.changed, "changed") << ", " << Count(c.missing, "missing");
+  if (c.unread) *context.out << ", " << Count(c.unread, "unread");
+  if (c.unsaved) *context.out << ", " << Count(c.unsaved, "without a backup");
+  *context.out << ", " << Count(c.added, "not in the backup") << "\n";
 }
 
 int RunDiff(Context& context, const std::string& directory, const std::string& rangeText) {
@@ -474,36 +630,36 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
   const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
   const std::map<std::string, BoxRecord> found = ByMac(boxes);
 
-  int code = kExitDone;
   Json results = Json::array();
   std::set<std::string> saved;
-  size_t changedBoxes = 0;
+  DiffCounts counts;
   Progress progress(context, "comparing");
   int done = 0;
   for (const SavedBox& box : backup.boxes) {
     progress.Update(done++, static_cast<int>(backup.boxes.size()));
     saved.insert(box.mac);
     const auto it = found.find(box.mac);
-    results.push_back(DiffBox(context, box, it == found.end() ? nullptr : &it->second, first, last,
-                              code, changedBoxes));
+    results.push_back(
+        DiffBox(context, box, it == found.end() ? nullptr : &it->second, first, last, counts));
   }
   for (const BoxRecord& box : boxes) {
     const std::string mac = MacText(box.mac);
     if (saved.count(mac)) continue;
     const std::string address = AddressText(box.probedAddress);
+    ++counts.added;
     results.push_back({{"mac", mac}, {"address", address}, {"status", "new"}});
     if (!context.json) {
-      *context.out << mac << "  " << address << "  " << AppTypeName(box.appType)
-                   << "  not in the backup\n";
+      BoxLine(context, mac, address, std::string(AppTypeName(box.appType)) + ": not in the backup");
     }
   }
   if (context.json) {
     *context.out << Json{{"boxes", results}}.dump(2) << "\n";
   } else {
-    *context.out << backup.boxes.size() << " box" << (backup.boxes.size() == 1 ? "" : "es")
-                 << " in the backup, " << changedBoxes << " changed\n";
+    PrintDiffSummary(context, backup.boxes.size(), counts);
   }
-  return code;
+  if (counts.code != kExitDone) return counts.code;
+  if (counts.changed || counts.added) return kExitDiffers;
+  return counts.unsaved ? kExitPartly : kExitDone;
 }
 
 // The options of the three commands.
@@ -534,9 +690,17 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
   AddBoxOptions(*backup, context);
   backup->footer(
       "Each box found is saved as <MAC address>.json (identity, network settings and every\n"
-      "parameter, as 'get' prints them) and listed in DIR/index.json with the range.\n"
-      "Exit codes: 0 every box saved, 1 usage, 2 no box answered or one could not be read,\n"
-      "4 a file could not be written.\n"
+      "parameter, as 'get' prints them) and listed in DIR/index.json with the range.  A box\n"
+      "that answers but cannot be read is listed there too, with \"failed\": the reason, and\n"
+      "'restore' and 'diff' say \"no backup of this box\" for it.\n"
+      "DIR is created when missing (nothing is created when no box answers).  An existing DIR\n"
+      "may hold no .json file besides index.json and the files this backup writes: a box file\n"
+      "of an older backup is refused, as it would seem part of the new one.\n"
+      "Ctrl+C, SIGTERM or SIGHUP stops after the box being read; the boxes read so far are\n"
+      "written, with index.json, and listed.\n"
+      "Exit codes: 0 every box saved, 1 usage (or DIR holds an older backup's box file),\n"
+      "2 no box answered or none could be read, 4 a file could not be written, 6 partly\n"
+      "done: some boxes saved, others not (each named), 130 interrupted.\n"
       "Example: ostrixctl backup 192.168.1.1-254 rental-stock");
   backup->callback([&context, backupOptions] {
     context.exitCode = RunBackup(context, backupOptions->range, backupOptions->directory);
@@ -554,9 +718,11 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
   restore->footer(
       "The boxes are looked for in RANGE and matched by MAC address, so a box whose address\n"
       "changed is still found.  Every document is checked first with the editors' rules; if\n"
-      "any value is refused, nothing is sent to any box.\n"
+      "any value is refused, nothing is sent to any box.  Ctrl+C, SIGTERM or SIGHUP stops\n"
+      "after the boxes being written; the boxes written are listed.\n"
       "Exit codes: 0 restored, 1 usage or unreadable backup, 2 a box did not answer,\n"
-      "3 a value was refused (nothing sent), 4 a write failed.\n"
+      "3 a value was refused (nothing sent), 4 a write failed, 6 partly done: the backup\n"
+      "holds no document of a box (its backup failed), 130 interrupted.\n"
       "Example: ostrixctl restore rental-stock 192.168.1.1-254");
   restore->callback([&context, restoreOptions] {
     context.exitCode = RunRestore(context, restoreOptions->directory, restoreOptions->range,
@@ -572,9 +738,11 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
   diff->footer(
       "Boxes are matched by MAC address.  One line per changed value: \"what: backup -> now\"\n"
       "(box.address, network.ip, dmx.universeOut, slot 2.timeoutMs, ...); boxes missing now or\n"
-      "not in the backup are listed too.\n"
-      "Exit codes: 0 compared (whether or not anything differs), 1 usage, 2 a box did not\n"
-      "answer or could not be read.");
+      "not in the backup are listed too.  With --json, values are JSON values (null: absent).\n"
+      "Exit codes (as 'git diff --exit-code'): 0 nothing differs, 1 usage, 2 a box did not\n"
+      "answer or could not be read, 5 something differs (a value, or a box not in the\n"
+      "backup), 6 nothing differs but the backup holds no document of a box (its backup\n"
+      "failed).");
   diff->callback([&context, diffOptions] {
     context.exitCode = RunDiff(context, diffOptions->directory, diffOptions->range);
   });

@@ -1,5 +1,6 @@
 #include "cli/cli_context.h"
 
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -82,6 +83,35 @@ void Progress::Run() {
   }
   *context_.err << "\r\033[K" << std::flush;
 }
+
+namespace {
+
+volatile std::sig_atomic_t gStopAsked = 0;
+void AskStop(int) { gStopAsked = 1; }
+
+#ifdef _WIN32
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#else
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+using Handler = void (*)(int);
+Handler gPreviousHandlers[kStopSignalCount] = {};
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  gStopAsked = 0;
+  for (size_t i = 0; i < kStopSignalCount; ++i) {
+    gPreviousHandlers[i] = std::signal(kStopSignals[i], AskStop);
+  }
+}
+
+StopSignals::~StopSignals() {
+  for (size_t i = 0; i < kStopSignalCount; ++i) std::signal(kStopSignals[i], gPreviousHandlers[i]);
+}
+
+bool StopAsked() { return gStopAsked != 0; }
 
 std::string MacText(const uint8_t (&mac)[6]) {
   char text[18];

@@ -28,10 +28,13 @@ namespace ostrix::cli {
 
 enum ExitCode : int {
   kExitDone = 0,
-  kExitUsage = 1,        // the command line or a document could not be understood
-  kExitNoAnswer = 2,     // no box answered, or a read failed
-  kExitRefused = 3,      // a value was refused; nothing was sent
-  kExitWriteFailed = 4,  // a write was not acknowledged
+  kExitUsage = 1,          // the command line or a document could not be understood
+  kExitNoAnswer = 2,       // no box answered, or a read failed
+  kExitRefused = 3,        // a value was refused; nothing was sent
+  kExitWriteFailed = 4,    // a write was not acknowledged
+  kExitDiffers = 5,        // diff: something differs (as git diff --exit-code)
+  kExitPartly = 6,         // partly done: some boxes were, others not (each named)
+  kExitInterrupted = 130,  // stopped by Ctrl+C, SIGTERM or SIGHUP
 };
 
 // Reply times a box may be given, in ms, as in the editor's menu.
@@ -76,6 +79,19 @@ class Progress {
   int done_ = 0, total_ = 0;
   std::thread thread_;
 };
+
+// While one lives: Ctrl+C, SIGTERM and SIGHUP (Ctrl+C and Ctrl+Break on
+// Windows) do not end the program but make StopAsked() true, so that a
+// command stops after the box it is at and says what it did.  The earlier
+// handlers come back when it goes.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+};
+bool StopAsked();
 
 // An editor's text on one line: its line breaks become " - ".
 std::string OneLine(const std::string& text);

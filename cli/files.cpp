@@ -27,6 +27,11 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
     text = in.str();
     return true;
   }
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    error = "can not read " + path + ": it is a folder, not a file";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = "can not read " + path + ": " + std::strerror(errno);

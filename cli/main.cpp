@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
       "line.",
       "ostrixctl"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("ostrixctl ") + OSTRIXCTL_VERSION,
+                       "Print the version and exit");
   app.footer(
       "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
       "  ostrixctl scan 127.0.0.100-130          list the boxes that answer\n"
@@ -29,8 +31,9 @@ int main(int argc, char** argv) {
       "  ostrixctl diff demo                     what changed since the backup\n"
       "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
       "\n"
-      "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused "
-      "(nothing sent), 4 a write failed.\n"
+      "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused\n"
+      "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"
+      "done, others not, each named), 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
   RegisterScanCommand(app, context);
@@ -40,6 +43,21 @@ int main(int argc, char** argv) {
   RegisterBackupCommands(app, context);
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
+
+  // "ostrixctl help" is "ostrixctl --help"; a word that is no command is
+  // named as such, rather than reported as a missing command.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    if (word == "help") {
+      *context.out << app.help();
+      return kExitDone;
+    }
+    const auto commands = app.get_subcommands([&word](CLI::App* c) { return c->check_name(word); });
+    if (commands.empty()) {
+      return Fail(context, kExitUsage,
+                  "unknown command '" + word + "'; 'ostrixctl --help' lists the commands");
+    }
+  }
 
   if (!ostrix::StartSocketLayer())
     return Fail(context, kExitNoAnswer, "the sockets could not be started");

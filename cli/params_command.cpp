@@ -34,6 +34,9 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
 int RunGet(Context& context, const std::string& addressText) {
   BoxRecord box;
   if (const int code = FindBox(context, addressText, box)) return code;
+  if (const std::string unread = UnreadReason(box); !unread.empty()) {
+    return Fail(context, kExitNoAnswer, addressText + ": " + unread);
+  }
   BoxSettings settings;
   std::vector<std::string> warnings;
   Outcome read;
@@ -178,7 +181,9 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
       "serial port, the timecode/MIDI configuration and node name, each RUD-AZER Izor port,\n"
       "each UMP endpoint -- whatever the box's type has.  The document (\"format\": 2) is\n"
       "described in docs/ostrixctl-json.md; 'ostrixctl set' writes it back.\n"
-      "Exit codes: 0 read, 1 bad address, 2 no box answered or a read failed.\n"
+      "Exit codes: 0 read, 1 bad address, 2 no box answered or a read failed (a box that\n"
+      "answers but not the application-information request has unknown settings: nothing\n"
+      "is printed).\n"
       "Example: ostrixctl get 192.168.1.20 > box.json");
   get->callback(
       [&context, getOptions] { context.exitCode = RunGet(context, getOptions->address); });

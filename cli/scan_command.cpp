@@ -58,6 +58,8 @@ void RegisterScanCommand(CLI::App& app, Context& context) {
   AddBoxOptions(*scan, context);
   scan->footer(
       "All addresses are asked at once, so a whole range takes about one reply time.\n"
+      "A CIDR range (a.b.c.d/24 to /32) is taken whole, except an address whose last octet\n"
+      "is 0 or 255 (no box has one): 10.0.0.96/28 is 10.0.0.96 to 10.0.0.111.\n"
       "Exit codes: 0 boxes found, 1 bad range, 2 no box answered.\n"
       "Example: ostrixctl scan 192.168.1.1-254 --json");
   scan->callback([&context, options] { context.exitCode = RunScan(context, options->range); });

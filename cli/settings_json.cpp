@@ -207,25 +207,28 @@ class Reader {
   }
 
   // Fails on a member nobody asked for: a misspelt key would otherwise be
-  // silently left out of what is written.
+  // silently left out of what is written.  An unknown key is named before a
+  // missing one, which is often the same key spelt right.
   bool Finish() {
-    if (!ok_) return false;
+    if (!object_.is_object()) return false;
     for (const auto& item : object_.items()) {
-      if (!seen_.count(item.key())) {
-        Fail(Path(item.key()), "unknown key");
-        return false;
-      }
+      if (seen_.count(item.key())) continue;
+      std::string what = "unknown key";
+      if (!missing_.empty()) what += " (" + Path(missing_) + " is missing)";
+      error_ = {Path(item.key()), what};
+      return false;
     }
-    return true;
+    return ok_;
   }
 
  private:
   bool Has(const char* key) const { return object_.is_object() && object_.contains(key); }
   const Json* Member(const char* key) {
-    if (!ok_) return nullptr;
     seen_.insert(key);
+    if (!ok_) return nullptr;
     const auto it = object_.find(key);
     if (it == object_.end()) {
+      missing_ = key;
       Fail(Path(key), "missing");
       return nullptr;
     }
@@ -241,6 +244,7 @@ class Reader {
   std::string where_;
   DocumentError& error_;
   std::set<std::string> seen_;
+  std::string missing_;  // the first key found missing
   bool ok_ = true;
 };
 
@@ -296,8 +300,53 @@ bool GroupOfKey(const std::string& key, int format, GroupNames& names) {
   return found;
 }
 
+namespace {
+
+// The keys a document may hold besides its groups, as 'get' and 'backup'
+// write them (formats 1 and 2 alike).
+// clang-format off
+const std::set<std::string> kDocumentKeys = {"format", "box", "parameters"};
+const std::set<std::string> kBoxKeys = {"address", "transport", "type", "typeName", "firmware",
+                                        "mac", "name", "ports", "network"};
+const std::set<std::string> kNetworkKeys = {"ip", "mask", "gateway", "tcpPort", "tcpMirrorPort",
+                                            "udpPort"};
+// clang-format on
+
+bool KnownKeys(const Json& object, const std::string& where, const std::set<std::string>& keys,
+               DocumentError& error) {
+  if (!object.is_object()) {
+    error = {where, "an object {...} is expected"};
+    return false;
+  }
+  for (const auto& item : object.items()) {
+    if (keys.count(item.key())) continue;
+    error = {where.empty() ? item.key() : where + "." + item.key(), "unknown key"};
+    return false;
+  }
+  return true;
+}
+
+// Everything of a document outside its groups: known keys, and a type that
+// is a number (it is compared with the box's).
+bool CheckDocumentFrame(const Json& document, DocumentError& error) {
+  if (!KnownKeys(document, "", kDocumentKeys, error)) return false;
+  const auto box = document.find("box");
+  if (box == document.end()) return true;
+  if (!KnownKeys(*box, "box", kBoxKeys, error)) return false;
+  const auto type = box->find("type");
+  if (type != box->end() && !type->is_number_integer()) {
+    error = {"box.type", "a whole number is expected, not " + type->dump()};
+    return false;
+  }
+  const auto network = box->find("network");
+  return network == box->end() || KnownKeys(*network, "box.network", kNetworkKeys, error);
+}
+
+}  // namespace
+
 bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& error) {
   s = BoxSettings{};
+  if (!CheckDocumentFrame(document, error)) return false;
   const auto found = document.find("parameters");
   if (found == document.end()) return true;
   const Json& parameters = *found;

@@ -39,7 +39,7 @@ std::set<Changed> Changes(const Json& diff) {
   std::set<Changed> changes;
   for (const Json& box : diff["boxes"]) {
     for (const Json& c : box.value("changes", Json::array())) {
-      changes.emplace(box["mac"], c["what"], c["backup"], c["now"]);
+      changes.emplace(box["mac"], c["what"], c["backup"].dump(), c["now"].dump());
     }
   }
   return changes;
@@ -91,13 +91,21 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
   ServeDemoSet();
   TempDirectory directory;
 
+  // The box that does not answer the application-information request (its
+  // type unknown) is listed as not backed up: the backup is partly done.
   const Outcome backup = Run({"backup", kRange, directory.path, "--json"});
-  ASSERT_EQ(backup.exitCode, 0) << Describe(backup);
+  ASSERT_EQ(backup.exitCode, 6) << Describe(backup);
   const Json index = backup.Json();
   ASSERT_EQ(index["boxes"].size(), 20u) << backup.out;
+  std::vector<std::string> failed;
   for (const Json& entry : index["boxes"]) {
+    if (entry.contains("failed")) {
+      failed.push_back(entry["address"]);
+      continue;
+    }
     EXPECT_TRUE(std::filesystem::exists(directory.path + "/" + entry["file"].get<std::string>()));
   }
+  EXPECT_EQ(failed, (std::vector<std::string>{"127.0.15.118"}));
 
   // Values changed on seven boxes, and the DMX node moved.
   const uint32_t midi = Demo(101), serial = Demo(102), rack8 = Demo(105), artnet = Demo(106),
@@ -115,7 +123,7 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
   MoveDmxTo(Demo(140));
 
   const Outcome diff = Run({"diff", directory.path, kRange, "--json"});
-  ASSERT_EQ(diff.exitCode, 0) << Describe(diff);
+  ASSERT_EQ(diff.exitCode, 5) << Describe(diff);
   const std::string dmxMac = MacOf(dmx_);
   EXPECT_EQ(
       Changes(diff.Json()),
@@ -132,7 +140,10 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
       << diff.out;
 
   const Outcome restore = Run({"restore", directory.path, kRange});
-  ASSERT_EQ(restore.exitCode, 0) << Describe(restore);
+  ASSERT_EQ(restore.exitCode, 6) << Describe(restore);  // .118 has no backup
+  EXPECT_NE(restore.err.find("(at 127.0.15.118 when backed up): no backup of this box"),
+            std::string::npos)
+      << restore.err;
   EXPECT_NE(restore.out.find("127.0.15.140 (was 127.0.15.100)"), std::string::npos) << restore.out;
 
   EXPECT_EQ(mover_->Box(Demo(140)).universeOut, 1);
@@ -145,7 +156,7 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
 
   // Only the address the box answers on is left different.
   const Outcome after = Run({"diff", directory.path, kRange, "--json"});
-  ASSERT_EQ(after.exitCode, 0) << Describe(after);
+  ASSERT_EQ(after.exitCode, 5) << Describe(after);
   EXPECT_EQ(Changes(after.Json()),
             (std::set<Changed>{{dmxMac, "box.address", "\"127.0.15.100\"", "\"127.0.15.140\""}}))
       << after.out;
@@ -306,7 +317,7 @@ TEST_F(BackupTest, AFormat1BackupRestoresAndComparesAsItDid) {
   // differs: only what the fixture leaves out of "box", and the slots'
   // modules (shown only, never written).
   const Outcome diff = Run({"diff", directory.path, "--json"});
-  ASSERT_EQ(diff.exitCode, 0) << Describe(diff);
+  ASSERT_EQ(diff.exitCode, 5) << Describe(diff);  // "box" differs, see below
   for (const Changed& c : Changes(diff.Json())) {
     const std::string& what = std::get<1>(c);
     const bool module = what.size() > 7 && what.compare(what.size() - 7, 7, ".module") == 0;

@@ -222,7 +222,7 @@ const Refused kRefused[] = {
     {"MisspeltKey", 1,
      R"({"format": 1, "parameters": {"dmx": {"protocol": "Art-Net", "universIn": 0,
          "universeOut": 1}}})",
-     "parameters.dmx.universeIn: missing", 1},
+     "parameters.dmx.universIn: unknown key (parameters.dmx.universeIn is missing)", 1},
     {"UnknownChoice", 1,
      R"({"format": 1, "parameters": {"dmx": {"protocol": "sACN", "universeIn": 0,
          "universeOut": 1}}})",

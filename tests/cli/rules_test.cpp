@@ -32,6 +32,12 @@ TEST(AddressRange, FormsAndLimits) {
       {"10.0.0.77/24", true, "10.0.0.1", "10.0.0.254"},  // network and broadcast left out
       {"10.0.0.9/31", true, "10.0.0.8", "10.0.0.9"},
       {"10.0.0.9/32", true, "10.0.0.9", "10.0.0.9"},
+      {"10.0.0.96/28", true, "10.0.0.96", "10.0.0.111"},  // every address of the prefix
+      {"10.0.0.2/30", true, "10.0.0.1", "10.0.0.3"},      // but a last octet of 0
+      {"10.0.0.250/30", true, "10.0.0.248", "10.0.0.251"},
+      {"10.0.0.254/31", true, "10.0.0.254", "10.0.0.254"},  // or 255
+      {"10.0.0.0/32", false, "", ""},
+      {"10.0.0.255/32", false, "", ""},
       {"10.0.0.0-10.0.0.255", true, "10.0.0.0", "10.0.0.255"},
       {"10.0.0.0/23", false, "", ""},              // larger than /24
       {"10.0.0.0-10.0.1.0", false, "", ""},        // 257 addresses
@@ -58,6 +64,10 @@ TEST(AddressRange, FormsAndLimits) {
   uint32_t first = 0, last = 0;
   cli::ParseRange("10.0.0.0/16", first, last, error);
   EXPECT_NE(error.find("larger than /24"), std::string::npos) << error;
+  cli::ParseRange("10.0.0.255/32", first, last, error);
+  EXPECT_EQ(error,
+            "the range '10.0.0.255/32' holds no address a box can have (a last octet of 0 or 255 "
+            "is left out)");
 }
 
 // One address: four decimal octets and nothing else, on every system.
@@ -305,6 +315,14 @@ TEST(Document, WhatIsWrongAndWhere) {
       {R"({"parameters": {}})", "format: missing; this program writes format 2 and reads formats 1, 2"},
       {R"([1, 2])", "the document is not a JSON object"},
       {R"({"format": 1, "parameters": {"dmxx": {}}})", "parameters.dmxx: unknown group"},
+      {R"({"format": 2, "paramters": {"dmx": {}}})", "paramters: unknown key"},
+      {R"({"format": 2, "box": {"typ": 7}, "parameters": {}})", "box.typ: unknown key"},
+      {R"({"format": 2, "box": {"type": "7"}})", "box.type: a whole number is expected, not \"7\""},
+      {R"({"format": 1, "box": {"network": {"ip": "127.0.0.1", "gatway": "127.0.0.1"}}})",
+       "box.network.gatway: unknown key"},
+      {R"({"format": 2, "parameters": {"dmx": {"protocol": "Art-Net", "univrseIn": 0,
+          "universeOut": 7}}})",
+       "parameters.dmx.univrseIn: unknown key (parameters.dmx.universeIn is missing)"},
       {R"({"format": 1, "parameters": {"dmx": {"protocol": "Ostrix", "universeIn": 1.5,
           "universeOut": 0}}})",
        "parameters.dmx.universeIn: a whole number is expected, not 1.5"},

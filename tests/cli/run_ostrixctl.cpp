@@ -78,12 +78,12 @@ void ExpectNoSanitizerReport(const std::string& output) {
 }
 
 Outcome RunOstrixctl(const std::vector<std::string>& arguments, const std::string& input,
-                     int limitSeconds) {
-  return RunProgram(OSTRIXCTL_PATH, arguments, input, limitSeconds);
+                     int limitSeconds, const WhileRunning& whileRunning) {
+  return RunProgram(OSTRIXCTL_PATH, arguments, input, limitSeconds, whileRunning);
 }
 
 Outcome RunProgram(const std::string& programPath, const std::vector<std::string>& arguments,
-                   const std::string& input, int limitSeconds) {
+                   const std::string& input, int limitSeconds, const WhileRunning& whileRunning) {
   Outcome outcome;
   TempFile in, out, err;
   if (in.fd < 0 || out.fd < 0 || err.fd < 0) return outcome;
@@ -113,6 +113,7 @@ Outcome RunProgram(const std::string& programPath, const std::vector<std::string
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  if (whileRunning) whileRunning(pid);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -7,6 +7,7 @@
 // kUbsanExitCode) rather than the 1 a usage error also gives.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,16 @@ struct Outcome {
 constexpr int kAsanExitCode = 86;
 constexpr int kUbsanExitCode = 87;
 
+// Called in the test once the child runs, with its PID (to signal it); it
+// returns before the child is waited for.
+using WhileRunning = std::function<void(int pid)>;
+
 Outcome RunOstrixctl(const std::vector<std::string>& arguments, const std::string& input = "",
-                     int limitSeconds = 120);
+                     int limitSeconds = 120, const WhileRunning& whileRunning = {});
 // The same for any program.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& input = "", int limitSeconds = 120);
+                   const std::string& input = "", int limitSeconds = 120,
+                   const WhileRunning& whileRunning = {});
 
 // This process's environment for a child, with the exit codes above added
 // to ASAN_OPTIONS and UBSAN_OPTIONS (after what they held, so that they
