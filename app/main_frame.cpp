@@ -22,6 +22,7 @@
 #include "protocol/network_commands.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
+#include "protocol/version.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/wx_text.h"
@@ -248,7 +249,7 @@ void COXEditorBaseFrame::OnStartOctet3(wxCommandEvent&) { MirrorStartOctet(2); }
 void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
   const wxVersionInfo wx = wxGetLibraryVersionInfo();
   wxString text;
-  text << wxString::Format("Ostrix Editor V%d.%d", 15, 2) << "\n"
+  text << wxString::Format("Ostrix Editor V%d.%d", kVersionMajor, kVersionMinor) << "\n"
        << "Written by the Ostrix Editor team"
        << "\n"
        << "\n"
