@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/icon.h>
-#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -29,6 +29,7 @@
 
 #include "resources/app_icon.xpm"
 #include "resources/tree_images.xpm"
+#include "resources/tree_images_hidpi.xpm"
 
 #include "editors/dmx_editor.h"
 #include "editors/io_artnet_editor.h"
@@ -80,6 +81,36 @@ const char* const kEndTransferQuestion =
     "half-written firmware that no longer starts.\n\nExit anyway?";
 const char* const kEndTransferCaption = "Firmware transfer running";
 
+namespace {
+
+// The tree's images in image-list order, each at 1x, 1.5x and 2x: the window
+// takes the size that fits the display's scale.
+wxVector<wxBitmapBundle> TreeImages() {
+  // clang-format off
+  const char* const* const xpms[][3] = {
+      {tree_box_xpm,          tree_box_24_xpm,          tree_box_32_xpm},
+      {tree_midi_xpm,         tree_midi_24_xpm,         tree_midi_32_xpm},
+      {tree_dmx_xpm,          tree_dmx_24_xpm,          tree_dmx_32_xpm},
+      {tree_serial_xpm,       tree_serial_24_xpm,       tree_serial_32_xpm},
+      {tree_tcpudp_xpm,       tree_tcpudp_24_xpm,       tree_tcpudp_32_xpm},
+      {tree_empty_slot_xpm,   tree_empty_slot_24_xpm,   tree_empty_slot_32_xpm},
+      {tree_digital_in_xpm,   tree_digital_in_24_xpm,   tree_digital_in_32_xpm},
+      {tree_digital_out_xpm,  tree_digital_out_24_xpm,  tree_digital_out_32_xpm},
+      {tree_analog_in_xpm,    tree_analog_in_24_xpm,    tree_analog_in_32_xpm},
+      {tree_analog_out_xpm,   tree_analog_out_24_xpm,   tree_analog_out_32_xpm},
+      {tree_network_xpm,      tree_network_24_xpm,      tree_network_32_xpm}};
+  // clang-format on
+  wxVector<wxBitmapBundle> bundles;
+  for (const auto& sizes : xpms) {
+    wxVector<wxBitmap> bitmaps;
+    for (const char* const* xpm : sizes) bitmaps.push_back(wxBitmap(xpm));
+    bundles.push_back(wxBitmapBundle::FromBitmaps(bitmaps));
+  }
+  return bundles;
+}
+
+}  // namespace
+
 COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFrame(parent) {
   ReadBootLoaderEndpoint(bootAddress, bootPort);
   SetIcon(wxIcon(ostrix_editor_xpm));
@@ -95,13 +126,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   serialPortEditor = new CSerialPortEditorFrame(this);
   umpEditor = new CLX60EditorFrame(this);
 
-  images = new wxImageList(16, 16, true, 11);
-  const char* const* const xpms[] = {tree_box_xpm,        tree_midi_xpm,        tree_dmx_xpm,
-                                     tree_serial_xpm,     tree_tcpudp_xpm,      tree_empty_slot_xpm,
-                                     tree_digital_in_xpm, tree_digital_out_xpm, tree_analog_in_xpm,
-                                     tree_analog_out_xpm, tree_network_xpm};
-  for (const char* const* xpm : xpms) images->Add(wxBitmap(xpm));
-  m_tree->AssignImageList(images);
+  m_tree->SetImages(TreeImages());
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
 
   wxMenu* network = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Network"));

@@ -1,6 +1,7 @@
 #include "monitors/dio_monitor.h"
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -9,10 +10,21 @@
 #include "monitors/monitor_common.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/results.h"
+#include "resources/lamp_hidpi.xpm"
 #include "resources/lamp_off.xpm"
 #include "resources/lamp_on.xpm"
 
 namespace ostrix {
+namespace {
+
+// A lamp at 1x, 1.5x and 2x; the dialog shows the size of the display's scale.
+wxBitmapBundle Lamp(const char* const* x1, const char* const* x15, const char* const* x2) {
+  wxVector<wxBitmap> bitmaps;
+  for (const char* const* xpm : {x1, x15, x2}) bitmaps.push_back(wxBitmap(xpm));
+  return wxBitmapBundle::FromBitmaps(bitmaps);
+}
+
+}  // namespace
 
 CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
                                wxWindowID id, const wxPoint& pos)
@@ -22,7 +34,8 @@ CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
   new wxStaticBox(this, wxID_ANY, wxEmptyString, wxPoint(5, 5), wxSize(330, 80));
   done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(220, 92), wxSize(75, 25));
 
-  const wxBitmap off(lamp_off_xpm), on(lamp_on_xpm);
+  const wxBitmapBundle off = Lamp(lamp_off_xpm, lamp_off_29_xpm, lamp_off_38_xpm);
+  const wxBitmapBundle on = Lamp(lamp_on_xpm, lamp_on_29_xpm, lamp_on_38_xpm);
   for (int c = 0; c < kSlotChannels; ++c) {
     const int x = 20 + 40 * c;
     offLamps_[c] = new wxStaticBitmap(this, wxID_ANY, off, wxPoint(x, 20), wxSize(19, 19));

@@ -113,7 +113,7 @@ check "PATH holds the folder" grep -q ';C:\\Program Files\\Ostrix Editor$' <<<"$
 expect_value "$settings" ReplyTime "REG_DWORD 0xfa"
 
 # 2. The installed programs: the version, found through the PATH, and a scan.
-got=$(wine cmd /c "ostrixctl --version" 2>&1 | tr -d '\r')
+got=$(wine cmd /c "ostrixctl --version" 2>&1 | tr -d '\r') || true
 check "ostrixctl --version through the PATH: $got" test "$got" = "ostrixctl $version"
 
 "$linux/sim/ostrix-sim" >"$work/sim.log" 2>&1 &
