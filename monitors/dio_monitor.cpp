@@ -28,22 +28,26 @@ wxBitmapBundle Lamp(const char* const* x1, const char* const* x15, const char* c
 
 CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
                                wxWindowID id, const wxPoint& pos)
-    : wxDialog(parent, id, title, pos, wxSize(357, 165), wxCAPTION | wxSYSTEM_MENU),
+    : wxDialog(parent, id, title, pos, wxWindow::FromDIP(wxSize(357, 165), parent),
+               wxCAPTION | wxSYSTEM_MENU),
       socket_(socket),
       slot_(slot) {
-  new wxStaticBox(this, wxID_ANY, wxEmptyString, wxPoint(5, 5), wxSize(330, 80));
-  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(220, 92), wxSize(75, 25));
+  new wxStaticBox(this, wxID_ANY, wxEmptyString, FromDIP(wxPoint(5, 5)), FromDIP(wxSize(330, 80)));
+  done_ =
+      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(220, 92)), FromDIP(wxSize(75, 25)));
 
   const wxBitmapBundle off = Lamp(lamp_off_xpm, lamp_off_29_xpm, lamp_off_38_xpm);
   const wxBitmapBundle on = Lamp(lamp_on_xpm, lamp_on_29_xpm, lamp_on_38_xpm);
   for (int c = 0; c < kSlotChannels; ++c) {
     const int x = 20 + 40 * c;
-    offLamps_[c] = new wxStaticBitmap(this, wxID_ANY, off, wxPoint(x, 20), wxSize(19, 19));
-    onLamps_[c] = new wxStaticBitmap(this, wxID_ANY, on, wxPoint(x, 20), wxSize(19, 19));
+    offLamps_[c] =
+        new wxStaticBitmap(this, wxID_ANY, off, FromDIP(wxPoint(x, 20)), FromDIP(wxSize(19, 19)));
+    onLamps_[c] =
+        new wxStaticBitmap(this, wxID_ANY, on, FromDIP(wxPoint(x, 20)), FromDIP(wxSize(19, 19)));
     onLamps_[c]->Hide();
     channelLabels_[c] =
-        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), wxPoint(x - 1, 50),
-                         wxSize(20, 25), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), FromDIP(wxPoint(x - 1, 50)),
+                         FromDIP(wxSize(20, 25)), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   }
 }
 
