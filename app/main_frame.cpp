@@ -7,6 +7,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -28,6 +29,7 @@
 #include "ui/wx_text.h"
 
 #include "resources/app_icon.xpm"
+#include "resources/app_icon_sizes.xpm"
 #include "resources/tree_images.xpm"
 #include "resources/tree_images_hidpi.xpm"
 
@@ -113,7 +115,12 @@ wxVector<wxBitmapBundle> TreeImages() {
 
 COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFrame(parent) {
   ReadBootLoaderEndpoint(bootAddress, bootPort);
-  SetIcon(wxIcon(ostrix_editor_xpm));
+  wxIconBundle icons;  // the system takes the size it shows
+  for (const char* const* xpm : {ostrix_editor_16_xpm, ostrix_editor_24_xpm, ostrix_editor_32_xpm,
+                                 ostrix_editor_48_xpm, ostrix_editor_64_xpm, ostrix_editor_xpm}) {
+    icons.AddIcon(wxIcon(xpm));
+  }
+  SetIcons(icons);
 
   ltcEditor = new CLTCEditorFrame(this);
   dmxEditor = new CDMXEditorFrame(this);

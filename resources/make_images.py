@@ -174,6 +174,16 @@ def icon():
     return cv
 
 
+def small_icon(px):
+    """The application icon drawn at px x px (16 to 64) for the window's icon set."""
+    cv = Canvas(16, "#F0F0F0", px / 16)
+    box_front(cv)
+    return cv
+
+
+ICON_SIZES = (16, 24, 32, 48, 64)
+
+
 def lamp(colour, scale):
     """The digital I/O lamp at 1.5x and 2x (the 19 x 19 one is lamp_on/off.xpm)."""
     cv = Canvas(19, "#F0F0F0", scale)
@@ -206,3 +216,7 @@ if __name__ == "__main__":
             f.write(lamp("#004040", scale).xpm(f"lamp_off_{px}"))
     with open("app_icon.xpm", "w") as f:
         f.write(icon().xpm("ostrix_editor"))
+    with open("app_icon_sizes.xpm", "w") as f:
+        f.write("/* The application icon at 16 to 64 pixels, beside the 128 one of app_icon.xpm. */\n")
+        for px in ICON_SIZES:
+            f.write(small_icon(px).xpm(f"ostrix_editor_{px}"))

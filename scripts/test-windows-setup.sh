@@ -10,10 +10,13 @@
 #  3. a silent uninstall removes the files, shortcuts, key and PATH entry and
 #     leaves the settings key;
 #  4. the firewall rules, which wine cannot apply, are checked as text in
-#     resources/windows/installer.nsi.
+#     resources/windows/installer.nsi;
+#  5. tests/windows/dpi_layout_check.exe at 96, 144 and 192 DPI: no control
+#     of any window cut; pictures of the main window at 100 % and 200 %
+#     (docs/main-window-windows-100.png and -200.png with --screenshot).
 # scripts/test-windows.sh calls it inside its network namespace and on its
 # display; alone it makes both itself:
-#   scripts/test-windows-setup.sh      (after scripts/build-windows.sh)
+#   scripts/test-windows-setup.sh [--screenshot]   (after scripts/build-windows.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 win=${OSTRIX_WINDOWS_BUILD:-$here/build-windows}
@@ -166,6 +169,31 @@ uninstall=$(sed -n '/^Section "Uninstall"/,/^SectionEnd/p' "$nsi")
 for rule in RULE_EDITOR RULE_CTL; do
   check "the uninstaller deletes \${$rule}" grep -qF \
     "advfirewall firewall delete rule name=\"\${$rule}\"" <<<"$uninstall"
+done
+
+# 5. Every window at 100 %, 150 % and 200 % (wine's DPI, LogPixels 96, 144,
+# 192): no control leaves its window or is smaller than its text needs.
+# Pictures of the main window at 100 % and 200 % (into docs/ with --screenshot).
+for dpi in 96 144 192; do
+  shots="$work/dpi-$dpi"
+  mkdir -p "$shots"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+  wineserver -w
+  if wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" >"$work/dpi-$dpi.log" 2>&1; then
+    pass "every window whole at $dpi DPI ($(grep -c ' whole ' "$work/dpi-$dpi.log") windows)"
+  else
+    fail "windows at $dpi DPI:"
+    tr -d '\r' <"$work/dpi-$dpi.log" | grep -v '^picture'
+  fi
+done
+for dpi in 96 192; do
+  percent=$((dpi * 100 / 96))
+  if [ -f "$work/dpi-$dpi/main-window.bmp" ]; then
+    convert "$work/dpi-$dpi/main-window.bmp" "$work/main-window-windows-$percent.png"
+    if [ "${1:-}" = "--screenshot" ]; then
+      cp "$work/main-window-windows-$percent.png" "$here/docs/"
+    fi
+  fi
 done
 
 if [ $failed = 0 ]; then echo "Windows setup tests: all passed"; else echo "Windows setup tests: FAILED"; fi

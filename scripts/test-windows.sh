@@ -178,6 +178,6 @@ else
   editor_pid=""
 fi
 stop_sim
-"$here/scripts/test-windows-setup.sh" || failed=1  # the setup program, in a prefix of its own
+"$here/scripts/test-windows-setup.sh" "$@" || failed=1  # the setup program, in a prefix of its own
 if [ $failed = 0 ]; then echo "Windows tests: all passed"; else echo "Windows tests: FAILED"; fi
 exit $failed
