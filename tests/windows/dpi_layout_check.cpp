@@ -117,6 +117,15 @@ void Picture(wxTopLevelWindow* window, const std::string& path) {
   if (bitmap.SaveFile(path, wxBITMAP_TYPE_BMP)) std::printf("picture %s\n", path.c_str());
 }
 
+// The monitors' level labels start at "0": checked with their widest text.
+void WidestLevels(wxWindow* window) {
+  for (wxWindow* w : window->GetChildren()) {
+    if (auto* label = wxDynamicCast(w, wxStaticText); label && label->GetLabel() == "0") {
+      label->SetLabel("255");
+    }
+  }
+}
+
 // Shows the window, checks it, pictures it (when asked) and hides it again.
 int Check(wxTopLevelWindow* window, const std::string& name, const std::string& shots) {
   window->Move(0, 0);
@@ -162,6 +171,7 @@ int Run(const std::string& shots) {
   };
   const char* const names[] = {"dmx-monitor", "dio-monitor", "aio-monitor", "upload-wizard"};
   for (int i = 0; i < 4; ++i) {
+    WidestLevels(others[i]);
     faults += Check(others[i], names[i], shots);
     others[i]->Destroy();
   }
