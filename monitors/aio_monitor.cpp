@@ -16,17 +16,17 @@ CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
                wxCAPTION | wxSYSTEM_MENU),
       socket_(socket),
       slot_(slot) {
-  SetClientSize(348, 240);
+  SetClientSize(FromDIP(wxSize(348, 240)));
   done_ =
       new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(30, 205)), FromDIP(wxSize(75, 25)));
   const long labelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
   for (int c = 0; c < kChannels; ++c) {
     const int x = 19 + 40 * c;
-    valueLabels_[c] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x, 150)),
-                                       FromDIP(wxSize(20, 20)), labelStyle);
+    valueLabels_[c] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 2, 150)),
+                                       FromDIP(wxSize(24, 20)), labelStyle);
     channelLabels_[c] =
-        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), FromDIP(wxPoint(x, 170)),
-                         FromDIP(wxSize(20, 25)), labelStyle);
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
+                         FromDIP(wxPoint(x - 2, 170)), FromDIP(wxSize(24, 25)), labelStyle);
   }
 
   Bind(wxEVT_PAINT, &CAIOMonitorDlg::OnPaint, this);

@@ -29,7 +29,7 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
     : wxDialog(parent, id, title, pos, wxWindow::FromDIP(wxSize(675, 240), parent),
                wxCAPTION | wxSYSTEM_MENU),
       socket_(socket) {
-  SetClientSize(670, 240);
+  SetClientSize(FromDIP(wxSize(670, 240)));
 
   done_ =
       new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(30, 205)), FromDIP(wxSize(75, 25)));
@@ -43,11 +43,11 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
 
   for (int i = 0; i < kDmxBlockChannels; ++i) {
     const int x = 19 + 40 * i;
-    levelLabels_[i] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x, 150)),
-                                       FromDIP(wxSize(20, 20)), kLabelStyle);
+    levelLabels_[i] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 2, 150)),
+                                       FromDIP(wxSize(24, 20)), kLabelStyle);
     channelLabels_[i] =
-        new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1), FromDIP(wxPoint(x, 170)),
-                         FromDIP(wxSize(20, 20)), kLabelStyle);
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1),
+                         FromDIP(wxPoint(x - 2, 170)), FromDIP(wxSize(24, 20)), kLabelStyle);
   }
 
   Bind(wxEVT_BUTTON, &CDMXMonitorDlg::OnPreviousBlock, this, kPreviousId);

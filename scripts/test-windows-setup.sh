@@ -148,7 +148,8 @@ wine "$folder/uninstall.exe" /S >"$work/uninstall.log" 2>&1
 wineserver -w
 check "uninstall removed the folder" test ! -e "$folder"
 check "uninstall removed the shortcuts" test ! -e "$menu" -a ! -e "$desktop"
-check "uninstall removed the key" test -z "$(wine reg query "$key" 2>/dev/null)"
+key_gone() { ! wine reg query "$key" >/dev/null 2>&1; }
+check "uninstall removed the key" key_gone
 check "uninstall took the folder off the PATH" \
   test -n "$(reg_value "$environment" Path)" -a -z "$(reg_value "$environment" Path | grep 'Ostrix Editor')"
 expect_value "$settings" ReplyTime "REG_DWORD 0xfa"
