@@ -128,8 +128,8 @@ done
 wine "$folder/ostrix-editor.exe" >"$work/editor.log" 2>&1 &
 editor_pid=$!
 driver="$win/tests/windows/drive_main_window.exe"
-check "installed ostrix-editor.exe scans the demo set (20 boxes)" \
-  wine "$driver" scan 127.0.0.100 130 20 >"$work/drive.log" 2>&1
+scan_demo_set() { wine "$driver" scan 127.0.0.100 130 20 >"$work/drive.log" 2>&1; }
+check "installed ostrix-editor.exe scans the demo set (20 boxes)" scan_demo_set
 wine "$driver" close >/dev/null 2>&1 || true
 for _ in $(seq 100); do
   kill -0 "$editor_pid" 2>/dev/null || break
@@ -175,27 +175,38 @@ done
 # 5. Every window at 100 %, 150 % and 200 % (wine's DPI, LogPixels 96, 144,
 # 192): no control leaves its window or is smaller than its text needs.
 # Pictures of the main window at 100 % and 200 % (into docs/ with --screenshot).
+percent() { echo $(($1 * 100 / 96)); }
 for dpi in 96 144 192; do
   shots="$work/dpi-$dpi"
+  log="$work/dpi-$dpi.log"
   mkdir -p "$shots"
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
   wineserver -w
-  if wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" >"$work/dpi-$dpi.log" 2>&1; then
-    pass "every window whole at $dpi DPI ($(grep -c ' whole ' "$work/dpi-$dpi.log") windows)"
+  wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" >"$log" 2>&1 &
+  check_pid=$!
+  # The main window waits to be photographed (the screen, as test-windows.sh does).
+  for _ in $(seq 600); do
+    grep -qs '^shot main-window' "$log" && break
+    kill -0 "$check_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if read -r _ _ x y w h < <(grep '^shot main-window' "$log" | tr -d '\r'); then
+    xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage \
+      "$work/main-window-windows-$(percent $dpi).png" || true
+  fi
+  touch "$shots/main-window.done"
+  if wait "$check_pid"; then
+    pass "every window whole at $dpi DPI ($(grep -c ' whole ' "$log") windows)"
   else
     fail "windows at $dpi DPI:"
-    tr -d '\r' <"$work/dpi-$dpi.log" | grep -v '^picture'
+    tr -d '\r' <"$log" | grep -v '^shot'
   fi
 done
-for dpi in 96 192; do
-  percent=$((dpi * 100 / 96))
-  if [ -f "$work/dpi-$dpi/main-window.bmp" ]; then
-    convert "$work/dpi-$dpi/main-window.bmp" "$work/main-window-windows-$percent.png"
-    if [ "${1:-}" = "--screenshot" ]; then
-      cp "$work/main-window-windows-$percent.png" "$here/docs/"
-    fi
-  fi
-done
+if [ "${1:-}" = "--screenshot" ]; then
+  for p in 100 200; do
+    [ -f "$work/main-window-windows-$p.png" ] && cp "$work/main-window-windows-$p.png" "$here/docs/"
+  done
+fi
 
 if [ $failed = 0 ]; then echo "Windows setup tests: all passed"; else echo "Windows setup tests: FAILED"; fi
 exit $failed

@@ -2,7 +2,8 @@
 // it under wine at 96, 144 and 192 DPI) and checks that nothing is cut: each control lies
 // inside its parent's client area, and its best size (what its text or image needs at this
 // DPI) fits within the size it was given.
-//   dpi_layout_check [SHOT_DIR]   with SHOT_DIR, also pictures of some windows as .bmp
+//   dpi_layout_check [SHOT_DIR]   with SHOT_DIR (a Windows path), the main window waits to be
+//                                 photographed: see Picture()
 // Prints one line per fault, and a summary; exit code 0 when no control is cut.
 // No box is asked anything: the monitors have no connection and the wizard's boot loader
 // address is a loopback one.
@@ -10,12 +11,10 @@
 #include <string>
 
 #include <wx/app.h>
-#include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/filefn.h>
 #include <wx/init.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
@@ -107,14 +106,14 @@ int CheckChildren(wxWindow* parent, const std::string& window) {
   return faults;
 }
 
-void Picture(wxTopLevelWindow* window, const std::string& path) {
+// Says where the window is ("shot NAME X Y WIDTH HEIGHT") for the script to
+// photograph the screen, and waits until it has (SHOT_DIR/NAME.done appears).
+void Picture(wxTopLevelWindow* window, const std::string& name, const std::string& dir) {
   const wxRect r = window->GetScreenRect();
-  wxBitmap bitmap(r.width, r.height, 24);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  memory.SelectObject(wxNullBitmap);
-  if (bitmap.SaveFile(path, wxBITMAP_TYPE_BMP)) std::printf("picture %s\n", path.c_str());
+  std::printf("shot %s %d %d %d %d\n", name.c_str(), r.x, r.y, r.width, r.height);
+  std::fflush(stdout);
+  const wxString done = wxString(dir) + wxFILE_SEP_PATH + name + ".done";
+  for (int i = 0; i < 600 && !wxFileExists(done); ++i) Pump();
 }
 
 // The monitors' level labels start at "0": checked with their widest text.
@@ -133,7 +132,7 @@ int Check(wxTopLevelWindow* window, const std::string& name, const std::string& 
   window->Raise();
   Pump();
   const int faults = CheckChildren(window, name);
-  if (!shots.empty()) Picture(window, shots + "/" + name + ".bmp");
+  if (!shots.empty() && name == "main-window") Picture(window, name, shots);
   window->Hide();
   std::printf("%-20s %s (DPI scale %.2f)\n", name.c_str(), faults ? "CUT" : "whole",
               window->GetDPIScaleFactor());
