@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/icon.h>
-#include <wx/imaglist.h>
+#include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -25,13 +26,16 @@
 #include "protocol/network_commands.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
+#include "protocol/version.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
 #include "ui/wx_text.h"
 
 #include "resources/app_icon.xpm"
+#include "resources/app_icon_sizes.xpm"
 #include "resources/tree_images.xpm"
+#include "resources/tree_images_hidpi.xpm"
 
 #include "editors/dmx_editor.h"
 #include "editors/io_artnet_editor.h"
@@ -106,9 +110,44 @@ const char* const kEndTransferQuestion =
     "half-written firmware that no longer starts.\n\nExit anyway?";
 const char* const kEndTransferCaption = "Firmware transfer running";
 
+namespace {
+
+// The tree's images in image-list order, each at 1x, 1.5x and 2x: the window
+// takes the size that fits the display's scale.
+wxVector<wxBitmapBundle> TreeImages() {
+  // clang-format off
+  const char* const* const xpms[][3] = {
+      {tree_box_xpm,          tree_box_24_xpm,          tree_box_32_xpm},
+      {tree_midi_xpm,         tree_midi_24_xpm,         tree_midi_32_xpm},
+      {tree_dmx_xpm,          tree_dmx_24_xpm,          tree_dmx_32_xpm},
+      {tree_serial_xpm,       tree_serial_24_xpm,       tree_serial_32_xpm},
+      {tree_tcpudp_xpm,       tree_tcpudp_24_xpm,       tree_tcpudp_32_xpm},
+      {tree_empty_slot_xpm,   tree_empty_slot_24_xpm,   tree_empty_slot_32_xpm},
+      {tree_digital_in_xpm,   tree_digital_in_24_xpm,   tree_digital_in_32_xpm},
+      {tree_digital_out_xpm,  tree_digital_out_24_xpm,  tree_digital_out_32_xpm},
+      {tree_analog_in_xpm,    tree_analog_in_24_xpm,    tree_analog_in_32_xpm},
+      {tree_analog_out_xpm,   tree_analog_out_24_xpm,   tree_analog_out_32_xpm},
+      {tree_network_xpm,      tree_network_24_xpm,      tree_network_32_xpm}};
+  // clang-format on
+  wxVector<wxBitmapBundle> bundles;
+  for (const auto& sizes : xpms) {
+    wxVector<wxBitmap> bitmaps;
+    for (const char* const* xpm : sizes) bitmaps.push_back(wxBitmap(xpm));
+    bundles.push_back(wxBitmapBundle::FromBitmaps(bitmaps));
+  }
+  return bundles;
+}
+
+}  // namespace
+
 COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFrame(parent) {
   ReadBootLoaderEndpoint(bootAddress, bootPort);
-  SetIcon(wxIcon(ostrix_editor_xpm));
+  wxIconBundle icons;  // the system takes the size it shows
+  for (const char* const* xpm : {ostrix_editor_16_xpm, ostrix_editor_24_xpm, ostrix_editor_32_xpm,
+                                 ostrix_editor_48_xpm, ostrix_editor_64_xpm, ostrix_editor_xpm}) {
+    icons.AddIcon(wxIcon(xpm));
+  }
+  SetIcons(icons);
 
   ltcEditor = new CLTCEditorFrame(this);
   dmxEditor = new CDMXEditorFrame(this);
@@ -121,13 +160,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   serialPortEditor = new CSerialPortEditorFrame(this);
   umpEditor = new CLX60EditorFrame(this);
 
-  images = new wxImageList(16, 16, true, 11);
-  const char* const* const xpms[] = {tree_box_xpm,        tree_midi_xpm,        tree_dmx_xpm,
-                                     tree_serial_xpm,     tree_tcpudp_xpm,      tree_empty_slot_xpm,
-                                     tree_digital_in_xpm, tree_digital_out_xpm, tree_analog_in_xpm,
-                                     tree_analog_out_xpm, tree_network_xpm};
-  for (const char* const* xpm : xpms) images->Add(wxBitmap(xpm));
-  m_tree->AssignImageList(images);
+  m_tree->SetImages(TreeImages());
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
 
   wxMenu* network = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Network"));
@@ -298,7 +331,7 @@ void COXEditorBaseFrame::OnStartOctet3(wxCommandEvent&) { MirrorStartOctet(2); }
 void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
   const wxVersionInfo wx = wxGetLibraryVersionInfo();
   wxString text;
-  text << wxString::Format("Ostrix Editor V%d.%d", 15, 2) << "\n"
+  text << wxString::Format("Ostrix Editor V%d.%d", kVersionMajor, kVersionMinor) << "\n"
        << "Written by the Ostrix Editor team"
        << "\n"
        << "\n"

@@ -12,8 +12,6 @@
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
 
-class wxImageList;
-
 namespace ostrix {
 
 class CDMXEditorFrame;
@@ -142,7 +140,6 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   ScanThread scan;
   ostrix::FastScan fastScan;
   int fastScanMenuId = wxID_NONE;
-  wxImageList* images = nullptr;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };

@@ -9,6 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "protocol/transport.h"
+#include "protocol/version.h"
 
 int main(int argc, char** argv) {
   using namespace ostrix::cli;
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
       "line.",
       "ostrixctl"};
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string("ostrixctl ") + OSTRIXCTL_VERSION,
+  app.set_version_flag("--version", std::string("ostrixctl ") + ostrix::kVersionText,
                        "Print the version and exit");
   app.footer(
       "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"

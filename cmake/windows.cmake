@@ -36,7 +36,9 @@ function(ostrix_windows_resources target description)
   set(OSTRIX_RC_ICON ${OSTRIX_ICON})
   set(OSTRIX_RC_WX_INCLUDE "")
   if("WX" IN_LIST ARGN)
-    set(OSTRIX_RC_WX_INCLUDE "#include \"wx/msw/wx.rc\"")
+    # wxWidgets' manifest, in its per-monitor (v2) DPI-aware form: common
+    # controls 6, and the windows scaled by the program at every DPI.
+    set(OSTRIX_RC_WX_INCLUDE "#define wxUSE_DPI_AWARE_MANIFEST 2\n#include \"wx/msw/wx.rc\"")
   endif()
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${PROJECT_SOURCE_DIR}/resources/windows.rc.in ${rc} @ONLY)
@@ -44,3 +46,7 @@ function(ostrix_windows_resources target description)
   target_sources(${target} PRIVATE ${rc})
   add_dependencies(${target} ostrix_icon)
 endfunction()
+
+# The version for the names of the zip and the setup program
+# (scripts/build-windows.sh): the project's, as everywhere else.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ostrix-version.txt CONTENT "${PROJECT_VERSION}\n")

@@ -12,18 +12,21 @@ namespace ostrix {
 
 CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
                                wxWindowID id, const wxPoint& pos)
-    : wxDialog(parent, id, title, pos, wxSize(357, 165), wxCAPTION | wxSYSTEM_MENU),
+    : wxDialog(parent, id, title, pos, wxWindow::FromDIP(wxSize(357, 165), parent),
+               wxCAPTION | wxSYSTEM_MENU),
       socket_(socket),
       slot_(slot) {
-  SetClientSize(348, 240);
-  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(30, 205), wxSize(75, 25));
+  SetClientSize(FromDIP(wxSize(348, 240)));
+  done_ =
+      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(30, 205)), FromDIP(wxSize(75, 25)));
   const long labelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
   for (int c = 0; c < kChannels; ++c) {
     const int x = 19 + 40 * c;
-    valueLabels_[c] =
-        new wxStaticText(this, wxID_ANY, "0", wxPoint(x, 150), wxSize(20, 20), labelStyle);
-    channelLabels_[c] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
-                                         wxPoint(x, 170), wxSize(20, 25), labelStyle);
+    valueLabels_[c] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 2, 150)),
+                                       FromDIP(wxSize(24, 20)), labelStyle);
+    channelLabels_[c] =
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
+                         FromDIP(wxPoint(x - 2, 170)), FromDIP(wxSize(24, 25)), labelStyle);
   }
 
   Bind(wxEVT_PAINT, &CAIOMonitorDlg::OnPaint, this);
@@ -40,7 +43,7 @@ void CAIOMonitorDlg::Poll() {
     valueLabels_[c]->SetLabel(wxString::Format("%d", values_[c]));
   }
   // Paint the bars now rather than at the next idle time; no erase needed.
-  RefreshRect(LevelBarsArea(kChannels), false);
+  RefreshRect(LevelBarsAreaIn(this, kChannels), false);
   Update();
 }
 
@@ -48,6 +51,7 @@ void CAIOMonitorDlg::DrawBars(wxDC& dc) const { DrawLevelBars(dc, values_, kChan
 
 void CAIOMonitorDlg::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  ScaleToWindowDpi(this, dc);
   DrawBars(dc);
 }
 

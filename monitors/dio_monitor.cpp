@@ -1,6 +1,7 @@
 #include "monitors/dio_monitor.h"
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -9,28 +10,44 @@
 #include "monitors/monitor_common.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/results.h"
+#include "resources/lamp_hidpi.xpm"
 #include "resources/lamp_off.xpm"
 #include "resources/lamp_on.xpm"
 
 namespace ostrix {
+namespace {
+
+// A lamp at 1x, 1.5x and 2x; the dialog shows the size of the display's scale.
+wxBitmapBundle Lamp(const char* const* x1, const char* const* x15, const char* const* x2) {
+  wxVector<wxBitmap> bitmaps;
+  for (const char* const* xpm : {x1, x15, x2}) bitmaps.push_back(wxBitmap(xpm));
+  return wxBitmapBundle::FromBitmaps(bitmaps);
+}
+
+}  // namespace
 
 CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxString& title,
                                wxWindowID id, const wxPoint& pos)
-    : wxDialog(parent, id, title, pos, wxSize(357, 165), wxCAPTION | wxSYSTEM_MENU),
+    : wxDialog(parent, id, title, pos, wxWindow::FromDIP(wxSize(357, 165), parent),
+               wxCAPTION | wxSYSTEM_MENU),
       socket_(socket),
       slot_(slot) {
-  new wxStaticBox(this, wxID_ANY, wxEmptyString, wxPoint(5, 5), wxSize(330, 80));
-  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(220, 92), wxSize(75, 25));
+  new wxStaticBox(this, wxID_ANY, wxEmptyString, FromDIP(wxPoint(5, 5)), FromDIP(wxSize(330, 80)));
+  done_ =
+      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(220, 92)), FromDIP(wxSize(75, 25)));
 
-  const wxBitmap off(lamp_off_xpm), on(lamp_on_xpm);
+  const wxBitmapBundle off = Lamp(lamp_off_xpm, lamp_off_29_xpm, lamp_off_38_xpm);
+  const wxBitmapBundle on = Lamp(lamp_on_xpm, lamp_on_29_xpm, lamp_on_38_xpm);
   for (int c = 0; c < kSlotChannels; ++c) {
     const int x = 20 + 40 * c;
-    offLamps_[c] = new wxStaticBitmap(this, wxID_ANY, off, wxPoint(x, 20), wxSize(19, 19));
-    onLamps_[c] = new wxStaticBitmap(this, wxID_ANY, on, wxPoint(x, 20), wxSize(19, 19));
+    offLamps_[c] =
+        new wxStaticBitmap(this, wxID_ANY, off, FromDIP(wxPoint(x, 20)), FromDIP(wxSize(19, 19)));
+    onLamps_[c] =
+        new wxStaticBitmap(this, wxID_ANY, on, FromDIP(wxPoint(x, 20)), FromDIP(wxSize(19, 19)));
     onLamps_[c]->Hide();
     channelLabels_[c] =
-        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), wxPoint(x - 1, 50),
-                         wxSize(20, 25), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1), FromDIP(wxPoint(x - 1, 50)),
+                         FromDIP(wxSize(20, 25)), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   }
 }
 

@@ -26,24 +26,28 @@ int DmxChannelNumber(int block, int column) { return kDmxBlockChannels * block +
 
 CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& title, wxWindowID id,
                                const wxPoint& pos)
-    : wxDialog(parent, id, title, pos, wxSize(675, 240), wxCAPTION | wxSYSTEM_MENU),
+    : wxDialog(parent, id, title, pos, wxWindow::FromDIP(wxSize(675, 240), parent),
+               wxCAPTION | wxSYSTEM_MENU),
       socket_(socket) {
-  SetClientSize(670, 240);
+  SetClientSize(FromDIP(wxSize(670, 240)));
 
-  done_ = new wxButton(this, wxID_CANCEL, "&Done", wxPoint(30, 205), wxSize(75, 25));
-  previous_ = new wxButton(this, kPreviousId, "<", wxPoint(130, 205), wxSize(50, 25));
-  next_ = new wxButton(this, kNextId, ">", wxPoint(190, 205), wxSize(50, 25));
-  output_ =
-      new wxRadioButton(this, wxID_ANY, "DMX OUT", wxPoint(290, 210), wxDefaultSize, wxRB_GROUP);
-  input_ = new wxRadioButton(this, wxID_ANY, "DMX IN", wxPoint(390, 210));
+  done_ =
+      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(30, 205)), FromDIP(wxSize(75, 25)));
+  previous_ =
+      new wxButton(this, kPreviousId, "<", FromDIP(wxPoint(130, 205)), FromDIP(wxSize(50, 25)));
+  next_ = new wxButton(this, kNextId, ">", FromDIP(wxPoint(190, 205)), FromDIP(wxSize(50, 25)));
+  output_ = new wxRadioButton(this, wxID_ANY, "DMX OUT", FromDIP(wxPoint(290, 210)), wxDefaultSize,
+                              wxRB_GROUP);
+  input_ = new wxRadioButton(this, wxID_ANY, "DMX IN", FromDIP(wxPoint(390, 210)));
   output_->SetValue(true);
 
   for (int i = 0; i < kDmxBlockChannels; ++i) {
     const int x = 19 + 40 * i;
-    levelLabels_[i] =
-        new wxStaticText(this, wxID_ANY, "0", wxPoint(x, 150), wxSize(20, 20), kLabelStyle);
-    channelLabels_[i] = new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1),
-                                         wxPoint(x, 170), wxSize(20, 20), kLabelStyle);
+    levelLabels_[i] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 2, 150)),
+                                       FromDIP(wxSize(24, 20)), kLabelStyle);
+    channelLabels_[i] =
+        new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1),
+                         FromDIP(wxPoint(x - 2, 170)), FromDIP(wxSize(24, 20)), kLabelStyle);
   }
 
   Bind(wxEVT_BUTTON, &CDMXMonitorDlg::OnPreviousBlock, this, kPreviousId);
@@ -62,7 +66,7 @@ void CDMXMonitorDlg::Poll() {
     levelLabels_[i]->SetLabel(wxString::Format("%d", levels_[i]));
   }
   // Paint the bars now rather than at the next idle time; no erase needed.
-  RefreshRect(LevelBarsArea(kDmxBlockChannels), false);
+  RefreshRect(LevelBarsAreaIn(this, kDmxBlockChannels), false);
   Update();
 }
 
@@ -83,6 +87,7 @@ void CDMXMonitorDlg::OnNextBlock(wxCommandEvent&) { ShowBlock(DmxNextBlock(block
 
 void CDMXMonitorDlg::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  ScaleToWindowDpi(this, dc);
   DrawBars(dc);
 }
 

@@ -4,6 +4,7 @@
 #include <wx/dc.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
+#include <wx/window.h>
 
 #include "ui/message_box.h"
 
@@ -60,6 +61,16 @@ void DrawLevelBars(wxDC& dc, const uint8_t* levels, int count) {
 wxRect LevelBarsArea(int count) {
   return wxRect(kFirstBarX - 1, kFrameTop, kColumnStep * (count - 1) + kInsideWidth + 2,
                 kInsideHeight + 2);
+}
+
+void ScaleToWindowDpi(const wxWindow* window, wxDC& dc) {
+  const double scale = window->FromDIP(1000) / 1000.0;
+  dc.SetUserScale(scale, scale);
+}
+
+wxRect LevelBarsAreaIn(const wxWindow* window, int count) {
+  const wxRect area = LevelBarsArea(count);
+  return wxRect(window->FromDIP(area.GetPosition()), window->FromDIP(area.GetSize()));
 }
 
 void ReportPollFailure(int& socket, wxWindow* parent) {

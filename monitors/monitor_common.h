@@ -23,6 +23,12 @@ void DrawLevelBars(wxDC& dc, const uint8_t* levels, int count);
 // The area DrawLevelBars covers for `count` columns.
 wxRect LevelBarsArea(int count);
 
+// The bars at the window's DPI: `dc` draws in the window's independent pixels
+// (scaled where the system does not scale for the program, as on Windows at
+// 150 % and 200 %), and the area the bars cover in the window's pixels.
+void ScaleToWindowDpi(const wxWindow* window, wxDC& dc);
+wxRect LevelBarsAreaIn(const wxWindow* window, int count);
+
 // Stops polling (`socket` becomes -1) and then tells the user once that the
 // box did not answer.  The socket is not closed: its owner closes it.
 void ReportPollFailure(int& socket, wxWindow* parent);

@@ -3,9 +3,12 @@
 # and the test programs scripts/test-windows.sh runs under wine:
 #   scripts/build-windows.sh [BUILD_DIR]        (default build-windows/)
 # The programs land in BUILD_DIR/app/ostrix-editor.exe and
-# BUILD_DIR/cli/ostrixctl.exe; dist/ostrix-editor-windows-x64.zip holds
-# both with the icon and a short readme.  wxWidgets and GoogleTest for
-# Windows are built once into a cache folder (scripts/windows-deps.sh).
+# BUILD_DIR/cli/ostrixctl.exe; dist/ostrix-editor-VERSION-windows-x64.zip
+# holds both with the icon and a short readme, and
+# dist/ostrix-editor-VERSION-setup-x64.exe installs them (makensis,
+# resources/windows/installer.nsi).  VERSION is the CMake project version.
+# wxWidgets and GoogleTest for Windows are built once into a cache folder
+# (scripts/windows-deps.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$here/build-windows}
@@ -24,15 +27,26 @@ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w6
   -DOSTRIX_WINDOWS_CACHE="$cache" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" -j "${OSTRIX_JOBS:-$(nproc)}"
 
+version=$(cat "$dir/ostrix-version.txt")
+
 # The zip: the two programs without their symbol tables, the icon, a readme
 # with Windows line ends.
-name=ostrix-editor-windows-x64
+name=ostrix-editor-$version-windows-x64
 stage="$dir/dist/$name"
 rm -rf "$stage" && mkdir -p "$stage" "$here/dist"
 $host-strip -o "$stage/ostrix-editor.exe" "$dir/app/ostrix-editor.exe"
 $host-strip -o "$stage/ostrixctl.exe" "$dir/cli/ostrixctl.exe"
 cp "$dir/ostrix-editor.ico" "$stage/"
 sed 's/$/\r/' "$here/resources/windows-readme.txt" >"$stage/README.txt"
-rm -f "$here/dist/$name.zip"
+rm -f "$here/dist/"ostrix-editor-*windows-x64.zip
 (cd "$dir/dist" && zip -q -r -X "$here/dist/$name.zip" "$name")
-echo "Windows programs: $dir/app/ostrix-editor.exe, $dir/cli/ostrixctl.exe; zip: dist/$name.zip"
+
+# The setup program, from the same files.  Code signing would go here: sign
+# both .exe in "$stage" before makensis, and the setup program after it.
+setup=ostrix-editor-$version-setup-x64.exe
+rm -f "$here/dist/"ostrix-editor-*-setup-x64.exe
+started=$(date +%s%N)
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$here/dist/$setup" \
+  "$here/resources/windows/installer.nsi" >"$dir/makensis.log" 2>&1 || { cat "$dir/makensis.log"; exit 1; }
+echo "Windows programs: $dir/app/ostrix-editor.exe, $dir/cli/ostrixctl.exe"
+echo "zip: dist/$name.zip; setup program: dist/$setup (makensis: $((($(date +%s%N) - started) / 1000000)) ms)"

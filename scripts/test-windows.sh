@@ -9,7 +9,8 @@
 #     set; flash;
 #  3. ostrix-editor.exe: a scan of the demo set typed into its main window,
 #     then a picture of the window (docs/main-window-windows.png with
-#     --screenshot, else only into the build folder).
+#     --screenshot, else only into the build folder);
+#  4. the setup program: install, uninstall (scripts/test-windows-setup.sh).
 #   scripts/test-windows.sh [--screenshot]
 # Builds what is missing first (scripts/build-windows.sh, scripts/build.sh).
 set -euo pipefail
@@ -224,5 +225,6 @@ else
   editor_pid=""
 fi
 stop_sim
+"$here/scripts/test-windows-setup.sh" "$@" || failed=1  # the setup program, in a prefix of its own
 if [ $failed = 0 ]; then echo "Windows tests: all passed"; else echo "Windows tests: FAILED"; fi
 exit $failed

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds what the Windows programs need and the Debian machine lacks: wxWidgets 3.2 and GoogleTest
+# Installs Debian's mingw-w64 and NSIS (the setup program's makensis), and builds what the Windows
+# programs need and the Debian machine lacks: wxWidgets 3.2 and GoogleTest
 # for 64-bit Windows (mingw-w64, static), from Debian's own source packages. The results go into a
 # cache folder outside the repository and are reused on later runs.
 set -euo pipefail
@@ -13,7 +14,7 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 need=()
-for p in g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 dpkg-dev; do
+for p in g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 dpkg-dev nsis; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,0 +1,195 @@
+// Opens every window of the program at the display's DPI (scripts/test-windows-setup.sh runs
+// it under wine at 96, 144 and 192 DPI) and checks that nothing is cut: each control lies
+// inside its parent's client area, and its best size (what its text or image needs at this
+// DPI) fits within the size it was given.
+//   dpi_layout_check [SHOT_DIR]   with SHOT_DIR (a Windows path), the main window waits to be
+//                                 photographed: see Picture()
+// Prints one line per fault, and a summary; exit code 0 when no control is cut.
+// No box is asked anything: the monitors have no connection and the wizard's boot loader
+// address is a loopback one.
+#include <cstdio>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/init.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include "app/main_frame.h"
+#include "editors/dmx_editor.h"
+#include "editors/io_artnet_editor.h"
+#include "editors/io_cpu_editor.h"
+#include "editors/io_slot_editor.h"
+#include "editors/ltc_editor.h"
+#include "editors/midi_udp_editor.h"
+#include "editors/rtp_midi_editor.h"
+#include "editors/serial_master_editor.h"
+#include "editors/serial_port_editor.h"
+#include "editors/ump_editor.h"
+#include "firmware/upload_wizard.h"
+#include "monitors/aio_monitor.h"
+#include "monitors/dio_monitor.h"
+#include "monitors/dmx_monitor.h"
+#include "protocol/box_table.h"
+
+namespace ostrix::test {
+namespace {
+
+class CheckApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    wxMilliSleep(20);
+  }
+}
+
+std::string Describe(wxWindow* w) {
+  std::string label = w->GetLabel().ToStdString();
+  if (label.empty()) label = w->GetName().ToStdString();
+  return wxString(w->GetClassInfo()->GetClassName()).ToStdString() + " \"" + label + "\"";
+}
+
+// The size a control needs to show its whole text or image at this DPI: its
+// best size; for a button only its label with a small margin (a button's best
+// size also holds the system's standard button width, which a "<" button
+// needs not); for a single-line text box its height. Lists, trees and
+// multi-line text areas scroll instead.
+wxSize Needed(wxWindow* w) {
+  if (auto* button = wxDynamicCast(w, wxButton)) {
+    return button->GetTextExtent(button->GetLabelText()) + button->FromDIP(wxSize(8, 4));
+  }
+  if (auto* text = wxDynamicCast(w, wxTextCtrl)) {
+    return text->IsMultiLine() ? wxSize() : wxSize(0, text->GetBestSize().y);
+  }
+  if (wxDynamicCast(w, wxStaticText) || wxDynamicCast(w, wxCheckBox) ||
+      wxDynamicCast(w, wxRadioButton) || wxDynamicCast(w, wxChoice) ||
+      wxDynamicCast(w, wxStaticBitmap) || wxDynamicCast(w, wxStaticBox)) {
+    return w->GetBestSize();
+  }
+  return wxSize();
+}
+
+int CheckChildren(wxWindow* parent, const std::string& window) {
+  int faults = 0;
+  const wxRect client(parent->GetClientSize());
+  for (wxWindow* w : parent->GetChildren()) {
+    if (!w->IsShown() || w->IsTopLevel()) continue;
+    const wxRect r = w->GetRect();
+    if (!client.Contains(r)) {
+      std::printf("%s: %s at %d,%d %dx%d leaves the %dx%d client area\n", window.c_str(),
+                  Describe(w).c_str(), r.x, r.y, r.width, r.height, client.width, client.height);
+      ++faults;
+    }
+    const wxSize need = Needed(w);
+    const bool cut = need.x > r.width || need.y > r.height;
+    if (cut) {
+      std::printf("%s: %s is %dx%d but needs %dx%d\n", window.c_str(), Describe(w).c_str(), r.width,
+                  r.height, need.x, need.y);
+      ++faults;
+    }
+    faults += CheckChildren(w, window);
+  }
+  return faults;
+}
+
+// Says where the window is ("shot NAME X Y WIDTH HEIGHT") for the script to
+// photograph the screen, and waits until it has (SHOT_DIR/NAME.done appears).
+void Picture(wxTopLevelWindow* window, const std::string& name, const std::string& dir) {
+  const wxRect r = window->GetScreenRect();
+  std::printf("shot %s %d %d %d %d\n", name.c_str(), r.x, r.y, r.width, r.height);
+  std::fflush(stdout);
+  const wxString done = wxString(dir) + wxFILE_SEP_PATH + name + ".done";
+  for (int i = 0; i < 600 && !wxFileExists(done); ++i) Pump();
+}
+
+// The monitors' level labels start at "0": checked with their widest text.
+void WidestLevels(wxWindow* window) {
+  for (wxWindow* w : window->GetChildren()) {
+    if (auto* label = wxDynamicCast(w, wxStaticText); label && label->GetLabel() == "0") {
+      label->SetLabel("255");
+    }
+  }
+}
+
+// Shows the window, checks it, pictures it (when asked) and hides it again.
+int Check(wxTopLevelWindow* window, const std::string& name, const std::string& shots) {
+  window->Move(0, 0);
+  window->Show();
+  window->Raise();
+  Pump();
+  const int faults = CheckChildren(window, name);
+  if (!shots.empty() && name == "main-window") Picture(window, name, shots);
+  window->Hide();
+  std::printf("%-20s %s (DPI scale %.2f)\n", name.c_str(), faults ? "CUT" : "whole",
+              window->GetDPIScaleFactor());
+  return faults;
+}
+
+int Run(const std::string& shots) {
+  BoxTableCreate();
+  auto* frame = new COXEditorBaseFrame(nullptr);
+  frame->SetBootLoader(0x7F0000FDu, 61170);  // 127.0.0.253: nothing leaves the machine
+  int faults = Check(frame, "main-window", shots);
+  frame->Show();
+  const struct {
+    wxTopLevelWindow* window;
+    const char* name;
+  } editors[] = {
+      {frame->ltcEditor, "ltc-editor"},
+      {frame->dmxEditor, "dmx-editor"},
+      {frame->rtpMidiEditor, "rtp-midi-editor"},
+      {frame->midiUdpEditor, "midi-udp-editor"},
+      {frame->ioCpuEditor, "io-cpu-editor"},
+      {frame->ioSlotEditor, "io-slot-editor"},
+      {frame->ioArtNetEditor, "io-artnet-editor"},
+      {frame->serialMasterEditor, "serial-master-editor"},
+      {frame->serialPortEditor, "serial-port-editor"},
+      {frame->umpEditor, "ump-editor"},
+  };
+  for (const auto& e : editors) faults += Check(e.window, e.name, shots);
+
+  wxTopLevelWindow* others[] = {
+      new CDMXMonitorDlg(frame, -1, "DMX"),
+      new CDIOMonitorDlg(frame, -1, 0, "Digital I/O"),
+      new CAIOMonitorDlg(frame, -1, 0, "Analog I/O"),
+      new CUploadWizardFrame(frame, 0x7F0000FDu, 61170),
+  };
+  const char* const names[] = {"dmx-monitor", "dio-monitor", "aio-monitor", "upload-wizard"};
+  for (int i = 0; i < 4; ++i) {
+    WidestLevels(others[i]);
+    faults += Check(others[i], names[i], shots);
+    others[i]->Destroy();
+  }
+  frame->Close(true);
+  Pump();
+  BoxTableDestroy();
+  std::printf("%d cut control%s\n", faults, faults == 1 ? "" : "s");
+  return faults == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace ostrix::test
+
+int main(int argc, char** argv) {
+  wxApp::SetInstance(new ostrix::test::CheckApp);
+  if (!wxEntryStart(argc, argv)) return 1;
+  wxTheApp->CallOnInit();
+  const int result = ostrix::test::Run(argc > 1 ? argv[1] : "");
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
