@@ -7,8 +7,8 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include "protocol/box_exchange.h"
 #include "protocol/results.h"
-#include "protocol/transport.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -18,34 +18,22 @@ void ShowEditorMessage(wxWindow* owner, const Message& message) {
 }
 
 Message ConnectFailed(MessageIcon icon) {
-  return {kConnectFailedText, kConnectFailedCaption, icon};
-}
-
-bool OpenCommandSocket(wxWindow* owner, Socket& socket, const char* failureCaption) {
-  int handle = -1;
-  if (OpenUdp(handle, kCommandPort, false)) {
-    socket = Socket(handle);
-    return true;
-  }
-  ShowMessage("Can not create communication socket with the Ostrix", failureCaption,
-              MessageIcon::Error, owner);
-  return false;
+  return {kTcpConnectFailedText, kConnectFailedCaption, icon};
 }
 
 std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
                                const UdpExchangeTexts& texts) {
-  int result = kOk;
-  {
-    Socket socket;
-    if (!OpenCommandSocket(owner, socket, texts.socketCaption)) return std::nullopt;
-    result = exchange(socket.get());
+  const Outcome outcome = UdpExchange(exchange, texts.failure);
+  if (outcome.code == kNotConnected) {
+    ShowMessage(kUdpSocketFailedText, texts.socketCaption, MessageIcon::Error, owner);
+    return std::nullopt;
   }
-  if (result < 0) {
+  if (outcome.code < 0) {
     ShowMessage(texts.failure, "Communication error", MessageIcon::Error, owner);
-  } else if (result == kOk && texts.done) {
+  } else if (outcome.Ok() && texts.done) {
     ShowMessage(texts.done, "Parameters upload", MessageIcon::Information, owner);
   }
-  return result;
+  return outcome.code;
 }
 
 bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {
@@ -66,40 +54,27 @@ void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressTe
 bool ReadExchange(wxWindow* owner, const BoxLink& link,
                   const std::function<int(int socket, int timeout)>& read,
                   const Message& readFailed, MessageIcon connectIcon) {
-  int handle = -1;
-  if (!ConnectTcp(handle, kCommandPort, link.address, link.replyTime)) {
+  const int timeout = static_cast<int>(link.replyTime);
+  const Outcome outcome = TcpExchange(
+      link.address, link.replyTime, [&](int socket) { return read(socket, timeout); },
+      readFailed.text);
+  if (outcome.code == kNotConnected) {
     ShowEditorMessage(owner, ConnectFailed(connectIcon));
     return false;
   }
-  Socket socket(handle);
-  const int result = read(socket.get(), static_cast<int>(link.replyTime));
-  socket.close();
-  if (result != kOk) {
+  if (!outcome.Ok()) {
     ShowEditorMessage(owner, readFailed);
     return false;
   }
   return true;
 }
 
-void PauseCloseAndPause(Socket& socket, unsigned replyTime) {
-  SleepMs(replyTime);
-  socket.close();
-  SleepMs(replyTime);
-}
-
 int UploadExchange(wxWindow* owner, const BoxLink& link,
                    const std::function<int(int socket)>& write, PauseAfterWrite pauses,
                    MessageIcon connectIcon) {
-  int handle = -1;
-  if (!ConnectTcp(handle, kCommandPort, link.address, link.replyTime)) {
-    ShowEditorMessage(owner, ConnectFailed(connectIcon));
-    return kNotConnected;
-  }
-  Socket socket(handle);
-  const int result = write(socket.get());
-  if (result != kOk && pauses == PauseAfterWrite::OnlyOnSuccess) return result;
-  PauseCloseAndPause(socket, link.replyTime);
-  return result;
+  const Outcome outcome = TcpExchange(link.address, link.replyTime, write, "", pauses);
+  if (outcome.code == kNotConnected) ShowEditorMessage(owner, ConnectFailed(connectIcon));
+  return outcome.code;
 }
 
 void ReportUpload(wxWindow* owner, int result, const Message& done, const Message& failed) {

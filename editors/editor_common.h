@@ -11,8 +11,8 @@
 
 #include <wx/string.h>
 
+#include "protocol/box_exchange.h"
 #include "protocol/results.h"
-#include "protocol/transport.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
 
@@ -43,7 +43,6 @@ void ShowEditorMessage(wxWindow* owner, const Message& message);
 
 // The connect failure every editor reports; only its icon differs between
 // editors (and between reading and uploading in some of them).
-constexpr const char* kConnectFailedText = "Can not connect to the Ostrix";
 constexpr const char* kConnectFailedCaption = "Error";
 Message ConnectFailed(MessageIcon icon);
 
@@ -55,12 +54,6 @@ struct BoxLink {
   unsigned replyTime = 1000;
 };
 
-// Opens the UDP socket on the command port for one exchange of a
-// MIDI-family editor; when that fails, says so above `owner` with this
-// caption.
-bool OpenCommandSocket(wxWindow* owner, Socket& socket,
-                       const char* failureCaption = "System error");
-
 // The messages of one UDP exchange of a MIDI-family editor.
 struct UdpExchangeTexts {
   const char* failure;                         // "Communication error", on a negative result
@@ -68,8 +61,9 @@ struct UdpExchangeTexts {
   const char* socketCaption = "System error";  // caption when the socket cannot be opened
 };
 
-// Opens the command socket (as OpenCommandSocket), runs `exchange` on it,
-// closes it and then shows the message for the result.  A positive result
+// Runs `exchange` on the local UDP command port (the protocol's UdpExchange)
+// and then shows the message for the result; when the port cannot be bound,
+// says so above `owner` with the socket caption.  A positive result
 // is the caller's own refusal: no message.  Empty when no socket could be
 // opened; otherwise the exchange's result.
 std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
@@ -95,12 +89,6 @@ bool ReadExchange(wxWindow* owner, const BoxLink& link,
                   const std::function<int(int socket, int timeout)>& read,
                   const Message& readFailed, MessageIcon connectIcon = MessageIcon::Warning);
 
-// When the pauses after a write are made.
-enum class PauseAfterWrite {
-  Always,        // pause, close, pause whatever the write's result
-  OnlyOnSuccess  // a failed write closes at once
-};
-
 // One write exchange: connect (message with `connectIcon` on failure), run
 // `write`, then pause for the reply time, close, pause again (or, with
 // OnlyOnSuccess and a failed write, just close).  The write's result, or
@@ -110,10 +98,6 @@ int UploadExchange(wxWindow* owner, const BoxLink& link,
                    const std::function<int(int socket)>& write,
                    PauseAfterWrite pauses = PauseAfterWrite::Always,
                    MessageIcon connectIcon = MessageIcon::Warning);
-
-// Pause for the reply time, close, pause again: the box needs the time to
-// take the new values before another connection comes.
-void PauseCloseAndPause(Socket& socket, unsigned replyTime);
 
 // After UploadExchange of an editor whose outcome is one of two messages:
 // nothing when not connected, else `done` on success, `failed` otherwise,

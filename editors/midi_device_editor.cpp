@@ -145,7 +145,7 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
   const bool sendable =
       form.nameRead.Unchanged(form.name, s.nodeName) || NarrowText(form.name, s.nodeName);
   if (!sendable) s.nodeName.clear();
-  if (const char* refused = CheckMidiDeviceAsShown(kind.device, s)) return refused;
+  if (const char* refused = CheckMidiDevice(kind.device, s)) return refused;
   if (!sendable) return kUnsendableName;
   p = MidiDeviceRecordOf(kind.device, s);
   return wxString();

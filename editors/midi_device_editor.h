@@ -92,7 +92,7 @@ struct MidiPortsForm {
 MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDPMIDIParameters& p);
 
 // The form as the box's settings, checked by the rules
-// (CheckMidiDeviceAsShown), and the record to send built from them; the
+// (CheckMidiDevice), and the record to send built from them; the
 // message of the first refused field, or an empty string when everything is
 // acceptable.
 wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,

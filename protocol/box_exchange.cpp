@@ -15,7 +15,7 @@ std::mutex& UdpPortLock() {
 namespace {
 
 Outcome ResultOf(int result, const char* failedText) {
-  return result == kOk ? Outcome{} : Failure(result, failedText);
+  return result == kOk ? Outcome{} : Failure(result, failedText ? failedText : "");
 }
 
 }  // namespace

@@ -219,17 +219,17 @@ const char* CheckSerialPort(SerialPortSettings& s, std::vector<const char*>& war
 
 namespace {
 
-const char* CheckMidiFields(MidiDeviceKind kind, const MidiDeviceSettings& s,
-                            bool secondControlPort) {
+const char* CheckMidiFields(MidiDeviceKind kind, const MidiDeviceSettings& s) {
   if (!MidiProfileName(s.profile)) return kInvalidChoiceText;
   if (kind == MidiDeviceKind::Midi && s.fullMtc) return kNoFullMtcText;
   if (!Address(s.target)) return kMidiInvalidTargetText;
   if (!Address(s.redundantTarget)) return kMidiInvalidRedundantText;
-  // The second control port is shown as the first + 2 and checked too.
-  const long long ports[6] = {s.controlPort, s.controlPort + 2, s.midiIn[0],
-                              s.midiIn[1],   s.midiOut[0],      s.midiOut[1]};
+  // The second column's control port is neither sent nor editable: the box
+  // derives it as the first + 2 in its 16-bit arithmetic (65534 gives 0), so
+  // it is never refused.
+  const long long ports[6] = {s.controlPort, 0,           s.midiIn[0], s.midiIn[1],
+                              s.midiOut[0],  s.midiOut[1]};
   for (int field = 0; field < 6; ++field) {
-    if (field == 1 && !secondControlPort) continue;
     if (!IsPortNumber(ports[field])) return MidiPortText(kind, field);
   }
   // The name datagram carries 16 characters; a longer name would be refused
@@ -241,11 +241,7 @@ const char* CheckMidiFields(MidiDeviceKind kind, const MidiDeviceSettings& s,
 }  // namespace
 
 const char* CheckMidiDevice(MidiDeviceKind kind, const MidiDeviceSettings& s) {
-  return CheckMidiFields(kind, s, true);
-}
-
-const char* CheckMidiDeviceAsShown(MidiDeviceKind kind, const MidiDeviceSettings& s) {
-  return CheckMidiFields(kind, s, false);
+  return CheckMidiFields(kind, s);
 }
 
 const char* CheckRtpPort(const RtpPortSettings& s) {

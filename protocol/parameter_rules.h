@@ -120,11 +120,6 @@ std::string SerialPortWhere(int port);
 std::string RtpPortWhere(int port);
 std::string UmpEndpointWhere(int endpoint);
 
-// The MIDI-family editors' check of what their window holds: as
-// CheckMidiDevice, except for the second column's control port.  The box
-// derives that port as the first + 2 in its 16-bit arithmetic, the window
-// shows it so (65534 shows as 0) and never refuses it.
-const char* CheckMidiDeviceAsShown(MidiDeviceKind kind, const MidiDeviceSettings& s);
 
 // --- Network settings of a box (the main window's network fields) -----------
 

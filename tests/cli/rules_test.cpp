@@ -186,10 +186,15 @@ TEST(SettingsRules, EditorsLimits) {
        nullptr,
        {"FF FF 45 44 30 01 00 00 00 00 FF FD 00 00 00 FF FF 00 13 8D 00 13 8F 00 00 00 00 00",
         "FF FF 45 44 48 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 00"}},
+      // The second column's control port is the box's own 16-bit sum (65534 + 2
+      // gives 0): the window shows it so and never refuses it, and neither does
+      // the command line.
       {"control port whose second column passes 65535", 2,
        R"({"midi": {"profile": "SimpleUDP", "target": "0.0.0.0", "redundantTarget": "0.0.0.0",
            "controlPort": 65534, "midiIn": [0, 0], "midiOut": [0, 0], "nodeName": ""}})",
-       "Invalid value for MIDI 2 control port", {}},
+       nullptr,
+       {"FF FF 45 44 30 03 00 00 00 00 FF FE 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+        "FF FF 45 44 48 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}},
       {"timecode port messages name the other column", 4,
        R"({"midi": {"profile": "SimpleUDP", "target": "0.0.0.0", "redundantTarget": "0.0.0.0",
            "controlPort": 5004, "midiIn": [0, -1], "midiOut": [0, 0], "fullMtc": false,
