@@ -120,7 +120,6 @@ std::string SerialPortWhere(int port);
 std::string RtpPortWhere(int port);
 std::string UmpEndpointWhere(int endpoint);
 
-
 // --- Network settings of a box (the main window's network fields) -----------
 
 extern const char* const kInvalidIpAddressText;
