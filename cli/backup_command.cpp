@@ -676,11 +676,10 @@ struct DiffOptions {
 
 }  // namespace
 
-void RegisterBackupCommands(CLI::App& app, Context& context) {
-  auto backupOptions = std::make_shared<BackupOptions>();
-  auto restoreOptions = std::make_shared<RestoreOptions>();
-  auto diffOptions = std::make_shared<DiffOptions>();
+namespace {
 
+void RegisterBackup(CLI::App& app, Context& context) {
+  auto backupOptions = std::make_shared<BackupOptions>();
   CLI::App* backup = app.add_subcommand(
       "backup", "Save every box of a range: one JSON document per box, plus an index");
   backup->add_option("RANGE", backupOptions->range, "Addresses to look at (as for 'scan')")
@@ -705,7 +704,10 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
   backup->callback([&context, backupOptions] {
     context.exitCode = RunBackup(context, backupOptions->range, backupOptions->directory);
   });
+}
 
+void RegisterRestore(CLI::App& app, Context& context) {
+  auto restoreOptions = std::make_shared<RestoreOptions>();
   CLI::App* restore = app.add_subcommand(
       "restore", "Write a backup's parameters back into the boxes, found by MAC address");
   restore->add_option("DIR", restoreOptions->directory, "Directory written by 'backup'")
@@ -728,7 +730,10 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
     context.exitCode = RunRestore(context, restoreOptions->directory, restoreOptions->range,
                                   restoreOptions->network);
   });
+}
 
+void RegisterDiff(CLI::App& app, Context& context) {
+  auto diffOptions = std::make_shared<DiffOptions>();
   CLI::App* diff = app.add_subcommand(
       "diff", "List what differs between a backup and the boxes as they are now");
   diff->add_option("DIR", diffOptions->directory, "Directory written by 'backup'")->required();
@@ -746,6 +751,14 @@ void RegisterBackupCommands(CLI::App& app, Context& context) {
   diff->callback([&context, diffOptions] {
     context.exitCode = RunDiff(context, diffOptions->directory, diffOptions->range);
   });
+}
+
+}  // namespace
+
+void RegisterBackupCommands(CLI::App& app, Context& context) {
+  RegisterBackup(app, context);
+  RegisterRestore(app, context);
+  RegisterDiff(app, context);
 }
 
 }  // namespace ostrix::cli

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -11,8 +12,31 @@
 #include "protocol/transport.h"
 #include "protocol/version.h"
 
+namespace {
+
+using namespace ostrix::cli;
+
+// "ostrixctl help" is "ostrixctl --help"; a word that is no command is
+// named as such, rather than reported as a missing command.  The exit code
+// when the program ends here.
+std::optional<int> FirstWord(CLI::App& app, Context& context, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+  const std::string word = argv[1];
+  if (word == "help") {
+    *context.out << app.help();
+    return kExitDone;
+  }
+  const auto commands = app.get_subcommands([&word](CLI::App* c) { return c->check_name(word); });
+  if (commands.empty()) {
+    return Fail(context, kExitUsage,
+                "unknown command '" + word + "'; 'ostrixctl --help' lists the commands");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace ostrix::cli;
   Context context;
   context.errIsTerminal = isatty(STDERR_FILENO) == 1;
 
@@ -45,20 +69,7 @@ int main(int argc, char** argv) {
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
 
-  // "ostrixctl help" is "ostrixctl --help"; a word that is no command is
-  // named as such, rather than reported as a missing command.
-  if (argc > 1 && argv[1][0] != '-') {
-    const std::string word = argv[1];
-    if (word == "help") {
-      *context.out << app.help();
-      return kExitDone;
-    }
-    const auto commands = app.get_subcommands([&word](CLI::App* c) { return c->check_name(word); });
-    if (commands.empty()) {
-      return Fail(context, kExitUsage,
-                  "unknown command '" + word + "'; 'ostrixctl --help' lists the commands");
-    }
-  }
+  if (const std::optional<int> code = FirstWord(app, context, argc, argv)) return *code;
 
   if (!ostrix::StartSocketLayer())
     return Fail(context, kExitNoAnswer, "the sockets could not be started");
