@@ -1,7 +1,6 @@
 #include "cli/option_checks.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <CLI/CLI.hpp>
 
