@@ -24,6 +24,7 @@
 #include "cli/text_table.h"
 #include "protocol/box_exchange.h"
 #include "protocol/box_settings_io.h"
+#include "protocol/names.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
 
@@ -497,6 +498,13 @@ Flat FlattenDocument(const Json& document) {
         FlattenValue(item.value(), "network", out);
       else
         FlattenValue(item.value(), "box." + item.key(), out);
+    }
+    // A box configured over UDP has no ports of its own (null since this
+    // release, the reply's values in older backups): nothing to compare.
+    const Json& type = document["box"].contains("type") ? document["box"]["type"] : Json();
+    if (type.is_number_integer() && IsUdpConfiguredType(type.get<int>())) {
+      for (const char* port : {"network.tcpPort", "network.tcpMirrorPort", "network.udpPort"})
+        out.erase(port);
     }
   }
   if (!document.contains("parameters") || !document["parameters"].is_object()) return out;

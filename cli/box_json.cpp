@@ -5,6 +5,7 @@
 
 #include "cli/cli_context.h"
 #include "protocol/app_types.h"
+#include "protocol/names.h"
 #include "protocol/parameters.h"
 
 namespace ostrix::cli {
@@ -19,9 +20,15 @@ std::string DeviceName(const BoxRecord& box) {
 }
 
 nlohmann::ordered_json NetworkJson(const BoxRecord& box) {
+  // A box configured over UDP has no ports of its own to show (its editor
+  // shows N/A): null, whatever the identification reply holds.
+  const bool noPorts = IsUdpConfiguredType(box.appType);
+  const auto port = [noPorts](uint16_t value) {
+    return noPorts ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(value);
+  };
   return {{"ip", AddressText(box.ipAddress)},           {"mask", AddressText(box.subnetMask)},
-          {"gateway", AddressText(box.gatewayAddress)}, {"tcpPort", box.tcpPort},
-          {"tcpMirrorPort", box.tcpMirrorPort},         {"udpPort", box.udpPort}};
+          {"gateway", AddressText(box.gatewayAddress)}, {"tcpPort", port(box.tcpPort)},
+          {"tcpMirrorPort", port(box.tcpMirrorPort)},   {"udpPort", port(box.udpPort)}};
 }
 
 nlohmann::ordered_json IdentityJson(const BoxRecord& box) {

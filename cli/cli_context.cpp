@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/option_checks.h"
 #include "protocol/transport.h"
 
 namespace ostrix::cli {
@@ -14,7 +15,7 @@ void AddBoxOptions(CLI::App& command, Context& context) {
   command
       .add_option("--reply-time", context.replyTime,
                   "Time a box is given to answer, in ms: 250, 500, 1000 or 2000")
-      ->check(CLI::IsMember({250u, 500u, 1000u, 2000u}))
+      ->check(OneOf({250, 500, 1000, 2000}, kReplyTimesText))
       ->default_val(kDefaultReplyTime)
       ->option_text("MS (default 500)");
   command.add_flag("--json", context.json, "Print JSON instead of text for people");

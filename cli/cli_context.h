@@ -40,6 +40,7 @@ enum ExitCode : int {
 // Reply times a box may be given, in ms, as in the editor's menu.
 constexpr unsigned kReplyTimes[] = {250, 500, 1000, 2000};
 constexpr unsigned kDefaultReplyTime = 500;
+constexpr const char* kReplyTimesText = "250, 500, 1000 or 2000 (ms)";
 
 struct Context {
   unsigned replyTime = kDefaultReplyTime;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "cli/address_range.h"
 #include "cli/cli_context.h"
+#include "cli/option_checks.h"
 #include "cli/sha256.h"
 #include "protocol/boot_loader.h"
 #include "protocol/box_table.h"
@@ -295,6 +297,33 @@ void PrintResult(Context& context, const TransferOutcome& outcome, const Firmwar
   *context.out << line.dump() << "\n" << std::flush;
 }
 
+// A flash that ends before any block is sent: the failure said on stderr and,
+// with --json, the result line every run ends with.  The exit code.
+int Stop(Context& context, int code, const char* result, const std::string& what) {
+  if (context.json) {
+    const Json line = {{"event", "result"}, {"result", result}, {"blocks", 0}, {"message", what}};
+    *context.out << line.dump() << "\n" << std::flush;
+  }
+  return Fail(context, code, what);
+}
+
+// The image read before any boot loader is asked: "" or why it is refused.
+std::string LoadImage(const std::string& path, FirmwareImage& image) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return path + ": it is a folder, not a file";
+  const int32_t loaded = LoadFirmwareImage(image, path);
+  const char* refusal = LoadResultText(loaded);
+  if (!refusal) return "";
+  if (loaded == kLoadTooLarge) {
+    return path + ": " + refusal + ": " + std::to_string(std::filesystem::file_size(path, error)) +
+           " bytes, and an image holds at most " + std::to_string(kFirmwareCapacity);
+  }
+  if (loaded == kLoadNotFound && std::filesystem::exists(status))
+    return path + ": the file can not be read";
+  return path + ": " + refusal;
+}
+
 // What a transfer came to, said as the upload wizard says it; the exit code.
 int TransferExitCode(Context& context, const TransferOutcome& outcome, const FirmwareImage& image) {
   const std::string blocks =
@@ -335,38 +364,43 @@ int RunFlash(Context& context, const FlashOptions& options) {
   uint32_t address = 0;
   uint16_t port = 0;
   if (!ParseEndpoint(options.bootLoader, address, port))
-    return Fail(
-        context, kExitUsage,
+    return Stop(
+        context, kExitUsage, "usage",
         "'" + options.bootLoader + "' is not an address, or an address and a port (ADDR[:PORT])");
+  // The file first: a wrong name is said as such, with or without a boot
+  // loader on the network.
+  auto image = std::make_unique<FirmwareImage>();
+  if (const std::string refusal = LoadImage(options.file, *image); !refusal.empty())
+    return Stop(context, kExitRefused, "file-refused", refusal);
 
   BootLoaderLink link(address, port);
   link.SetTiming(static_cast<int>(options.replyTime), kBootStartPauseMs);
   BootLoaderInfo info;
   const BootDiscoverResult found = link.BootDiscoverBoth(info);
   if (found == BootDiscoverResult::Failed)
-    return Fail(context, kExitNoAnswer, "Communication error with the Ostrix");
+    return Stop(context, kExitNoAnswer, "communication-error",
+                "Communication error with the Ostrix");
   if (found == BootDiscoverResult::NotFound) {
     *context.err << kNoBootLoaderLines[0] << kNoBootLoaderLines[1];
-    return Fail(context, kExitNoAnswer, "no boot loader answered at " + EndpointText(link));
+    return Stop(context, kExitNoAnswer, "no-boot-loader",
+                "no boot loader answered at " + EndpointText(link));
   }
   PrintFound(context, link, info);
-  // Versions 1 and 2 are refused before the file is read.
-  if (!link.CanUpload()) return Fail(context, kExitRefused, kOldBootLoaderText);
+  if (!link.CanUpload()) return Stop(context, kExitRefused, "not-uploadable", kOldBootLoaderText);
 
-  auto image = std::make_unique<FirmwareImage>();
-  const int32_t loaded = LoadFirmwareImage(*image, options.file);
-  if (const char* refusal = LoadResultText(loaded))
-    return Fail(context, kExitRefused, options.file + ": " + refusal);
   PrintImage(context, options.file, *image,
              Sha256Hex(image->bytes, static_cast<size_t>(image->length)));
   *context.err << kV4IntoV5WarningText << std::flush;
 
   if (!options.yes) {
-    if (isatty(STDIN_FILENO) != 1)
-      return Fail(context, kExitRefused,
-                  "nothing was sent: add --yes to write without a question when the input is not a "
-                  "terminal");
-    if (!Confirm(context, link)) return Fail(context, kExitRefused, "nothing was sent");
+    // The question is read from standard input and asked on standard error:
+    // both must be the terminal, or nobody sees what is being answered.
+    if (isatty(STDIN_FILENO) != 1 || !context.errIsTerminal)
+      return Stop(context, kExitRefused, "not-confirmed",
+                  "nothing was sent: add --yes to write without a question when the input or "
+                  "the error output is not a terminal");
+    if (!Confirm(context, link))
+      return Stop(context, kExitRefused, "not-confirmed", "nothing was sent");
   }
 
   FlashProgress progress(context);
@@ -398,7 +432,8 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
                    "Where the boot loader answers, over UDP and TCP alike")
       ->option_text("ADDR[:PORT] (default 192.168.0.253:61166)");
   flash->add_flag("--yes", options->yes,
-                  "Write without asking (needed when the input is not a terminal)");
+                  "Write without asking (needed when the input or the error output is not a "
+                  "terminal)");
   flash->add_flag("--paced", options->paced,
                   "One block per 100 ms, as the upload wizard sends them, instead of each block "
                   "as soon as the previous one is acknowledged");
@@ -409,14 +444,16 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
       ->add_option("--reply-time", options->replyTime,
                    "Time the boot loader is given to answer, in ms: 250, 500, 1000 or 2000; "
                    "also the longest wait before a resend")
-      ->check(CLI::IsMember({250u, 500u, 1000u, 2000u}))
+      ->check(OneOf({250, 500, 1000, 2000}, kReplyTimesText))
       ->option_text("MS (default 1000)");
   flash->add_flag(
       "--json", context.json,
-      "JSON lines on stdout: what was found, the image, progress per 10 % and the result");
+      "JSON lines on stdout: what was found, the image, progress per 10 % and, last in every "
+      "run, the result");
   flash->footer(
       "Put the box in boot-loader mode first (hold its button while it powers up, until the blue "
-      "LED blinks fast). Discovery asks over UDP and TCP at once and takes TCP when both answer. "
+      "LED blinks fast). The file is checked before the boot loader is looked for. Discovery asks "
+      "over UDP and TCP at once and takes TCP when both answer. "
       "Over UDP an unacknowledged block is sent again, at most 5 times. Ctrl+C stops after the "
       "current block; the box then holds a partial image.\n"
       "Exit codes: 0 written and started, 1 usage, 2 no boot loader answered, 3 refused (file, "

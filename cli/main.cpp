@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_context.h"
+#include "cli/option_checks.h"
 #include "protocol/transport.h"
 #include "protocol/version.h"
 
@@ -47,6 +48,17 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("ostrixctl ") + ostrix::kVersionText,
                        "Print the version and exit");
+  // Taken over by every subcommand added after it.
+  app.failure_message(ParseFailureText);
+
+  RegisterScanCommand(app, context);
+  RegisterInfoCommand(app, context);
+  RegisterParamsCommands(app, context);
+  RegisterNetCommands(app, context);
+  RegisterBackupCommands(app, context);
+  RegisterWatchCommand(app, context);
+  RegisterFlashCommand(app, context);
+  // After the subcommands, which would take it over as their own.
   app.footer(
       "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
       "  ostrixctl scan 127.0.0.100-130          list the boxes that answer\n"
@@ -60,14 +72,6 @@ int main(int argc, char** argv) {
       "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"
       "done, others not, each named), 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
-
-  RegisterScanCommand(app, context);
-  RegisterInfoCommand(app, context);
-  RegisterParamsCommands(app, context);
-  RegisterNetCommands(app, context);
-  RegisterBackupCommands(app, context);
-  RegisterWatchCommand(app, context);
-  RegisterFlashCommand(app, context);
 
   if (const std::optional<int> code = FirstWord(app, context, argc, argv)) return *code;
 

@@ -1,5 +1,6 @@
 // ostrixctl net ADDR [...] and ostrixctl restart ADDR: a box's network
 // settings and its restart.
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/net.h"
+#include "cli/option_checks.h"
 #include "protocol/network_commands.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
@@ -35,8 +37,9 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
   if (const char* text = ApplyNetworkAddresses(entry, checked)) return finish(text);
   const bool portsGiven = change.tcpPort || change.udpPort || change.mirrorPort;
   if (portsGiven && IsUdpConfiguredType(box.appType)) {
-    refusal = std::string("the ports of a '") + AppTypeName(box.appType) +
-              "' can not be changed (the editor shows N/A)";
+    refusal = std::string("a '") + AppTypeName(box.appType) +
+              "' is configured over UDP and has no ports to change (its ports show as N/A): "
+              "leave out --tcp-port, --mirror-port and --udp-port";
     return false;
   }
   return finish(ApplyNetworkPorts(entry, checked));
@@ -69,9 +72,11 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
     } else {
       const nlohmann::ordered_json n = NetworkJson(box);
       for (const auto& item : n.items()) {
+        const nlohmann::ordered_json& value = item.value();
         *context.out << item.key() << " "
-                     << (item.value().is_string() ? item.value().get<std::string>()
-                                                  : item.value().dump())
+                     << (value.is_string() ? value.get<std::string>()
+                         : value.is_null() ? std::string("N/A")
+                                           : value.dump())
                      << "\n";
       }
     }
@@ -154,8 +159,11 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
         ->option_text("A.B.C.D");
   };
   auto number = [net](const char* name, std::optional<long long>& out, const char* help) {
+    // The range is the editors' rule's, refused with its text.
     net->add_option_function<long long>(
            name, [&out](const long long& v) { out = v; }, help)
+        ->check(WholeNumber(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                            "a port number, 1 to 65535"))
         ->option_text("PORT");
   };
   text("--ip", change.ip, "New IP address of the box");

@@ -175,6 +175,8 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
       app.add_subcommand("get", "Read every parameter of a box's application as one JSON document");
   get->add_option("ADDR", getOptions->address, "Address of the box")->required();
   AddBoxOptions(*get, context);
+  get->get_option("--json")->description(
+      "Changes nothing: the document is JSON either way (accepted as by every command)");
   get->footer(
       "Reads what the box's editor shows: DMX protocol and universes, I/O readback target,\n"
       "Art-Net base channel and universes, each slot's time-out, the serial device and each\n"

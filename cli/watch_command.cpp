@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +15,7 @@
 #include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
+#include "cli/option_checks.h"
 #include "protocol/app_types.h"
 #include "protocol/codes.h"
 #include "protocol/monitor_commands.h"
@@ -85,14 +87,13 @@ int Connect(Context& context, const BoxRecord& box, const std::string& address, 
   return kExitDone;
 }
 
-const char* const kNotMonitorable = "Monitoring function not available for this module or slot";
-
 int RunWatchDmx(Context& context, const WatchOptions& options) {
   BoxRecord box;
   if (const int code = FindBox(context, options.address, box)) return code;
   if (AppTypeOf(box.appType).live != LiveReads::DmxLevels) {
     return Fail(context, kExitUsage,
-                options.address + " (" + AppTypeName(box.appType) + "): " + kNotMonitorable);
+                options.address + " (" + AppTypeName(box.appType) +
+                    "): not a DMX box; 'watch dmx' shows the levels of a DMX box");
   }
   Socket connection;
   if (const int code = Connect(context, box, options.address, connection)) return code;
@@ -140,7 +141,8 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
   const int type = box.appType;
   if (AppTypeOf(type).live != LiveReads::SlotValues) {
     return Fail(context, kExitUsage,
-                options.address + " (" + AppTypeName(type) + "): " + kNotMonitorable);
+                options.address + " (" + AppTypeName(type) +
+                    "): not an I/O rack; 'watch io' shows the values of a rack's I/O modules");
   }
   const int slots = ModuleSlotCount(type);
   if (options.slot < 1 || options.slot > slots) {
@@ -192,12 +194,15 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
 }
 
 void AddPollOptions(CLI::App& command, WatchOptions& options) {
-  command.add_option("--count", options.count, "Stop after N polls (default: until Ctrl-C)")
-      ->check(CLI::NonNegativeNumber)
+  command
+      .add_option("--count", options.count,
+                  "Stop after N polls; 0, the default, polls until Ctrl-C (or SIGTERM)")
+      ->check(WholeNumber(0, std::numeric_limits<int>::max(),
+                          "a whole number of polls, 0 or more (0: until interrupted)"))
       ->option_text("N");
-  command.add_option("--interval", options.interval, "Pause between polls in ms (default 100)")
-      ->check(CLI::Range(10u, 60000u))
-      ->option_text("MS");
+  command.add_option("--interval", options.interval, "Pause between polls in ms, 10 to 60000")
+      ->check(WholeNumber(10, 60000, "a whole number of ms from 10 to 60000"))
+      ->option_text("MS (default 100)");
 }
 
 }  // namespace
@@ -209,6 +214,10 @@ void RegisterWatchCommand(CLI::App& app, Context& context) {
   WatchOptions& io = *ioOptions;
   CLI::App* watch = app.add_subcommand("watch", "Watch live DMX levels or I/O values of a box");
   watch->require_subcommand(1);
+  watch->footer(
+      "Polls a box as its monitor window does until Ctrl+C (or SIGTERM), or --count polls.\n"
+      "Run 'ostrixctl watch dmx --help' or 'ostrixctl watch io --help' for their options.\n"
+      "Example: ostrixctl watch dmx 192.168.1.20 --count 1 --json");
 
   CLI::App* dmxCommand = watch->add_subcommand("dmx", "The 512 DMX levels of a DMX box, live");
   dmxCommand->add_option("ADDR", dmx.address, "Address of the box")->required();
@@ -218,21 +227,27 @@ void RegisterWatchCommand(CLI::App& app, Context& context) {
   dmxCommand->footer(
       "Shows a grid of the 512 channels (16 a row), redrawn after each poll; with --json one\n"
       "line per poll: {\"t\", \"address\", \"direction\", \"levels\": [512 values]}.\n"
-      "Exit codes: 0 stopped (Ctrl-C or --count), 1 not a DMX box, 2 no answer.");
+      "Runs until Ctrl+C (or SIGTERM) unless --count gives a number of polls; --count 0 is the\n"
+      "same as no --count.\n"
+      "Exit codes: 0 stopped (Ctrl+C or --count), 1 not a DMX box, 2 no answer.");
   dmxCommand->callback(
       [&context, dmxOptions] { context.exitCode = RunWatchDmx(context, *dmxOptions); });
 
   CLI::App* ioCommand =
       watch->add_subcommand("io", "The 8 values of one I/O module of a rack, live");
   ioCommand->add_option("ADDR", io.address, "Address of the rack")->required();
-  ioCommand->add_option("SLOT", io.slot, "Slot of the module, from 1")->required();
+  ioCommand->add_option("SLOT", io.slot, "Slot of the module, from 1")
+      ->check(WholeNumber(1, std::numeric_limits<int>::max(), "a slot number, 1 or more"))
+      ->required();
   AddPollOptions(*ioCommand, io);
   AddBoxOptions(*ioCommand, context);
   ioCommand->footer(
       "Digital modules show eight lamps ([X] on, [ ] off), analog modules eight bars with\n"
       "their values 0-255; with --json one line per poll: {\"t\", \"address\", \"slot\",\n"
       "\"module\", \"kind\", \"values\": [8 values]}.  Racks in own-protocol and Modbus mode.\n"
-      "Exit codes: 0 stopped (Ctrl-C or --count), 1 nothing to watch there, 2 no answer.");
+      "Runs until Ctrl+C (or SIGTERM) unless --count gives a number of polls; --count 0 is the\n"
+      "same as no --count.\n"
+      "Exit codes: 0 stopped (Ctrl+C or --count), 1 nothing to watch there, 2 no answer.");
   ioCommand->callback(
       [&context, ioOptions] { context.exitCode = RunWatchIo(context, *ioOptions); });
 }

@@ -387,7 +387,8 @@ struct MidiDeviceGroup
         timecode ? "No answer or corrupted answer received from the Ostrix"
                  : "An error occured while retrieving MIDI parameters");
     if (!o.Ok()) return o;
-    if (timecode && CorrectTimecodeProfilePorts(p)) warnings.push_back(kTimecodePortsCorrectedText);
+    if (timecode && CorrectTimecodeProfilePorts(p))
+      warnings.push_back(kTimecodePortsCorrectedInReadText);
     s = MidiDeviceSettingsOfRecord(box.midiKind, p);
     return o;
   }

@@ -80,6 +80,10 @@ const char* const kTimecodePortsCorrectedText =
     "The MIDI Data ports returned by the Ostrix are not valid for the current configuration "
     "profile.\r\nThis may occur if you just changed the Ostrix IP address.\r\n\r\nThe Editor has "
     "corrected them automatically but you have to click on 'Upload' button to confirm the change.";
+const char* const kTimecodePortsCorrectedInReadText =
+    "the MIDI data ports returned by the Ostrix are not valid for the current configuration "
+    "profile (this may occur after its IP address changed); the settings read hold them "
+    "corrected, and writing them back stores the correction";
 const char* const kObsoleteRtpFirmwareText =
     "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor firmware "
     "being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or contact "

@@ -53,6 +53,8 @@ extern const char* const kUnknownDataBitsText;        // warnings on reading a p
 extern const char* const kUnknownStopBitsText;
 extern const char* const kUnknownParityText;
 extern const char* const kTimecodePortsCorrectedText;
+// The same correction said where no window shows it (a group's Read).
+extern const char* const kTimecodePortsCorrectedInReadText;
 extern const char* const kObsoleteRtpFirmwareText;
 extern const char* const kMidiInvalidTargetText;
 extern const char* const kMidiInvalidRedundantText;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/address_range.h"
+#include "cli/option_checks.h"
 #include "cli/settings_json.h"
 #include "cli/sha256.h"
 #include "protocol/parameter_rules.h"
@@ -96,6 +97,32 @@ TEST(AddressRange, SingleAddress) {
 
 // The image summary of ostrixctl flash: the published test vectors, and
 // lengths on both sides of where the padding needs a second block.
+// Only a whole number written in decimal passes, within its bounds; a value
+// too long for any number is refused like any other text.
+TEST(OptionChecks, WholeNumbersAndMembers) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    // clang-format off
+  } cases[] = {
+      {"0", true}, {"-5", true}, {"10", true}, {"007", true},
+      {"11", false}, {"-6", false}, {"", false}, {"-", false}, {"+3", false}, {" 3", false},
+      {"3 ", false}, {"1e1", false}, {"0x5", false}, {"2.0", false},
+      {"99999999999999999999999", false}, {"-99999999999999999999999", false},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string refusal = cli::WholeNumberRefusal(c.text, -5, 10, "a number from -5 to 10");
+    EXPECT_EQ(refusal.empty(), c.accepted) << "'" << c.text << "': " << refusal;
+    if (!c.accepted) {
+      EXPECT_EQ(refusal, "'" + std::string(c.text) + "' is not allowed: a number from -5 to 10");
+    }
+  }
+  EXPECT_EQ(cli::OneOfRefusal("500", {250, 500}, "250 or 500"), "");
+  EXPECT_EQ(cli::OneOfRefusal("0500", {250, 500}, "250 or 500"), "");
+  EXPECT_EQ(cli::OneOfRefusal("300", {250, 500}, "250 or 500"), "'300' is not allowed: 250 or 500");
+}
+
 TEST(Sha256, KnownDigests) {
   struct Case {
     std::string data;

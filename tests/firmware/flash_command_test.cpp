@@ -139,16 +139,32 @@ Outcome RunPiped(const std::vector<std::string>& args, const Watch& watch = null
   return run;
 }
 
-// ostrixctl on a pseudo-terminal: stdin, stdout and stderr are all on it.
-Outcome RunOnTerminal(const std::vector<std::string>& args, const Watch& watch) {
+// ostrixctl on a pseudo-terminal: stdin, stdout and stderr are all on it,
+// or stderr on a pipe (`run.err`) when `errorPiped`.
+Outcome RunOnTerminal(const std::vector<std::string>& args, const Watch& watch,
+                      bool errorPiped = false) {
+  int err[2] = {-1, -1};
+  if (errorPiped && pipe(err) != 0) return {};
   int master = -1;
   Command command(args);
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) command.Exec();
+  if (pid == 0) {
+    if (errorPiped) {
+      dup2(err[1], 2);
+      close(err[0]);
+    }
+    command.Exec();
+  }
   if (pid < 0) return {};
   Outcome result;
-  Outcome run = Collect(pid, {{master, &result.out}}, master, watch);
+  std::vector<std::pair<int, std::string*>> streams = {{master, &result.out}};
+  if (errorPiped) {
+    close(err[1]);
+    streams.push_back({err[0], &result.err});
+  }
+  Outcome run = Collect(pid, streams, master, watch);
   run.out = std::move(result.out);
+  run.err = std::move(result.err);
   return run;
 }
 
@@ -296,13 +312,17 @@ TEST_F(Flash, BothTransportsAnsweringMeansTcp) {
 }
 
 // Refusals: each ends with its exit code and its text, and no transfer
-// request reaches the boot loader.  Versions 1 and 2 are refused before the
-// file is read: the file named does not even exist.
+// request reaches the boot loader.  With --json the last line on stdout is
+// the result, failures included.  The file is checked before the boot loader
+// is looked for: a wrong file is said as such even where none answers.
 TEST_F(Flash, RefusalsSendNothing) {
   const std::string good = folder.Write("good.ox5", test::Pattern(300));
   const std::string empty = folder.Write("empty.ox5", {});
   const std::string large = folder.Write("large.ox5", Bytes(131073, 1));
   const std::string missing = folder.Path() + "/missing.ox5";
+  const std::string directory = folder.Path();
+  const auto version2 = [](sim::BootLoaderConfig& b) { b.versionMajor = 2; };
+  const auto silent = [](sim::BootLoaderConfig& b) { b.udp = b.tcp = false; };
   struct Case {
     const char* name;
     bool udp;
@@ -312,34 +332,74 @@ TEST_F(Flash, RefusalsSendNothing) {
     std::string endpoint;  // empty: the boot loader's
     int exitCode;
     std::string text;
+    const char* result;  // the --json result line's
+    bool asked;          // a request reached the boot loader
     // clang-format off
   } cases[] = {
-      {"version 2 over udp", true, [](sim::BootLoaderConfig& b) { b.versionMajor = 2; }, {"--yes"},
-       missing, "", 3, "Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 models\n"
-                   "Firmware can not be updated with this version of Ostrix Editor"},
+      {"version 2 over udp", true, version2, {"--yes"}, good, "", 3,
+       "Ostrix V1 / V2 found\nThis version of Ostrix Editor only supports V4 or V5 models\n"
+       "Firmware can not be updated with this version of Ostrix Editor", "not-uploadable", true},
       {"version 1 over tcp", false, [](sim::BootLoaderConfig& b) { b.versionMajor = 9; }, {"--yes"},
-       missing, "", 3, "Ostrix V1 / V2 found"},
-      {"missing file", true, nullptr, {"--yes"}, missing, "", 3, "missing.ox5: File not found"},
-      {"empty file", true, nullptr, {"--yes"}, empty, "", 3, "File is empty. No data to load in the Ostrix"},
-      {"file too large", true, nullptr, {"--yes"}, large, "", 3, "File size exceeds Editor capabilities"},
-      {"no terminal and no --yes", true, nullptr, {}, good, "", 3, "add --yes"},
-      {"nothing answers", true, [](sim::BootLoaderConfig& b) { b.udp = b.tcp = false; }, {"--yes"},
-       good, "", 2, "No Ostrix found in 'Bootloader' mode on the network.\n"},
-      {"a colon and no port", true, nullptr, {"--yes"}, good, "127.0.16.1:", 1, "is not an address"},
-      {"an address out of range", true, nullptr, {"--yes"}, good, "127.0.16.256", 1, "is not an address"},
+       good, "", 3, "Ostrix V1 / V2 found", "not-uploadable", true},
+      {"missing file", true, nullptr, {"--yes"}, missing, "", 3, "missing.ox5: File not found",
+       "file-refused", false},
+      {"missing file, no boot loader", true, silent, {"--yes"}, missing, "", 3,
+       "missing.ox5: File not found", "file-refused", false},
+      {"a folder", true, silent, {"--yes"}, directory, "", 3,
+       directory + ": it is a folder, not a file", "file-refused", false},
+      {"empty file", true, nullptr, {"--yes"}, empty, "", 3,
+       "File is empty. No data to load in the Ostrix", "file-refused", false},
+      {"file too large", true, silent, {"--yes"}, large, "", 3,
+       "large.ox5: File size exceeds Editor capabilities: 131073 bytes, and an image holds at most "
+       "131072", "file-refused", false},
+      {"no terminal and no --yes", true, nullptr, {}, good, "", 3, "add --yes", "not-confirmed", true},
+      {"nothing answers", true, silent, {"--yes"}, good, "", 2,
+       "No Ostrix found in 'Bootloader' mode on the network.\n", "no-boot-loader", false},
+      {"a colon and no port", true, nullptr, {"--yes"}, good, "127.0.16.1:", 1, "is not an address",
+       "usage", false},
+      {"an address out of range", true, nullptr, {"--yes"}, good, "127.0.16.256", 1,
+       "is not an address", "usage", false},
   };
   // clang-format on
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Serve(c.udp, c.adjust);
-    std::vector<std::string> args = {"flash", c.file, "--bootloader",
-                                     c.endpoint.empty() ? endpoint : c.endpoint};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome run = RunPiped(args);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
-    EXPECT_TRUE(TransferCodes().empty());
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (json ? " --json" : ""));
+      Serve(c.udp, c.adjust);
+      std::vector<std::string> args = {"flash", c.file, "--bootloader",
+                                       c.endpoint.empty() ? endpoint : c.endpoint};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      if (json) args.push_back("--json");
+      const Outcome run = RunPiped(args);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+      EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+      EXPECT_TRUE(TransferCodes().empty());
+      EXPECT_EQ(!test::BootRequests(emulator, kBootAddress).empty(), c.asked);
+      if (!json) continue;
+      ASSERT_FALSE(run.out.empty());
+      const size_t lastLine = run.out.rfind('\n', run.out.size() - 2);
+      const auto result = nlohmann::json::parse(
+          run.out.substr(lastLine == std::string::npos ? 0 : lastLine + 1), nullptr, false);
+      EXPECT_EQ(result.value("event", ""), "result") << run.out;
+      EXPECT_EQ(result.value("result", ""), c.result) << run.out;
+      EXPECT_EQ(result.value("blocks", -1), 0) << run.out;
+      EXPECT_NE(run.err.find(result.value("message", "?")), std::string::npos) << run.out;
+    }
   }
+}
+
+// Standard input on a terminal but standard error not: the question would go
+// where nobody sees it, so it is not asked and nothing is sent.
+TEST_F(Flash, NoQuestionWhereNobodySeesIt) {
+  const std::string path = folder.Write("abc.ox5", {'a', 'b', 'c'});
+  Serve(true);
+  const Outcome run = RunOnTerminal({"flash", path, "--bootloader", endpoint}, nullptr, true);
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_NE(run.err.find("nothing was sent: add --yes to write without a question when the input "
+                         "or the error output is not a terminal"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ((run.out + run.err).find("[y/N]"), std::string::npos);
+  EXPECT_TRUE(TransferCodes().empty());
 }
 
 // On a terminal the command names the file, its size and SHA-256, then asks;
