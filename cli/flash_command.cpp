@@ -411,6 +411,7 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
                    "also the longest wait before a resend")
       ->check(CLI::IsMember({250u, 500u, 1000u, 2000u}))
       ->option_text("MS (default 1000)");
+  AddInterfaceOption(*flash, context);
   flash->add_flag(
       "--json", context.json,
       "JSON lines on stdout: what was found, the image, progress per 10 % and the result");

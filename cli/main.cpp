@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
   RegisterBackupCommands(app, context);
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
+  RegisterInterfacesCommand(app, context);
+  context.useInterface = [&context](const std::string& text) {
+    return UseInterface(context, text);
+  };
 
   if (const std::optional<int> code = FirstWord(app, context, argc, argv)) return *code;
 
@@ -75,6 +79,9 @@ int main(int argc, char** argv) {
     return Fail(context, kExitNoAnswer, "the sockets could not be started");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {  // refused before the command ran, already said
+    ostrix::StopSocketLayer();
+    return e.get_exit_code();
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     ostrix::StopSocketLayer();

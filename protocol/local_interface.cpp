@@ -64,7 +64,7 @@ bool PinToDevice(int handle, const LocalInterface& choice) {
 }  // namespace
 
 LocalInterface LocalInterfaceOf(const NetInterface& net) {
-  return LocalInterface{net.name, ShownName(net), net.address};
+  return LocalInterface{net.name, ShownName(net), net.address, net.mask};
 }
 
 void ChooseLocalInterface(const LocalInterface& choice) {
@@ -110,8 +110,7 @@ Outcome CheckLocalInterface() {
   if (!found->up) return Failure(kNotConnected, named + " is down.");
   const int handle = static_cast<int>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in sa = LocalAddress(choice.address, 0);
-  const bool bound =
-      handle != -1 && bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  const bool bound = handle != -1 && bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   if (handle != -1) platform::Release(handle);
   if (!bound) {
     return Failure(kNotConnected, "The address " + AddressText(choice.address) + " of " +

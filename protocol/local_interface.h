@@ -28,6 +28,7 @@ struct LocalInterface {
   std::string name;  // the system's name; empty for Automatic
   std::string shownName;
   uint32_t address = 0;  // host order
+  uint32_t mask = 0;
   bool Automatic() const { return name.empty(); }
 };
 LocalInterface LocalInterfaceOf(const NetInterface& net);
