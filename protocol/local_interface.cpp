@@ -26,6 +26,7 @@ sockaddr_in LocalAddress(uint32_t address, uint16_t port) {
   return sa;
 }
 
+#ifdef __linux__
 void Say(const std::string& line) {
   std::function<void(const std::string&)> log;
   {
@@ -34,6 +35,7 @@ void Say(const std::string& line) {
   }
   if (log) log(line);
 }
+#endif
 
 // SO_BINDTODEVICE where the system allows it (CAP_NET_RAW); a refusal is
 // said once and the address binding alone stays.  False when the device is
