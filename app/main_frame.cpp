@@ -425,9 +425,9 @@ void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
     wizard->Raise();
     return;
   }
+  if (!InterfaceUsable()) return;
   // The wizard being replaced frees the boot loader's port, so the new
   // one's discovery can bind it.
-  if (!InterfaceUsable()) return;
   if (wizard) wizard->AbortTransfer();
   wizard = new CUploadWizardFrame(this, bootAddress, bootPort);
   wizard->OnTransferStart([this] { KeepTimer(); });  // the timer steps the transfer
