@@ -23,6 +23,7 @@
 #include "app/tree_items.h"
 #include "protocol/app_types.h"
 #include "protocol/box_table.h"
+#include "protocol/local_interface.h"
 #include "protocol/network_commands.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
@@ -167,7 +168,62 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   wxMenuItem* fast = network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Fast scan");
   fastScanMenuId = fast->GetId();
   Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
+  BuildInterfaceMenu(network);
+  // A line from the socket layer (any thread) goes to the log.
+  SetInterfaceLog([this](const std::string& line) {
+    CallAfter([this, line] { m_log->AppendText(FromUtf8((line + "\n").c_str())); });
+  });
   RestoreChoices();
+}
+
+// --- Network interface ------------------------------------------------------
+
+void COXEditorBaseFrame::BuildInterfaceMenu(wxMenu* network) {
+  auto* menu = new wxMenu;
+  interfaceMenuIds.push_back(menu->AppendRadioItem(wxID_ANY, "Automatic")->GetId());
+  for (const NetInterface& net : ListInterfaces()) {
+    if (!net.up) continue;
+    menuInterfaces.push_back(net);
+    interfaceMenuIds.push_back(
+        menu->AppendRadioItem(wxID_ANY, FromUtf8(InterfaceLabel(net).c_str()))->GetId());
+  }
+  network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Interface", menu);
+  for (int id : interfaceMenuIds) Bind(wxEVT_MENU, &COXEditorBaseFrame::OnInterface, this, id);
+  ChooseInterface(0, false);  // the window starts under Automatic
+}
+
+void COXEditorBaseFrame::OnInterface(wxCommandEvent& event) {
+  for (size_t i = 0; i < interfaceMenuIds.size(); ++i) {
+    if (interfaceMenuIds[i] == event.GetId()) ChooseInterface(i, true);
+  }
+}
+
+void COXEditorBaseFrame::ChooseInterface(size_t index, bool fillAddresses) {
+  GetMenuBar()->Check(interfaceMenuIds.at(index), true);
+  if (index == 0) {
+    ChooseLocalInterface(LocalInterface{});
+    chosenInterface.clear();
+    return;
+  }
+  const NetInterface& net = menuInterfaces.at(index - 1);
+  ChooseLocalInterface(LocalInterfaceOf(net));
+  chosenInterface = net.name;
+  if (!fillAddresses) return;
+  const ScanRange range = SubnetScanRange(net.address, net.mask);
+  for (int i = 0; i < 4; ++i) {
+    const int shift = 24 - 8 * i;
+    m_start[i]->ChangeValue(wxString::Format("%u", (range.first >> shift) & 0xFF));
+    m_end[i]->ChangeValue(wxString::Format("%u", (range.last >> shift) & 0xFF));
+    if (i < 3) m_manual[i]->ChangeValue(wxString::Format("%u", (net.address >> shift) & 0xFF));
+  }
+}
+
+bool COXEditorBaseFrame::InterfaceUsable() {
+  const Outcome usable = CheckLocalInterface();
+  if (usable.Ok()) return true;
+  ShowMessage(FromUtf8(usable.text.c_str()) + "\nChoose another one in Network > Interface.",
+              "Network interface", MessageIcon::Error);
+  return false;
 }
 
 void COXEditorBaseFrame::RestoreChoices() {
@@ -179,6 +235,20 @@ void COXEditorBaseFrame::RestoreChoices() {
   RestoreOctetBoxes(config, kKeyScanStart, m_start);
   RestoreOctetBoxes(config, kKeyScanEnd, m_end);
   RestoreOctetBoxes(config, kKeyAddBoxAddress, m_manual);
+  // The interface by its name; one that is gone (or down) leaves Automatic.
+  wxString name;
+  if (config.Read(kKeyInterface, &name) && !name.empty()) {
+    bool found = false;
+    for (size_t i = 0; i < menuInterfaces.size() && !found; ++i) {
+      found = FromUtf8(menuInterfaces[i].name.c_str()) == name;
+      if (found) ChooseInterface(i + 1, false);
+    }
+    if (!found) {
+      AppendLog(("The network interface " + Narrow(name) +
+                 " chosen last time is not there; Automatic is used.\n")
+                    .c_str());
+    }
+  }
   wxRect placement;
   if (ReadWindowRect(config, GetSize(), DisplayAreas(), placement)) SetSize(placement);
 }
@@ -189,11 +259,13 @@ void COXEditorBaseFrame::SaveChoices() {
   SaveOctetBoxes(config, kKeyScanStart, m_start);
   SaveOctetBoxes(config, kKeyScanEnd, m_end);
   SaveOctetBoxes(config, kKeyAddBoxAddress, m_manual);
+  config.Write(kKeyInterface, FromUtf8(chosenInterface.c_str()));
   if (!IsIconized()) WriteWindowRect(config, GetRect());
   SaveProgramSettings();
 }
 
 COXEditorBaseFrame::~COXEditorBaseFrame() {
+  SetInterfaceLog(nullptr);
   // Normally gone already through the close handler.
   fastScan.Stop();
   StopScanThread();
@@ -353,6 +425,7 @@ void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
     wizard->Raise();
     return;
   }
+  if (!InterfaceUsable()) return;
   // The wizard being replaced frees the boot loader's port, so the new
   // one's discovery can bind it.
   if (wizard) wizard->AbortTransfer();
@@ -390,7 +463,7 @@ void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
   CollectFastScan();  // an aborted one may have ended since the last tick
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
-  if (!ReadScanRange(first, end)) return;
+  if (!ReadScanRange(first, end) || !InterfaceUsable()) return;
   scan.StartPass(first, end, replyTime);
   KeepTimer();
 }
@@ -401,7 +474,7 @@ void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
   CollectFastScan();
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
-  if (!ReadScanRange(first, end)) return;
+  if (!ReadScanRange(first, end) || !InterfaceUsable()) return;
   fastScan.Start(first, end, static_cast<unsigned>(replyTime), KnownBoxes(first, end));
   KeepTimer();
 }
@@ -433,6 +506,7 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
                 MessageIcon::Warning);
     return;
   }
+  if (!InterfaceUsable()) return;
   const std::string text = AddressText(address);
   AppendLog(("Trying to connect to Ostrix " + text + "...\n").c_str());
   if (ProbeBox(address, static_cast<unsigned>(replyTime)) == kBoxFound) {
@@ -506,6 +580,7 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
                 MessageIcon::Information);
     return;
   }
+  if (!InterfaceUsable()) return;
   // Values are stored in the record as each one is validated; they stay
   // there when a later one is refused.
   const bool viaUdp = IsUdpConfiguredType(r.appType);
@@ -558,6 +633,7 @@ void COXEditorBaseFrame::OnRestartBox(wxCommandEvent&) {
                 MessageIcon::Warning);
     return;
   }
+  if (!InterfaceUsable()) return;
   if (RestartBox(r.viaUdp != 0, r.usePort5004 != 0, r.probedAddress,
                  static_cast<unsigned>(replyTime))) {
     ShowMessage("The Ostrix has been restarted successfully.", "Information",
@@ -580,6 +656,7 @@ void COXEditorBaseFrame::OnTreeItemActivated(wxTreeEvent& event) {
     ShowBoxProperties(selectedBox);
     return;
   }
+  if (choice != EditorChoice::Nothing && !InterfaceUsable()) return;
   OpenEditor(choice);
 }
 
@@ -639,6 +716,7 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
                 "Nothing to monitor", MessageIcon::Information);
     return;
   }
+  if (!InterfaceUsable()) return;
   int handle = -1;
   const bool connected =
       ConnectTcp(handle, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime));

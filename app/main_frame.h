@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/treebase.h>
 
@@ -11,6 +13,7 @@
 #include "app/fast_scan.h"
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
+#include "protocol/net_interfaces.h"
 
 namespace ostrix {
 
@@ -58,6 +61,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   bool TreeRefreshPending() const { return scan.TreeRefreshPending(); }
   bool FastScanning() const { return fastScan.Running(); }
   int FastScanMenuId() const { return fastScanMenuId; }
+  // "Network" -> "Interface": the menu id of "Automatic" (index 0) and of
+  // each listed interface (index 1 on); the interfaces in menu order.
+  int InterfaceMenuId(size_t index) const { return interfaceMenuIds.at(index); }
+  const std::vector<NetInterface>& MenuInterfaces() const { return menuInterfaces; }
   wxTreeItemId RootItem() const { return rootItem; }
   ostrix::CUploadWizardFrame* Wizard() const { return wizard; }
   uint32_t BootLoaderAddress() const { return bootAddress; }
@@ -125,6 +132,15 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void StopScanThread();
   bool ReadScanRange(uint32_t& first, uint32_t& end);
   void OnFastScan(wxCommandEvent& event);
+  // "Network" -> "Interface": Automatic and one radio item per IPv4
+  // interface that is up.  Choosing one makes it every socket's and fills
+  // the scan range and the first three octets of "Add Box" from its network.
+  void BuildInterfaceMenu(wxMenu* network);
+  void OnInterface(wxCommandEvent& event);
+  void ChooseInterface(size_t index, bool fillAddresses);
+  // Before an action that talks to boxes: false, after a message box that
+  // says why, when the chosen interface cannot be used now.
+  bool InterfaceUsable();
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.
@@ -140,6 +156,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   ScanThread scan;
   ostrix::FastScan fastScan;
   int fastScanMenuId = wxID_NONE;
+  std::vector<NetInterface> menuInterfaces;
+  std::vector<int> interfaceMenuIds;
+  std::string chosenInterface;        // its name; "" for Automatic
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };

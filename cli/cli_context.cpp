@@ -19,6 +19,21 @@ void AddBoxOptions(CLI::App& command, Context& context) {
       ->default_val(kDefaultReplyTime)
       ->option_text("MS (default 500)");
   command.add_flag("--json", context.json, "Print JSON instead of text for people");
+  AddInterfaceOption(command, context);
+}
+
+void AddInterfaceOption(CLI::App& command, Context& context) {
+  command
+      .add_option_function<std::string>(
+          "-i,--interface",
+          [&context](const std::string& text) {
+            const int code = context.useInterface ? context.useInterface(text) : kExitUsage;
+            // Ends the parse before the command runs; main returns the code.
+            if (code != kExitDone) throw CLI::RuntimeError(code);
+          },
+          "Talk to the boxes through this network interface only: its name or its address "
+          "('ostrixctl interfaces' lists them); without it the routing table picks")
+      ->option_text("NAME|ADDRESS");
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -49,10 +50,21 @@ struct Context {
   std::ostream* err = &std::cerr;
   bool errIsTerminal = false;  // progress is only shown on a terminal
   int exitCode = kExitDone;
+  // -i/--interface: resolves the text and makes that interface every
+  // socket's (UseInterface, set by main); an exit code, kExitDone when taken.
+  std::function<int(const std::string& nameOrAddress)> useInterface;
 };
 
-// --reply-time MS and --json.
+// --reply-time MS, --json and -i/--interface.
 void AddBoxOptions(CLI::App& command, Context& context);
+// -i/--interface NAME|ADDRESS alone (for a command with options of its own).
+// A refused interface ends the program with the exit code UseInterface gave.
+void AddInterfaceOption(CLI::App& command, Context& context);
+
+// Chooses the interface named by `nameOrAddress` (its name, Windows' friendly
+// name or its address) for every socket; one that is missing, down or cannot
+// be bound is refused with a message and kExitNoAnswer.
+int UseInterface(Context& context, const std::string& nameOrAddress);
 
 // "ostrixctl: <what>" on stderr; returns `code` for `return Fail(...)`.
 int Fail(Context& context, int code, const std::string& what);
@@ -111,5 +123,6 @@ void RegisterNetCommands(CLI::App& app, Context& context);     // net, restart
 void RegisterBackupCommands(CLI::App& app, Context& context);  // backup, restore, diff
 void RegisterWatchCommand(CLI::App& app, Context& context);
 void RegisterFlashCommand(CLI::App& app, Context& context);
+void RegisterInterfacesCommand(CLI::App& app, Context& context);
 
 }  // namespace ostrix::cli

@@ -446,6 +446,7 @@ void RegisterFlashCommand(CLI::App& app, Context& context) {
                    "also the longest wait before a resend")
       ->check(OneOf({250, 500, 1000, 2000}, kReplyTimesText))
       ->option_text("MS (default 1000)");
+  AddInterfaceOption(*flash, context);
   flash->add_flag(
       "--json", context.json,
       "JSON lines on stdout: what was found, the image, progress per 10 % and, last in every "

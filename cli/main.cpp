@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   RegisterBackupCommands(app, context);
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
+  RegisterInterfacesCommand(app, context);
   // After the subcommands, which would take it over as their own.
   app.footer(
       "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
@@ -73,12 +74,19 @@ int main(int argc, char** argv) {
       "done, others not, each named), 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
+  context.useInterface = [&context](const std::string& text) {
+    return UseInterface(context, text);
+  };
+
   if (const std::optional<int> code = FirstWord(app, context, argc, argv)) return *code;
 
   if (!ostrix::StartSocketLayer())
     return Fail(context, kExitNoAnswer, "the sockets could not be started");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {  // refused before the command ran, already said
+    ostrix::StopSocketLayer();
+    return e.get_exit_code();
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     ostrix::StopSocketLayer();

@@ -12,6 +12,7 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
+#include "protocol/local_interface.h"
 
 namespace ostrix::cli {
 
@@ -20,7 +21,17 @@ namespace {
 int RunScan(Context& context, const std::string& rangeText) {
   uint32_t first = 0, last = 0;
   std::string error;
-  if (!ParseRange(rangeText, first, last, error)) return Fail(context, kExitUsage, error);
+  const LocalInterface chosen = ChosenLocalInterface();
+  if (rangeText.empty()) {
+    // Without a range: the chosen interface's /24; under Automatic a range
+    // is needed, as it always was.
+    if (chosen.Automatic()) throw CLI::RequiredError("RANGE");
+    const ScanRange range = SubnetScanRange(chosen.address, chosen.mask);
+    first = range.first;
+    last = range.last;
+  } else if (!ParseRange(rangeText, first, last, error)) {
+    return Fail(context, kExitUsage, error);
+  }
   const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
   if (context.json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -53,14 +64,14 @@ void RegisterScanCommand(CLI::App& app, Context& context) {
   auto options = std::make_shared<ScanOptions>();
   scan->add_option("RANGE", options->range,
                    "Addresses to look at: a.b.c.d, a.b.c.d-e, a.b.c.d-a.b.c.e or a.b.c.d/24 "
-                   "(at most 256 addresses)")
-      ->required();
+                   "(at most 256 addresses); without it, the /24 of the interface given with -i");
   AddBoxOptions(*scan, context);
   scan->footer(
       "All addresses are asked at once, so a whole range takes about one reply time.\n"
       "A CIDR range (a.b.c.d/24 to /32) is taken whole, except an address whose last octet\n"
       "is 0 or 255 (no box has one): 10.0.0.96/28 is 10.0.0.96 to 10.0.0.111.\n"
-      "Exit codes: 0 boxes found, 1 bad range, 2 no box answered.\n"
+      "Without RANGE, -i NAME|ADDRESS scans .1 to .254 of that interface's /24.\n"
+      "Exit codes: 0 boxes found, 1 bad range, 2 no box answered or a bad interface.\n"
       "Example: ostrixctl scan 192.168.1.1-254 --json");
   scan->callback([&context, options] { context.exitCode = RunScan(context, options->range); });
 }

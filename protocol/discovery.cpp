@@ -137,7 +137,7 @@ class Discovery {
     p.record.answered = 0;
     p.record.appType = 0;
     if (tryTcp_) {
-      p.fd = Socket(platform::OpenTcpNonBlocking());
+      p.fd = Socket(OpenBoundTcp());
       if (p.fd.get() < 0 && platform::NoHandleLeft(platform::LastError()) && !probes_.empty()) {
         return false;
       }

@@ -1,5 +1,6 @@
 #include "protocol/transport.h"
 
+#include "protocol/local_interface.h"
 #include "protocol/socket_platform.h"
 
 #include <algorithm>
@@ -37,12 +38,26 @@ bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel) {
 
 namespace {
 
-// A socket of the type whose handle select() can take, or -1.
-int OpenSocket(int type, int protocol) {
-  const int handle = static_cast<int>(socket(AF_INET, type, protocol));
+// A socket of the type whose handle select() can take, bound as the local
+// interface choice says (BindLocal) to `localPort`, or -1.  Every socket of
+// the protocol layer is made here or by OpenBoundTcp.
+int OpenSocket(int type, int protocol, uint16_t localPort = 0, bool reuseAddress = false) {
+  int handle = static_cast<int>(socket(AF_INET, type, protocol));
   if (handle == -1) return -1;
   if (!platform::Selectable(handle)) {
     platform::Release(handle);
+    return -1;
+  }
+  if (reuseAddress) {
+    int on = 1;
+    if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                   sizeof on) != 0) {
+      platform::Release(handle);
+      return -1;
+    }
+  }
+  if (!BindLocal(handle, localPort)) {
+    CloseSocket(handle);
     return -1;
   }
   return handle;
@@ -113,24 +128,15 @@ bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime
 }
 
 bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress) {
-  handle = OpenSocket(SOCK_DGRAM, IPPROTO_UDP);
-  if (handle == -1) return false;
-  if (localPort == 0) return true;
-  if (reuseAddress) {
-    int on = 1;
-    if (setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
-                   sizeof on) != 0) {
-      platform::Release(handle);
-      handle = -1;
-      return false;
-    }
-  }
-  sockaddr_in sa = MakeSockaddr(INADDR_ANY, localPort);
-  if (bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    CloseSocket(handle);
-    return false;
-  }
-  return true;
+  handle = OpenSocket(SOCK_DGRAM, IPPROTO_UDP, localPort, reuseAddress);
+  return handle != -1;
+}
+
+int OpenBoundTcp() {
+  const int handle = platform::OpenTcpNonBlocking();
+  if (handle == -1 || BindLocal(handle, 0)) return handle;
+  platform::Release(handle);
+  return -1;
 }
 
 bool WaitReadable(int handle, int milliseconds) {

@@ -56,8 +56,14 @@ class Socket {
 bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime,
                 const std::atomic<bool>* cancel = nullptr);
 
-// Opens a UDP socket, bound to `localPort` on any address unless it is 0.
+// Opens a UDP socket, bound to `localPort` (0: any port) on the chosen local
+// interface's address, or on any address under Automatic
+// (protocol/local_interface.h).  ConnectTcp's socket is bound there too.
 bool OpenUdp(int& handle, uint16_t localPort, bool reuseAddress);
+
+// A non-blocking TCP socket bound to the chosen local interface (port 0),
+// for a connect of the caller's own, or -1.
+int OpenBoundTcp();
 
 bool WaitReadable(int handle, int milliseconds);
 

@@ -168,6 +168,11 @@ check_runs() {  # ostrixctl.exe succeeds
     failed=1
   fi
 }
+# The interface list (printed for the log), and a scan through 127.0.0.1
+# chosen by address (its sockets bound there).
+echo "ostrixctl.exe interfaces:"
+wine "$win/cli/ostrixctl.exe" interfaces 2>&1 | tr -d '\r' | sed 's/^/  /'
+check_runs scan-interface scan --reply-time 250 -i 127.0.0.1 127.0.0.100-130
 backup_dir=$(winepath -w "$work/backup")
 check_runs backup-1 backup --reply-time 250 127.0.0.100-105 "$backup_dir"
 check_runs backup-2 backup --reply-time 250 127.0.0.100-105 "$backup_dir"

@@ -24,6 +24,7 @@ const char* const kKeyWindowHeight = "/Window/Height";
 const char* const kKeyFirmwareFolder = "/Firmware/Folder";
 const char* const kKeyFastTransfer = "/Firmware/FastTransfer";
 const char* const kKeyBackupFolder = "/Backup/Folder";
+const char* const kKeyInterface = "/Network/Interface";
 
 namespace {
 

@@ -30,6 +30,7 @@ extern const char* const kKeyWindowHeight;
 extern const char* const kKeyFirmwareFolder;  // where the firmware file dialog starts
 extern const char* const kKeyFastTransfer;    // the wizard's "Fast transfer" box
 extern const char* const kKeyBackupFolder;    // kept for the last backup folder
+extern const char* const kKeyInterface;       // the chosen network interface's name; "" Automatic
 
 // The program's configuration, opened on first use (no message on a file
 // that cannot be read or parsed: it is ignored).  Tests get one in a folder

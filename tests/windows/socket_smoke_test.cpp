@@ -3,6 +3,7 @@
 // it drives the Winsock code path (start-up, non-blocking connect, select,
 // closesocket, error codes) against real loopback sockets; built natively,
 // the same checks run on the POSIX path.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "protocol/discovery.h"
 #include "protocol/firmware_image.h"
 #include "protocol/firmware_transfer.h"
+#include "protocol/local_interface.h"
+#include "protocol/socket_platform.h"
 #include "protocol/tcp_commands.h"
 #include "protocol/transport.h"
 #include "protocol/udp_commands.h"
@@ -55,6 +58,35 @@ TEST(SocketSmoke, IdentifiesOverTcpAndOverUdp) {
     EXPECT_EQ(record.mac[5], c.macLast) << Dotted(c.address);
     EXPECT_EQ(record.ipAddress, c.address) << Dotted(c.address);
   }
+}
+
+// The system's interface list (printed for whoever reads the log), and
+// 127.0.0.1 chosen by its address: every socket is bound there and still
+// reaches the boxes.
+TEST(SocketSmoke, ListsInterfacesAndBindsTheChosenOne) {
+  const std::vector<NetInterface> list = ListInterfaces();
+  for (const NetInterface& net : list) {
+    std::printf("interface: %s [%s]%s%s\n", InterfaceLabel(net).c_str(), net.name.c_str(),
+                net.up ? " up" : " down", net.loopback ? " loopback" : "");
+  }
+  const NetInterface* loopback = FindInterface(list, "127.0.0.1");
+  ASSERT_NE(loopback, nullptr) << "127.0.0.1 is not in the list";
+  ChooseLocalInterface(LocalInterfaceOf(*loopback));
+  const Outcome usable = CheckLocalInterface();
+  EXPECT_TRUE(usable.Ok()) << usable.text;
+  int udp = -1;
+  ASSERT_TRUE(OpenUdp(udp, 0, false));
+  Socket owner(udp);
+  sockaddr_in local{};
+  platform::SockLen length = sizeof local;
+  ASSERT_EQ(getsockname(udp, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  EXPECT_EQ(Dotted(ntohl(local.sin_addr.s_addr)), "127.0.0.1");
+  for (uint32_t address : {kDmxBox, kUdpBox}) {  // over TCP, and over UDP
+    BoxRecord record;
+    IdentifyBox(record, address, kReplyTime);
+    EXPECT_EQ(record.answered, 1) << Dotted(address);
+  }
+  ChooseLocalInterface(LocalInterface{});
 }
 
 // Silence, a refused connection with nobody on UDP, and a UDP reply from
