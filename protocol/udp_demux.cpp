@@ -40,10 +40,14 @@ UdpDemux::UdpDemux(uint16_t localPort) : localPort_(localPort) {
 }
 
 UdpDemux::~UdpDemux() {
-  stop_ = true;
-  if (open()) {
-    const uint8_t wake = 0;
-    SendUdp(handle_, kLoopbackHost, localPort_, &wake, 1);
+  {
+    // The receiver closes the socket under the lock: not before this send.
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    if (open()) {
+      const uint8_t wake = 0;
+      SendUdp(handle_, kLoopbackHost, localPort_, &wake, 1);
+    }
   }
   receiver_.join();
 }
@@ -77,7 +81,8 @@ void UdpDemux::Receive() {
     it->second.emplace_back(buffer.begin(), buffer.begin() + n);
     arrived_.notify_all();
   }
-  // `socket` closes before the port's lock goes.
+  std::lock_guard<std::mutex> lock(mutex_);
+  socket.close();  // before the port's lock goes
 }
 
 bool UdpDemux::Listen(uint32_t peer) {
