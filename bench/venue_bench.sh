@@ -7,6 +7,10 @@
 #
 #   bench/venue_bench.sh [BUILD]      BUILD: the build folder (build/)
 #
+# OSTRIX_VENUE_UDP_DELAY=MS makes the boxes configured over UDP (types 2, 4,
+# 20, 23) answer their parameter requests MS ms late, as boxes behind a slow
+# link would (0 by default: at once).
+#
 # Runs in a network namespace of its own (only its loopback) where the machine
 # grants one, so that nothing else holding UDP port 61166 disturbs it; else on
 # the machine's loopback, and says so.  Builds nothing: build ostrix-sim and
@@ -41,9 +45,16 @@ trap cleanup EXIT
 # no TCP) as the 18th kind, on .1 to .198; the partner masters (type 13) on
 # .199 and .200.
 kinds=(1 2 3 4 5 6 7 8 9 10 17 18 19 20 21 22 23 "4 tcp=0")
+delay=${OSTRIX_VENUE_UDP_DELAY:-0}
+late=
+if [[ $delay != 0 ]]; then
+  # Configuration, name and port reads and writes.
+  for code in 0x30 0x31 0x48 0x49 0x55 0x56; do late+=" fault=$code:delay:$delay"; done
+fi
 {
   for n in $(seq 1 198); do
     kind=${kinds[$(((n - 1) % ${#kinds[@]}))]}
+    case ${kind%% *} in 2 | 4 | 20 | 23) kind+=$late ;; esac
     echo "box 127.0.42.$n type=$kind"
   done
   echo "box 127.0.42.199 type=13"
@@ -85,7 +96,7 @@ for run in $(seq "$runs"); do
   restore+=("$(timed 0 "$ctl" restore "$work/backup" --reply-time 250)")
   echo "run $run: scan ${scan[-1]} s, backup ${backup[-1]} s, diff ${diff[-1]} s, restore ${restore[-1]} s" >&2
 done
-printf 'venue of 200 boxes and 54 silent addresses, reply time 0.25 s, median of %d runs:\n' "$runs"
+printf 'venue of 200 boxes and 54 silent addresses, reply time 0.25 s, UDP replies %s ms late, median of %d runs:\n' "$delay" "$runs"
 printf '  scan     %6.2f s\n' "$(median "${scan[@]}")"
 printf '  backup   %6.2f s\n' "$(median "${backup[@]}")"
 printf '  diff     %6.2f s\n' "$(median "${diff[@]}")"
