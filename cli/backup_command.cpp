@@ -35,8 +35,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const char* const kIndexFile = "index.json";
-// Boxes written at once by a restore.
-constexpr size_t kRestoreThreads = 32;
+// Boxes written at once by a restore: every box of the largest range (a /24).
+constexpr size_t kRestoreThreads = 254;
 
 std::string FileOfMac(const std::string& mac) {
   std::string name = mac;

@@ -21,9 +21,10 @@ Message ConnectFailed(MessageIcon icon) {
   return {kTcpConnectFailedText, kConnectFailedCaption, icon};
 }
 
-std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
+std::optional<int> UdpExchange(wxWindow* owner, uint32_t address,
+                               const std::function<int(int socket)>& exchange,
                                const UdpExchangeTexts& texts) {
-  const Outcome outcome = UdpExchange(exchange, texts.failure);
+  const Outcome outcome = UdpExchange(address, exchange, texts.failure);
   if (outcome.code == kNotConnected) {
     ShowMessage(kUdpSocketFailedText, texts.socketCaption, MessageIcon::Error, owner);
     return std::nullopt;

@@ -61,12 +61,13 @@ struct UdpExchangeTexts {
   const char* socketCaption = "System error";  // caption when the socket cannot be opened
 };
 
-// Runs `exchange` on the local UDP command port (the protocol's UdpExchange)
+// Runs `exchange` with the box at `address` (the protocol's UdpExchange)
 // and then shows the message for the result; when the port cannot be bound,
 // says so above `owner` with the socket caption.  A positive result
 // is the caller's own refusal: no message.  Empty when no socket could be
 // opened; otherwise the exchange's result.
-std::optional<int> UdpExchange(wxWindow* owner, const std::function<int(int socket)>& exchange,
+std::optional<int> UdpExchange(wxWindow* owner, uint32_t address,
+                               const std::function<int(int socket)>& exchange,
                                const UdpExchangeTexts& texts);
 
 // Number box by atoi rules.  `value` receives the number; true when it lies

@@ -293,9 +293,10 @@ void MidiPortsEditorFrame::Read() {
   const uint32_t address = BoxAddress();
   const unsigned replyTime = ReplyTime();
   UDPMIDIParameters record;
-  const std::optional<int> result = UdpExchange(
-      this, [&](int socket) { return kind.read(socket, record, address, replyTime, true); },
-      {kind.readFailure, nullptr, kind.loadSocketTitle});
+  const std::optional<int> result =
+      UdpExchange(this, address,
+                  [&](int socket) { return kind.read(socket, record, address, replyTime, true); },
+                  {kind.readFailure, nullptr, kind.loadSocketTitle});
   if (!result || (*result != 0 && !kind.fillAfterReadFailure)) return;
   if (kind.checkProfilePorts && CorrectTimecodeProfilePorts(record)) {
     ShowMessage(kTimecodePortsCorrectedText, "Configuration error", MessageIcon::Warning, this);
@@ -325,7 +326,7 @@ void MidiPortsEditorFrame::Upload() {
   }
   const uint32_t address = BoxAddress();
   const unsigned replyTime = ReplyTime();
-  UdpExchange(this,
+  UdpExchange(this, address,
               [&](int socket) { return kind.write(socket, record, address, replyTime, true); },
               {kind.uploadFailure, kind.uploadDone});
 }

@@ -91,7 +91,7 @@ void MidiElementEditorFrame::Read() {
   MidiElementForm form;
   form.element = Element();
   const std::optional<int> result =
-      UdpExchange(this,
+      UdpExchange(this, address,
                   [&](int socket) {
                     if (kind.probe && !kind.probe(socket, address, replyTime))
                       return kObsoleteFirmware;
@@ -127,7 +127,8 @@ void MidiElementEditorFrame::Upload() {
   }
   const uint32_t address = BoxAddress();
   const unsigned replyTime = ReplyTime();
-  UdpExchange(this, [&](int socket) { return kind.write(socket, form, address, replyTime); },
+  UdpExchange(this, address,
+              [&](int socket) { return kind.write(socket, form, address, replyTime); },
               {kind.uploadFailure, kind.uploadDone});
 }
 

@@ -1,6 +1,10 @@
 #include "protocol/box_exchange.h"
 
+#include <map>
+#include <memory>
+
 #include "protocol/transport.h"
+#include "protocol/udp_demux.h"
 
 namespace ostrix {
 
@@ -13,6 +17,14 @@ std::mutex& UdpPortLock() {
 }
 
 namespace {
+
+// One lock per box address: its UDP exchanges take turns.
+std::mutex& BoxLock(uint32_t address) {
+  static std::mutex guard;
+  static std::map<uint32_t, std::mutex> locks;
+  std::lock_guard<std::mutex> lock(guard);
+  return locks[address];
+}
 
 Outcome ResultOf(int result, const char* failedText) {
   return result == kOk ? Outcome{} : Failure(result, failedText ? failedText : "");
@@ -37,13 +49,14 @@ Outcome TcpExchange(uint32_t address, unsigned replyTime,
   return ResultOf(result, failedText);
 }
 
-Outcome UdpExchange(const std::function<int(int socket)>& command, const char* failedText) {
-  std::lock_guard<std::mutex> lock(UdpPortLock());
-  int handle = -1;
-  if (!OpenUdp(handle, kCommandPort, false)) return Failure(kNotConnected, kUdpSocketFailedText);
-  Socket socket(handle);
-  const int result = command(socket.get());
-  socket.close();  // before the lock goes
+Outcome UdpExchange(uint32_t address, const std::function<int(int socket)>& command,
+                    const char* failedText) {
+  std::lock_guard<std::mutex> turn(BoxLock(address));
+  const std::shared_ptr<UdpDemux> port = SharedCommandPort();
+  if (!port->open()) return Failure(kNotConnected, kUdpSocketFailedText);
+  port->Listen(address);
+  const int result = command(port->socket());
+  port->Forget(address);
   return ResultOf(result, failedText);
 }
 

@@ -29,13 +29,17 @@ Outcome TcpExchange(uint32_t address, unsigned replyTime,
                     const std::function<int(int socket)>& command, const char* failedText,
                     PauseAfterWrite pauses = PauseAfterWrite::None);
 
-// Opens the local UDP command port (one exchange at a time in this process:
-// it holds the port's lock), runs `command`, closes.  Failure(kNotConnected,
-// kUdpSocketFailedText) when the port cannot be bound, else as TcpExchange.
-Outcome UdpExchange(const std::function<int(int socket)>& command, const char* failedText);
+// Runs `command` with the box at `address` on the local UDP command port,
+// which exchanges with other boxes share at the same time (protocol/udp_demux.h):
+// the replies from `address` are this exchange's.  Exchanges with one box take
+// turns.  Failure(kNotConnected, kUdpSocketFailedText) when the port cannot be
+// bound, else as TcpExchange.
+Outcome UdpExchange(uint32_t address, const std::function<int(int socket)>& command,
+                    const char* failedText);
 
-// The local UDP command port can be bound by one socket at a time: every
-// exchange over UDP in this process holds this lock.
+// The local UDP command port can be bound by one socket at a time: code that
+// binds it on a socket of its own holds this lock, and so does the shared
+// port's receiver while UdpExchange calls use it.
 std::mutex& UdpPortLock();
 
 }  // namespace ostrix

@@ -380,6 +380,7 @@ struct MidiDeviceGroup
     const bool timecode = box.midiKind == MidiDeviceKind::Timecode;
     UDPMIDIParameters p;
     const Outcome o = UdpExchange(
+        box.address,
         [&](int socket) {
           return timecode ? ReadTimecodeParameters(socket, p, box.address, box.replyTime, true)
                           : ReadMIDIParameters(socket, p, box.address, box.replyTime, true);
@@ -396,6 +397,7 @@ struct MidiDeviceGroup
     const bool timecode = box.midiKind == MidiDeviceKind::Timecode;
     const UDPMIDIParameters p = MidiDeviceRecordOf(box.midiKind, s);
     return UdpExchange(
+        box.address,
         [&](int socket) {
           return timecode ? WriteTimecodeParameters(socket, p, box.address, box.replyTime, true)
                           : WriteMIDIParameters(socket, p, box.address, box.replyTime, true);
@@ -429,6 +431,7 @@ struct RtpPortGroup : ListGroup<RtpPortSettings, &BoxSettings::rtpPorts, &Settin
   // must speak the port exchange.
   static Outcome Prepare(const GroupLink& box) {
     return UdpExchange(
+        box.address,
         [&](int socket) {
           return ProbeRtpFirmware(socket, box.address, box.replyTime) ? kOk : kNoAnswer;
         },
@@ -437,6 +440,7 @@ struct RtpPortGroup : ListGroup<RtpPortSettings, &BoxSettings::rtpPorts, &Settin
   static Outcome Read(const GroupLink& box, int port, Settings& s, std::vector<std::string>&) {
     RTPMIDIParameters p;
     const Outcome o = UdpExchange(
+        box.address,
         [&](int socket) {
           return ReadRTPMIDIParameters(socket, port, p, box.address, box.replyTime);
         },
@@ -447,6 +451,7 @@ struct RtpPortGroup : ListGroup<RtpPortSettings, &BoxSettings::rtpPorts, &Settin
   static Outcome Write(const GroupLink& box, const Settings& s) {
     const RTPMIDIParameters p = RtpPortRecordOf(s);
     return UdpExchange(
+        box.address,
         [&](int socket) {
           return WriteRTPMIDIParameters(socket, s.port, p, box.address, box.replyTime);
         },
@@ -477,6 +482,7 @@ struct UmpEndpointGroup : ListGroup<UmpEndpointSettings, &BoxSettings::umpEndpoi
   static Outcome Read(const GroupLink& box, int endpoint, Settings& s, std::vector<std::string>&) {
     UMPParameters p;
     const Outcome o = UdpExchange(
+        box.address,
         [&](int socket) {
           return ReadUMPParameters(socket, endpoint, p, box.address, box.replyTime);
         },
@@ -487,6 +493,7 @@ struct UmpEndpointGroup : ListGroup<UmpEndpointSettings, &BoxSettings::umpEndpoi
   static Outcome Write(const GroupLink& box, const Settings& s) {
     const UMPParameters p = UmpEndpointRecordOf(s);
     return UdpExchange(
+        box.address,
         [&](int socket) {
           return WriteUMPParameters(socket, s.endpoint, p, box.address, box.replyTime);
         },

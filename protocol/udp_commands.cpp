@@ -6,6 +6,7 @@
 #include "protocol/codes.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
+#include "protocol/udp_demux.h"
 #include "protocol/wire.h"
 
 namespace ostrix {
@@ -27,8 +28,8 @@ int Exchange(int socket, uint32_t box, uint16_t port, const uint8_t* request, si
              uint8_t replyCode, unsigned replyTime, uint8_t (&buffer)[kReplyBuffer]) {
   SendUdp(socket, box, port, request, length);
   int received = 0;
-  if (!WaitReply(true, socket, replyCode, sizeof buffer, buffer, received,
-                 static_cast<int>(replyTime), box)) {
+  if (!AwaitUdpReply(socket, box, replyCode, sizeof buffer, buffer, received,
+                     static_cast<int>(replyTime))) {
     return kNothingReceived;
   }
   return received;
@@ -148,8 +149,8 @@ bool ProbeRtpFirmware(int socket, uint32_t address, unsigned replyTime) {
   }
   uint8_t reply[kAppInfoBuffer] = {};
   int received = 0;
-  if (!WaitReply(true, socket, kAppInfoReply, sizeof reply, reply, received,
-                 static_cast<int>(replyTime), address)) {
+  if (!AwaitUdpReply(socket, address, kAppInfoReply, sizeof reply, reply, received,
+                     static_cast<int>(replyTime))) {
     return false;
   }
   return IsRtpCapableFirmware(reply, received);

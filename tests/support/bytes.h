@@ -4,6 +4,7 @@
 // emulator's tests included) can use it.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +60,10 @@ inline Bytes Framed(Bytes body) {
 
 // FF FF 45 44, the code, then the payload.
 inline Bytes Frame(uint8_t code, const Bytes& payload = {}) {
-  Bytes b = {0xFF, 0xFF, 0x45, 0x44, code};
-  b.insert(b.end(), payload.begin(), payload.end());
+  Bytes b(5 + payload.size());
+  const uint8_t head[5] = {0xFF, 0xFF, 0x45, 0x44, code};
+  std::copy(head, head + 5, b.begin());
+  std::copy(payload.begin(), payload.end(), b.begin() + 5);
   return b;
 }
 
