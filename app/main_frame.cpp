@@ -149,17 +149,6 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   }
   SetIcons(icons);
 
-  ltcEditor = new CLTCEditorFrame(this);
-  dmxEditor = new CDMXEditorFrame(this);
-  rtpMidiEditor = new CRTPMIDIEditorFrame(this);
-  midiUdpEditor = new CMIDIUDPEditorFrame(this);
-  ioCpuEditor = new CIOCPUEditorFrame(this);
-  ioSlotEditor = new CIOSlotEditorFrame(this);
-  ioArtNetEditor = new CIOArtNetEditorFrame(this);
-  serialMasterEditor = new CSerialMasterEditorFrame(this);
-  serialPortEditor = new CSerialPortEditorFrame(this);
-  umpEditor = new CLX60EditorFrame(this);
-
   m_tree->SetImages(TreeImages());
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
 
@@ -168,6 +157,19 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   fastScanMenuId = fast->GetId();
   Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
   RestoreChoices();
+}
+
+void COXEditorBaseFrame::CreateEditors() {
+  MakeEditor(ltcEditor);
+  MakeEditor(dmxEditor);
+  MakeEditor(rtpMidiEditor);
+  MakeEditor(midiUdpEditor);
+  MakeEditor(ioCpuEditor);
+  MakeEditor(ioSlotEditor);
+  MakeEditor(ioArtNetEditor);
+  MakeEditor(serialMasterEditor);
+  MakeEditor(serialPortEditor);
+  MakeEditor(umpEditor);
 }
 
 void COXEditorBaseFrame::RestoreChoices() {
@@ -589,8 +591,9 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
   const uint32_t address = r.probedAddress;
   const unsigned time = static_cast<unsigned>(replyTime);
   const int element = selectedElement;
-  // Each editor is shown first, then reads the box.
-  auto open = [&](auto* editor) {
+  // Each editor is made when first opened, shown, then reads the box.
+  auto open = [&](auto*& editor) {
+    MakeEditor(editor);
     editor->Show();
     editor->Raise();
     return editor;

@@ -145,6 +145,7 @@ int Run(const std::string& shots) {
   frame->SetBootLoader(0x7F0000FDu, 61170);  // 127.0.0.253: nothing leaves the machine
   int faults = Check(frame, "main-window", shots);
   frame->Show();
+  frame->CreateEditors();
   const struct {
     wxTopLevelWindow* window;
     const char* name;
