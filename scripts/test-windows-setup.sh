@@ -189,7 +189,9 @@ for dpi in 96 144 192; do
     fail "windows at $dpi DPI:"
     tr -d '\r' <"$log"
   fi
-  [ -f "$shots/main-window.png" ] && cp "$shots/main-window.png" "$work/main-window-windows-$(percent $dpi).png"
+  if [ -f "$shots/main-window.bmp" ]; then
+    "$here/scripts/bmp-to-png.py" "$shots/main-window.bmp" "$work/main-window-windows-$(percent $dpi).png"
+  fi
 done
 if [ "${1:-}" = "--screenshot" ]; then
   for p in 100 200; do

@@ -3,7 +3,7 @@
 // inside its parent's client area, and its best size (what its text or image needs at this
 // DPI) fits within the size it was given.
 //   dpi_layout_check [SHOT_DIR]   with SHOT_DIR, a picture of the main window goes to
-//                                 SHOT_DIR/main-window.png
+//                                 SHOT_DIR/main-window.bmp
 // Prints one line per fault, and a summary; exit code 0 when no control is cut (and the
 // picture, when asked for, came out painted).
 // No box is asked anything: the monitors have no connection and the wizard's boot loader
@@ -119,8 +119,9 @@ bool Painted(const wxImage& image) {
 }
 
 // Photographs the window as the screen shows it, frame and title included,
-// into DIR/NAME.png, once its paint events have been handled; 1 when no
-// picture or a blank one came out.
+// once its paint events have been handled, into DIR/NAME.bmp (the Windows
+// build of wxWidgets has no PNG writer: scripts/bmp-to-png.py converts it);
+// 1 when no picture or a blank one came out.
 int Picture(wxTopLevelWindow* window, const std::string& name, const std::string& dir) {
   window->Refresh();
   window->Update();
@@ -132,12 +133,12 @@ int Picture(wxTopLevelWindow* window, const std::string& name, const std::string
     wxMemoryDC memory(picture);
     memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
   }
-  const wxString file = wxString(dir) + wxFILE_SEP_PATH + name + ".png";
+  const wxString file = wxString(dir) + wxFILE_SEP_PATH + name + ".bmp";
   if (!Painted(picture.ConvertToImage())) {
     std::printf("%s: the picture is blank\n", name.c_str());
     return 1;
   }
-  if (!picture.SaveFile(file, wxBITMAP_TYPE_PNG)) {
+  if (!picture.SaveFile(file, wxBITMAP_TYPE_BMP)) {
     std::printf("%s: no picture written to %s\n", name.c_str(), file.ToStdString().c_str());
     return 1;
   }
@@ -223,7 +224,6 @@ class CheckApp : public wxApp {
  public:
   explicit CheckApp(std::string shots) : shots_(std::move(shots)) {}
   bool OnInit() override {
-    wxImage::AddHandler(new wxPNGHandler);
     CallAfter([this] {
       result_ = Run(shots_);
       ExitMainLoop();
