@@ -217,9 +217,7 @@ int Run(const std::string& shots) {
 namespace ostrix::test {
 namespace {
 
-// The checks run inside the main loop, as the program's windows do: a window
-// outside it gets no paint events from Windows (wxYield alone left the panels
-// unpainted, black or blank in the pictures).
+// The checks run inside the main loop, as the program's windows do.
 class CheckApp : public wxApp {
  public:
   explicit CheckApp(std::string shots) : shots_(std::move(shots)) {}
