@@ -150,17 +150,6 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   }
   SetIcons(icons);
 
-  ltcEditor = new CLTCEditorFrame(this);
-  dmxEditor = new CDMXEditorFrame(this);
-  rtpMidiEditor = new CRTPMIDIEditorFrame(this);
-  midiUdpEditor = new CMIDIUDPEditorFrame(this);
-  ioCpuEditor = new CIOCPUEditorFrame(this);
-  ioSlotEditor = new CIOSlotEditorFrame(this);
-  ioArtNetEditor = new CIOArtNetEditorFrame(this);
-  serialMasterEditor = new CSerialMasterEditorFrame(this);
-  serialPortEditor = new CSerialPortEditorFrame(this);
-  umpEditor = new CLX60EditorFrame(this);
-
   m_tree->SetImages(TreeImages());
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
 
@@ -224,6 +213,19 @@ bool COXEditorBaseFrame::InterfaceUsable() {
   ShowMessage(FromUtf8(usable.text.c_str()) + "\nChoose another one in Network > Interface.",
               "Network interface", MessageIcon::Error);
   return false;
+}
+
+void COXEditorBaseFrame::CreateEditors() {
+  MakeEditor(ltcEditor);
+  MakeEditor(dmxEditor);
+  MakeEditor(rtpMidiEditor);
+  MakeEditor(midiUdpEditor);
+  MakeEditor(ioCpuEditor);
+  MakeEditor(ioSlotEditor);
+  MakeEditor(ioArtNetEditor);
+  MakeEditor(serialMasterEditor);
+  MakeEditor(serialPortEditor);
+  MakeEditor(umpEditor);
 }
 
 void COXEditorBaseFrame::RestoreChoices() {
@@ -666,8 +668,9 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
   const uint32_t address = r.probedAddress;
   const unsigned time = static_cast<unsigned>(replyTime);
   const int element = selectedElement;
-  // Each editor is shown first, then reads the box.
-  auto open = [&](auto* editor) {
+  // Each editor is made when first opened, shown, then reads the box.
+  auto open = [&](auto*& editor) {
+    MakeEditor(editor);
     editor->Show();
     editor->Raise();
     return editor;

@@ -76,7 +76,12 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
 
-  // The editors, created hidden at start-up.
+  // The editors, each made (hidden) when it is first opened: until then a
+  // null pointer.  Their controls cost memory and, through GTK's theme, an
+  // image library's pages, so the main window starts without them.
+  // CreateEditors makes every one not made yet (the layout check, the
+  // screenshots).
+  void CreateEditors();
   ostrix::CLTCEditorFrame* ltcEditor = nullptr;
   CDMXEditorFrame* dmxEditor = nullptr;
   ostrix::CRTPMIDIEditorFrame* rtpMidiEditor = nullptr;
@@ -128,6 +133,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void AddSlotNodes(const wxTreeItemId& cpu, int appType, const uint8_t (&modules)[8][2],
                     wxTreeItemId (&elements)[8], int& count);
   void OpenEditor(ostrix::EditorChoice choice);
+  template <class Editor>
+  void MakeEditor(Editor*& editor) {
+    if (editor == nullptr) editor = new Editor(this);
+  }
   void ShowMonitor(ostrix::MonitorChoice choice, const ostrix::BoxRecord& r, int socket);
   void StopScanThread();
   bool ReadScanRange(uint32_t& first, uint32_t& end);

@@ -182,24 +182,15 @@ for dpi in 96 144 192; do
   mkdir -p "$shots"
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
   wineserver -w
-  wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" >"$log" 2>&1 &
-  check_pid=$!
-  # The main window waits to be photographed (the screen, as test-windows.sh does).
-  for _ in $(seq 600); do
-    grep -qs '^shot main-window' "$log" && break
-    kill -0 "$check_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if read -r _ _ x y w h < <(grep '^shot main-window' "$log" | tr -d '\r'); then
-    xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage \
-      "$work/main-window-windows-$(percent $dpi).png" || true
-  fi
-  touch "$shots/main-window.done"
-  if wait "$check_pid"; then
+  # The check program photographs the main window itself, painted, from the screen.
+  if wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" >"$log" 2>&1; then
     pass "every window whole at $dpi DPI ($(grep -c ' whole ' "$log") windows)"
   else
     fail "windows at $dpi DPI:"
-    tr -d '\r' <"$log" | grep -v '^shot'
+    tr -d '\r' <"$log"
+  fi
+  if [ -f "$shots/main-window.bmp" ]; then
+    "$here/scripts/bmp-to-png.py" "$shots/main-window.bmp" "$work/main-window-windows-$(percent $dpi).png"
   fi
 done
 if [ "${1:-}" = "--screenshot" ]; then

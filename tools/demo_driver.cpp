@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
     // Without a window manager nothing raises a window: the main window
     // steps aside while the others are taken.
     frame->Hide();
+    frame->CreateEditors();
     frame->serialPortEditor->Move(20, 20);
     frame->serialPortEditor->Show();
     frame->serialPortEditor->ReadFromBox(0x7F000000u | 102, 1, 250);  // port 2 of the four-port box

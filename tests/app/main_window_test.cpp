@@ -256,8 +256,12 @@ TEST_F(MainWindowTest, ActivationOpensTheEditorOrSaysWhyNot) {
   StartBoxes();
   for (int n = 190; n <= 194; ++n) AddBox(n);
 
+  // The editors are made when first opened, once.
+  EXPECT_EQ(frame->dmxEditor, nullptr);
   Activate(Find("DMX Node Setup"));
+  ASSERT_NE(frame->dmxEditor, nullptr);
   EXPECT_TRUE(reinterpret_cast<wxWindow*>(frame->dmxEditor)->IsShown());
+  auto* const dmx = frame->dmxEditor;
   EXPECT_TRUE(SameBytes(Hex("41"), emulator.RequestsTo(Loopback(190)).back().bytes));
 
   const wxTreeItemId midiRack = Find("I/O Rack 3 - MIDI mode @127.0.0.191");
@@ -273,6 +277,9 @@ TEST_F(MainWindowTest, ActivationOpensTheEditorOrSaysWhyNot) {
   wxTEST_DIALOG(Activate(Child(Find("Relay Node 4 @127.0.0.193"), 0)),
                 ExpectMessage("Editor not available for this Ostrix CPU", "Information",
                               MessageIcon::Information));
+
+  Activate(Find("DMX Node Setup"));
+  EXPECT_EQ(frame->dmxEditor, dmx);
 
   // A slot node opens the slot editor with its position under the CPU.
   emulator.ClearRequests();

@@ -2,19 +2,25 @@
 // it under wine at 96, 144 and 192 DPI) and checks that nothing is cut: each control lies
 // inside its parent's client area, and its best size (what its text or image needs at this
 // DPI) fits within the size it was given.
-//   dpi_layout_check [SHOT_DIR]   with SHOT_DIR (a Windows path), the main window waits to be
-//                                 photographed: see Picture()
-// Prints one line per fault, and a summary; exit code 0 when no control is cut.
+//   dpi_layout_check [SHOT_DIR]   with SHOT_DIR, a picture of the main window goes to
+//                                 SHOT_DIR/main-window.bmp
+// Prints one line per fault, and a summary; exit code 0 when no control is cut (and the
+// picture, when asked for, came out painted).
 // No box is asked anything: the monitors have no connection and the wizard's boot loader
 // address is a loopback one.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/filefn.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/radiobut.h>
 #include <wx/statbmp.h>
@@ -43,11 +49,6 @@
 
 namespace ostrix::test {
 namespace {
-
-class CheckApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
 
 void Pump() {
   for (int i = 0; i < 5; ++i) {
@@ -106,14 +107,42 @@ int CheckChildren(wxWindow* parent, const std::string& window) {
   return faults;
 }
 
-// Says where the window is ("shot NAME X Y WIDTH HEIGHT") for the script to
-// photograph the screen, and waits until it has (SHOT_DIR/NAME.done appears).
-void Picture(wxTopLevelWindow* window, const std::string& name, const std::string& dir) {
+// The picture shows something: more than one colour (an unpainted window
+// comes out all black or all background).
+bool Painted(const wxImage& image) {
+  const unsigned char* p = image.GetData();
+  const size_t bytes = size_t(image.GetWidth()) * image.GetHeight() * 3;
+  for (size_t i = 3; i < bytes; i += 3) {
+    if (p[i] != p[0] || p[i + 1] != p[1] || p[i + 2] != p[2]) return true;
+  }
+  return false;
+}
+
+// Photographs the window as the screen shows it, frame and title included,
+// once its paint events have been handled, into DIR/NAME.bmp (the Windows
+// build of wxWidgets has no PNG writer: scripts/bmp-to-png.py converts it);
+// 1 when no picture or a blank one came out.
+int Picture(wxTopLevelWindow* window, const std::string& name, const std::string& dir) {
+  window->Refresh();
+  window->Update();
+  Pump();
   const wxRect r = window->GetScreenRect();
-  std::printf("shot %s %d %d %d %d\n", name.c_str(), r.x, r.y, r.width, r.height);
-  std::fflush(stdout);
-  const wxString done = wxString(dir) + wxFILE_SEP_PATH + name + ".done";
-  for (int i = 0; i < 600 && !wxFileExists(done); ++i) Pump();
+  wxBitmap picture(r.width, r.height, 24);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  const wxString file = wxString(dir) + wxFILE_SEP_PATH + name + ".bmp";
+  if (!Painted(picture.ConvertToImage())) {
+    std::printf("%s: the picture is blank\n", name.c_str());
+    return 1;
+  }
+  if (!picture.SaveFile(file, wxBITMAP_TYPE_BMP)) {
+    std::printf("%s: no picture written to %s\n", name.c_str(), file.ToStdString().c_str());
+    return 1;
+  }
+  return 0;
 }
 
 // The monitors' level labels start at "0": checked with their widest text.
@@ -132,11 +161,11 @@ int Check(wxTopLevelWindow* window, const std::string& name, const std::string& 
   window->Raise();
   Pump();
   const int faults = CheckChildren(window, name);
-  if (!shots.empty() && name == "main-window") Picture(window, name, shots);
+  const int blank = !shots.empty() && name == "main-window" ? Picture(window, name, shots) : 0;
   window->Hide();
   std::printf("%-20s %s (DPI scale %.2f)\n", name.c_str(), faults ? "CUT" : "whole",
               window->GetDPIScaleFactor());
-  return faults;
+  return faults + blank;
 }
 
 int Run(const std::string& shots) {
@@ -145,6 +174,7 @@ int Run(const std::string& shots) {
   frame->SetBootLoader(0x7F0000FDu, 61170);  // 127.0.0.253: nothing leaves the machine
   int faults = Check(frame, "main-window", shots);
   frame->Show();
+  frame->CreateEditors();
   const struct {
     wxTopLevelWindow* window;
     const char* name;
@@ -184,12 +214,34 @@ int Run(const std::string& shots) {
 }  // namespace
 }  // namespace ostrix::test
 
+namespace ostrix::test {
+namespace {
+
+// The checks run inside the main loop, as the program's windows do.
+class CheckApp : public wxApp {
+ public:
+  explicit CheckApp(std::string shots) : shots_(std::move(shots)) {}
+  bool OnInit() override {
+    CallAfter([this] {
+      result_ = Run(shots_);
+      ExitMainLoop();
+    });
+    return true;
+  }
+  int OnRun() override {
+    wxApp::OnRun();
+    return result_;
+  }
+
+ private:
+  std::string shots_;
+  int result_ = 1;
+};
+
+}  // namespace
+}  // namespace ostrix::test
+
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new ostrix::test::CheckApp);
-  if (!wxEntryStart(argc, argv)) return 1;
-  wxTheApp->CallOnInit();
-  const int result = ostrix::test::Run(argc > 1 ? argv[1] : "");
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return result;
+  wxApp::SetInstance(new ostrix::test::CheckApp(argc > 1 ? argv[1] : ""));
+  return wxEntry(argc, argv);
 }
