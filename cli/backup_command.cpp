@@ -14,18 +14,19 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/address_range.h"
-#include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
-#include "cli/files.h"
-#include "cli/net.h"
 #include "cli/params.h"
-#include "cli/settings_json.h"
 #include "cli/text_table.h"
+#include "protocol/backup_folder.h"
+#include "protocol/box_document.h"
 #include "protocol/box_exchange.h"
 #include "protocol/box_settings_io.h"
+#include "protocol/network_change.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
+#include "protocol/settings_document.h"
+#include "protocol/text_files.h"
 
 namespace ostrix::cli {
 
@@ -33,74 +34,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const kIndexFile = "index.json";
 // Boxes written at once by a restore.
 constexpr size_t kRestoreThreads = 32;
-
-std::string FileOfMac(const std::string& mac) {
-  std::string name = mac;
-  std::replace(name.begin(), name.end(), '.', '-');
-  return name + ".json";
-}
-
-// One box of a backup: its index entry and its document.
-struct SavedBox {
-  std::string mac, address, file, typeName;
-  std::string failed;  // why the backup holds no document of this box ("": it does)
-  Json document;
-  BoxSettings settings;
-};
-
-struct Backup {
-  std::string range;
-  std::vector<SavedBox> boxes;
-};
-
-// Reads the index and every document it names.  0, or the exit code with
-// the failure said.
-int LoadBackup(Context& context, const std::string& directory, Backup& backup) {
-  const std::string indexPath = JoinPath(directory, kIndexFile);
-  std::string text, error;
-  if (!ReadTextFile(indexPath, text, error)) {
-    return Fail(context, kExitUsage, directory + " is not a backup of ostrixctl: " + error);
-  }
-  Json index;
-  DocumentError documentError;
-  if (!ParseDocument(text, index, documentError)) {
-    return Fail(context, kExitUsage, indexPath + ": " + documentError.Text());
-  }
-  if (!index.contains("boxes") || !index["boxes"].is_array() ||
-      (index.contains("range") && !index["range"].is_string())) {
-    return Fail(context, kExitUsage, indexPath + ": no list of \"boxes\"");
-  }
-  backup.range = index.value("range", "");
-  for (const Json& entry : index["boxes"]) {
-    SavedBox saved;
-    const bool failed =
-        entry.is_object() && entry.contains("failed") && entry["failed"].is_string();
-    if (!entry.is_object() || !entry.contains("mac") || !entry["mac"].is_string() ||
-        (!failed && (!entry.contains("file") || !entry["file"].is_string()))) {
-      return Fail(context, kExitUsage, indexPath + ": an entry without \"mac\" and \"file\"");
-    }
-    saved.mac = entry["mac"].get<std::string>();
-    saved.address = entry.value("address", "");
-    saved.typeName = entry.value("typeName", "");
-    if (failed) {
-      saved.failed = entry["failed"].get<std::string>();
-      backup.boxes.push_back(std::move(saved));
-      continue;
-    }
-    saved.file = entry["file"].get<std::string>();
-    const std::string path = JoinPath(directory, saved.file);
-    if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
-    if (!ParseDocument(text, saved.document, documentError) ||
-        !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-      return Fail(context, kExitUsage, path + ": " + documentError.Text());
-    }
-    backup.boxes.push_back(std::move(saved));
-  }
-  return kExitDone;
-}
 
 // The range to look in: the one given, else the backup's.
 int RangeOf(Context& context, const std::string& given, const Backup& backup, uint32_t& first,
@@ -114,30 +49,7 @@ int RangeOf(Context& context, const std::string& given, const Backup& backup, ui
   return kExitDone;
 }
 
-std::map<std::string, BoxRecord> ByMac(const std::vector<BoxRecord>& boxes) {
-  std::map<std::string, BoxRecord> byMac;
-  for (const BoxRecord& box : boxes) byMac.emplace(MacText(box.mac), box);
-  return byMac;
-}
-
 // --- backup ----------------------------------------------------------------------
-
-// One box found by a backup: its document, or why there is none.
-struct BackupEntry {
-  std::string mac, address, file, failed;
-  int type = 0;
-  Json document;
-};
-
-Json IndexEntry(const BackupEntry& e) {
-  Json j = {
-      {"mac", e.mac}, {"address", e.address}, {"type", e.type}, {"typeName", AppTypeName(e.type)}};
-  if (e.failed.empty())
-    j["file"] = e.file;
-  else
-    j["failed"] = e.failed;
-  return j;
-}
 
 // Reads each box in turn, until all are read or a stop is asked for.  A box
 // that cannot be read is an entry with the reason, said on stderr too.
@@ -174,42 +86,15 @@ std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRe
   return entries;
 }
 
-// A box file of an older backup in `directory` that the new index would not
-// list (it would seem part of the new backup), or "".
-std::string StaleBoxFile(const std::string& directory, const std::vector<BackupEntry>& entries) {
-  std::set<std::string> files = {kIndexFile};
-  for (const BackupEntry& e : entries) files.insert(e.file);
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
-    const std::string name = item.path().filename().string();
-    if (item.path().extension() == ".json" && !files.count(name)) return name;
-  }
-  return "";
-}
-
 int WriteBackup(Context& context, const std::string& directory, const std::string& range,
                 const std::vector<BackupEntry>& entries, Json& index) {
   std::string error;
-  if (const std::string stale = StaleBoxFile(directory, entries); !stale.empty()) {
-    return Fail(context, kExitUsage,
-                directory + " holds " + stale +
-                    ", which this backup would not list; give a new or empty directory, or "
-                    "remove the older backup first; nothing was written");
+  switch (WriteBackupFolder(directory, range, entries, index, error)) {
+    case FolderWrite::kDone: return kExitDone;
+    case FolderWrite::kRefused: return Fail(context, kExitUsage, error);
+    case FolderWrite::kFailed: break;
   }
-  if (!MakeDirectory(directory, error)) return Fail(context, kExitWriteFailed, error);
-  Json list = Json::array();
-  for (const BackupEntry& e : entries) {
-    if (e.failed.empty() &&
-        !WriteTextFile(JoinPath(directory, e.file), e.document.dump(2) + "\n", error)) {
-      return Fail(context, kExitWriteFailed, error);
-    }
-    list.push_back(IndexEntry(e));
-  }
-  index = {{"format", kDocumentFormat}, {"range", range}, {"boxes", list}};
-  if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
-    return Fail(context, kExitWriteFailed, error);
-  }
-  return kExitDone;
+  return Fail(context, kExitWriteFailed, error);
 }
 
 int RunBackup(Context& context, const std::string& rangeText, const std::string& directory) {
@@ -252,50 +137,9 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
 
 // --- restore ---------------------------------------------------------------------
 
-// A box the backup could not read: "MAC (backed up at ADDR): no backup of
-// this box (why)".
-std::string NoBackupText(const SavedBox& saved) {
-  return saved.mac + " (at " + saved.address + " when backed up): no backup of this box (" +
-         saved.failed + ")";
-}
-
 size_t FailedEntries(const Backup& backup) {
   return static_cast<size_t>(std::count_if(backup.boxes.begin(), backup.boxes.end(),
                                            [](const SavedBox& b) { return !b.failed.empty(); }));
-}
-
-// The network values of a saved document, checked as 'net' checks them.
-bool SavedNetwork(const SavedBox& saved, const BoxRecord& box, NetworkValues& values,
-                  std::string& refusal) {
-  const Json* network = nullptr;
-  if (saved.document.contains("box") && saved.document["box"].is_object() &&
-      saved.document["box"].contains("network")) {
-    network = &saved.document["box"]["network"];
-  }
-  if (!network || !network->is_object()) {
-    refusal = "the backup holds no network settings";
-    return false;
-  }
-  NetworkChange change;
-  auto text = [&](const char* key, std::optional<std::string>& out) {
-    if (network->contains(key) && (*network)[key].is_string()) out = (*network)[key];
-  };
-  auto number = [&](const char* key, std::optional<long long>& out) {
-    if (network->contains(key) && (*network)[key].is_number_integer()) out = (*network)[key];
-  };
-  text("ip", change.ip);
-  text("mask", change.mask);
-  text("gateway", change.gateway);
-  if (!change.ip || !change.mask || !change.gateway) {
-    refusal = "the backup's network settings lack ip, mask or gateway";
-    return false;
-  }
-  if (!IsUdpConfiguredType(box.appType)) {  // the others keep the ports they have
-    number("tcpPort", change.tcpPort);
-    number("tcpMirrorPort", change.mirrorPort);
-    number("udpPort", change.udpPort);
-  }
-  return ApplyNetworkChange(box, change, values, refusal);
 }
 
 // One box of a restore: its saved document, the box found, and its network
@@ -442,7 +286,9 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
 int RunRestore(Context& context, const std::string& directory, const std::string& rangeText,
                bool network) {
   Backup backup;
-  if (const int code = LoadBackup(context, directory, backup)) return code;
+  if (std::string error; !LoadBackup(directory, backup, error)) {
+    return Fail(context, kExitUsage, error);
+  }
   uint32_t first = 0, last = 0;
   if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
   std::vector<RestoreJob> jobs;
@@ -471,78 +317,6 @@ int RunRestore(Context& context, const std::string& directory, const std::string
 }
 
 // --- diff ------------------------------------------------------------------------
-
-using Flat = std::map<std::string, Json>;
-
-void FlattenValue(const Json& v, const std::string& path, Flat& out) {
-  if (v.is_object()) {
-    for (const auto& item : v.items()) FlattenValue(item.value(), path + "." + item.key(), out);
-  } else if (v.is_array()) {
-    for (size_t i = 0; i < v.size(); ++i) {
-      FlattenValue(v[i], path + "[" + std::to_string(i) + "]", out);
-    }
-  } else {
-    out[path] = v;
-  }
-}
-
-// Paths named as the rules name the groups: "box.address", "network.ip",
-// "dmx.universeOut", "slot 2.timeoutMs", "midi.midiIn[0]", whatever the
-// document's format.
-Flat FlattenDocument(const Json& document) {
-  Flat out;
-  if (document.contains("box") && document["box"].is_object()) {
-    for (const auto& item : document["box"].items()) {
-      if (item.key() == "network")
-        FlattenValue(item.value(), "network", out);
-      else
-        FlattenValue(item.value(), "box." + item.key(), out);
-    }
-  }
-  if (!document.contains("parameters") || !document["parameters"].is_object()) return out;
-  const int format = DocumentFormat(document);
-  for (const auto& group : document["parameters"].items()) {
-    GroupNames names;
-    const bool known = GroupOfKey(group.key(), format, names);
-    if (!group.value().is_array()) {
-      FlattenValue(group.value(), known ? names.where : group.key(), out);
-      continue;
-    }
-    for (size_t i = 0; i < group.value().size(); ++i) {
-      Json element = group.value()[i];
-      std::string where = group.key() + "[" + std::to_string(i) + "]";
-      if (known && names.elementKey && element.is_object() && element.contains(names.elementKey) &&
-          element[names.elementKey].is_number_integer()) {
-        where = names.elementWhere(element[names.elementKey].get<int>() - 1);
-        element.erase(names.elementKey);
-      }
-      FlattenValue(element, where, out);
-    }
-  }
-  return out;
-}
-
-// The values that differ between two documents: [{what, backup, now}], a
-// value absent on one side given as null (in the text: "(none)").
-Json Changes(const Json& saved, const Json& now) {
-  const Flat before = FlattenDocument(saved);
-  const Flat after = FlattenDocument(now);
-  Json changes = Json::array();
-  std::set<std::string> paths;
-  for (const auto& p : before) paths.insert(p.first);
-  for (const auto& p : after) paths.insert(p.first);
-  for (const std::string& path : paths) {
-    const auto b = before.find(path), a = after.find(path);
-    const bool hadValue = b != before.end(), hasValue = a != after.end();
-    if (hadValue == hasValue && (!hadValue || b->second == a->second)) continue;
-    changes.push_back({{"what", path},
-                       {"backup", hadValue ? b->second : Json()},
-                       {"now", hasValue ? a->second : Json()}});
-  }
-  return changes;
-}
-
-std::string ValueText(const Json& value) { return value.is_null() ? "(none)" : value.dump(); }
 
 // How a diff went, box by box.
 struct DiffCounts {
@@ -624,7 +398,9 @@ void PrintDiffSummary(Context& context, size_t saved, const DiffCounts& c) {
 
 int RunDiff(Context& context, const std::string& directory, const std::string& rangeText) {
   Backup backup;
-  if (const int code = LoadBackup(context, directory, backup)) return code;
+  if (std::string error; !LoadBackup(directory, backup, error)) {
+    return Fail(context, kExitUsage, error);
+  }
   uint32_t first = 0, last = 0;
   if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
   const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);

@@ -100,7 +100,6 @@ std::string OneLine(const std::string& text);
 void Warn(Context& context, const std::string& what);
 
 // Text helpers shared by the commands.
-std::string MacText(const uint8_t (&mac)[6]);  // "00.50.C2.12.34.56"
 
 // The commands.
 void RegisterScanCommand(CLI::App& app, Context& context);

@@ -11,7 +11,7 @@
 #include "protocol/box_table.h"
 #include "protocol/parameters.h"
 
-namespace ostrix::cli {
+namespace ostrix {
 
 constexpr int kDocumentFormat = 2;
 // The format of the documents and backups of earlier releases: the groups'
@@ -55,4 +55,9 @@ struct GroupNames {
 };
 bool GroupOfKey(const std::string& key, int format, GroupNames& names);
 
-}  // namespace ostrix::cli
+// Why a document cannot go into `box`: "the document is for a 'A' (type 1),
+// the box is a 'B' (type 2)"; "" when the document names the box's type or
+// none.
+std::string DocumentTypeRefusal(const nlohmann::ordered_json& document, const BoxRecord& box);
+
+}  // namespace ostrix

@@ -1,4 +1,4 @@
-#include "cli/files.h"
+#include "protocol/text_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,7 +18,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace ostrix::cli {
+namespace ostrix {
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
   if (path == "-") {
@@ -157,4 +157,4 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-}  // namespace ostrix::cli
+}  // namespace ostrix
