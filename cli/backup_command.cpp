@@ -21,6 +21,7 @@
 #include "protocol/backup_folder.h"
 #include "protocol/box_document.h"
 #include "protocol/box_exchange.h"
+#include "protocol/box_loops.h"
 #include "protocol/box_settings_io.h"
 #include "protocol/network_change.h"
 #include "protocol/parameter_rules.h"
@@ -33,9 +34,6 @@ namespace ostrix::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Boxes written at once by a restore.
-constexpr size_t kRestoreThreads = 32;
 
 // The range to look in: the one given, else the backup's.
 int RangeOf(Context& context, const std::string& given, const Backup& backup, uint32_t& first,
@@ -51,37 +49,30 @@ int RangeOf(Context& context, const std::string& given, const Backup& backup, ui
 
 // --- backup ----------------------------------------------------------------------
 
-// Reads each box in turn, until all are read or a stop is asked for.  A box
-// that cannot be read is an entry with the reason, said on stderr too.
+// The progress and stop of a loop over boxes: the terminal's line, Ctrl+C.
+LoopControl ControlOf(Progress& progress) {
+  LoopControl control;
+  control.progress = [&progress](const BoxRecord&, size_t started, size_t total) {
+    progress.Update(static_cast<int>(started), static_cast<int>(total));
+  };
+  control.stop = [] { return StopAsked(); };
+  return control;
+}
+
+// Reads the boxes side by side until all are read or a stop is asked for.  A
+// box that cannot be read is an entry with the reason, said on stderr too.
 std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRecord>& boxes) {
+  std::vector<BoxNote> notes;
   std::vector<BackupEntry> entries;
-  std::set<std::string> macs;
-  Progress progress(context, "backing up");
-  for (const BoxRecord& box : boxes) {
-    if (StopAsked()) break;
-    progress.Update(static_cast<int>(entries.size()), static_cast<int>(boxes.size()));
-    BackupEntry e{MacText(box.mac), AddressText(box.probedAddress), "", "", box.appType, {}};
-    if (!macs.insert(e.mac).second) {
-      Fail(context, kExitNoAnswer,
-           e.address + ": another box of this range has the MAC address " + e.mac +
-               "; it is not backed up (a restore finds boxes by MAC address)");
-      continue;
-    }
-    BoxSettings settings;
-    std::vector<std::string> warnings;
-    e.failed = UnreadReason(box);
-    if (e.failed.empty()) {
-      const Outcome read = ReadBoxSettings(box, context.replyTime, settings, warnings);
-      if (!read.Ok()) e.failed = OneLine(read.text);
-    }
-    for (const std::string& w : warnings) Warn(context, e.address + " " + OneLine(w));
-    if (e.failed.empty()) {
-      e.file = FileOfMac(e.mac);
-      e.document = DocumentJson(box, settings);
-    } else {
-      Fail(context, kExitNoAnswer, e.address + " " + e.failed + "; not backed up");
-    }
-    entries.push_back(std::move(e));
+  {
+    Progress progress(context, "backing up");
+    entries = ReadForBackup(boxes, context.replyTime, ControlOf(progress), notes);
+  }
+  for (const BoxNote& note : notes) {
+    if (note.failure)
+      Fail(context, kExitNoAnswer, note.text);
+    else
+      Warn(context, note.text);
   }
   return entries;
 }
@@ -142,21 +133,6 @@ size_t FailedEntries(const Backup& backup) {
                                            [](const SavedBox& b) { return !b.failed.empty(); }));
 }
 
-// One box of a restore: its saved document, the box found, and its network
-// values (with --network).
-struct RestoreJob {
-  SavedBox* saved;
-  BoxRecord box;
-  NetworkValues network;
-};
-
-struct RestoreResult {
-  std::vector<std::string> written;
-  std::string failure;
-  bool ok = false;
-  bool started = false;  // false: a stop was asked for before this box
-};
-
 // Everything is checked before anything is sent: the boxes to write, or the
 // exit code with every refusal said.
 int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last, bool network,
@@ -195,44 +171,12 @@ int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last
   return code;
 }
 
-// Writes one box: its settings, then (with --network) its network values.
-RestoreResult RestoreBox(const Context& context, const RestoreJob& job, bool network) {
-  RestoreResult r;
-  const Outcome written =
-      WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written);
-  r.ok = written.Ok();
-  r.failure = written.text;
-  if (r.ok && network) {
-    std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
-    if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
-    if (WriteNetwork(job.box, context.replyTime, job.network, false) == kOk) {
-      r.written.push_back("network");
-    } else {
-      r.ok = false;
-      r.failure = "network: An error occured while writing network parameters in the Ostrix";
-    }
-  }
-  return r;
-}
-
 // The boxes are written side by side: each TCP write is followed by the
 // editors' pauses, which would otherwise add up box after box.
 std::vector<RestoreResult> RestoreBoxes(Context& context, const std::vector<RestoreJob>& jobs,
                                         bool network) {
-  std::vector<RestoreResult> results(jobs.size());
   Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
-  std::atomic<size_t> next{0};
-  auto worker = [&] {
-    for (size_t i = next++; i < jobs.size() && !StopAsked(); i = next++) {
-      results[i] = RestoreBox(context, jobs[i], network);
-      results[i].started = true;
-    }
-  };
-  std::vector<std::thread> threads;
-  const size_t count = std::min<size_t>(jobs.size(), kRestoreThreads);
-  for (size_t t = 0; t < count; ++t) threads.emplace_back(worker);
-  for (std::thread& t : threads) t.join();
-  return results;
+  return RestoreBoxes(jobs, context.replyTime, network, ControlOf(progress));
 }
 
 // Says what each box came to (a table, or JSON); the exit code.
@@ -333,54 +277,47 @@ void BoxLine(Context& context, const std::string& mac, const std::string& addres
                << "\n";
 }
 
-// Compares one saved box with the box found now (null when none answered):
-// its result, its lines said.
-Json DiffBox(Context& context, const SavedBox& box, const BoxRecord* found, uint32_t first,
-             uint32_t last, DiffCounts& counts) {
-  Json result = {{"mac", box.mac}, {"backupAddress", box.address}};
-  if (!box.failed.empty()) {
-    Fail(context, kExitPartly, NoBackupText(box));
-    ++counts.unsaved;
-    result["status"] = "no backup";
-    if (!context.json) BoxLine(context, box.mac, box.address, "no backup of this box");
-    return result;
+// Says how one box compared, counts it; its JSON result.
+Json DiffBox(Context& context, const BoxComparison& c, uint32_t first, uint32_t last,
+             DiffCounts& counts) {
+  Json result = {{"mac", c.mac}, {"backupAddress", c.backupAddress}};
+  switch (c.status) {
+    case BoxComparison::kNoBackup:
+      Fail(context, kExitPartly,
+           c.mac + " (at " + c.backupAddress + " when backed up): no backup of this box (" +
+               c.unread + ")");
+      ++counts.unsaved;
+      result["status"] = "no backup";
+      if (!context.json) BoxLine(context, c.mac, c.backupAddress, "no backup of this box");
+      return result;
+    case BoxComparison::kMissing:
+      Fail(context, kExitNoAnswer,
+           c.mac + " (backed up at " + c.backupAddress +
+               "): no box with this MAC address answered in " + RangeText(first, last));
+      counts.code = kExitNoAnswer;
+      ++counts.missing;
+      result["status"] = "missing";
+      if (!context.json) BoxLine(context, c.mac, c.backupAddress, "missing");
+      return result;
+    default: break;
   }
-  if (!found) {
-    Fail(context, kExitNoAnswer,
-         box.mac + " (backed up at " + box.address +
-             "): no box with this MAC address answered in " + RangeText(first, last));
-    counts.code = kExitNoAnswer;
-    ++counts.missing;
-    result["status"] = "missing";
-    if (!context.json) BoxLine(context, box.mac, box.address, "missing");
-    return result;
-  }
-  const std::string address = AddressText(found->probedAddress);
-  result["address"] = address;
-  BoxSettings now;
-  std::vector<std::string> warnings;
-  std::string unread = UnreadReason(*found);
-  if (unread.empty()) {
-    const Outcome read = ReadBoxSettings(*found, context.replyTime, now, warnings);
-    if (!read.Ok()) unread = OneLine(read.text);
-  }
-  if (!unread.empty()) {
-    Fail(context, kExitNoAnswer, address + " " + unread);
+  result["address"] = c.address;
+  if (c.status == BoxComparison::kUnread) {
+    Fail(context, kExitNoAnswer, c.address + " " + c.unread);
     counts.code = kExitNoAnswer;
     ++counts.unread;
     result["status"] = "unread";
     return result;
   }
-  const Json changes = Changes(box.document, DocumentJson(*found, now));
-  result["status"] = changes.empty() ? "same" : "changed";
-  result["changes"] = changes;
-  if (changes.empty()) return result;
+  result["status"] = c.status == BoxComparison::kSame ? "same" : "changed";
+  result["changes"] = c.changes;
+  if (c.status == BoxComparison::kSame) return result;
   ++counts.changed;
   if (!context.json) {
-    BoxLine(context, box.mac, address, AppTypeName(found->appType));
-    for (const Json& c : changes) {
-      *context.out << "  " << c["what"].get<std::string>() << ": " << ValueText(c["backup"])
-                   << " -> " << ValueText(c["now"]) << "\n";
+    BoxLine(context, c.mac, c.address, AppTypeName(c.type));
+    for (const Json& change : c.changes) {
+      *context.out << "  " << change["what"].get<std::string>() << ": "
+                   << ValueText(change["backup"]) << " -> " << ValueText(change["now"]) << "\n";
     }
   }
   return result;
@@ -404,28 +341,22 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
   uint32_t first = 0, last = 0;
   if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
   const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
-  const std::map<std::string, BoxRecord> found = ByMac(boxes);
-
-  Json results = Json::array();
-  std::set<std::string> saved;
-  DiffCounts counts;
-  Progress progress(context, "comparing");
-  int done = 0;
-  for (const SavedBox& box : backup.boxes) {
-    progress.Update(done++, static_cast<int>(backup.boxes.size()));
-    saved.insert(box.mac);
-    const auto it = found.find(box.mac);
-    results.push_back(
-        DiffBox(context, box, it == found.end() ? nullptr : &it->second, first, last, counts));
+  std::vector<BoxComparison> compared;
+  {
+    Progress progress(context, "comparing");
+    compared = CompareWithBackup(backup, boxes, context.replyTime, ControlOf(progress));
   }
-  for (const BoxRecord& box : boxes) {
-    const std::string mac = MacText(box.mac);
-    if (saved.count(mac)) continue;
-    const std::string address = AddressText(box.probedAddress);
+  Json results = Json::array();
+  DiffCounts counts;
+  for (const BoxComparison& c : compared) {
+    if (c.status != BoxComparison::kNew) {
+      results.push_back(DiffBox(context, c, first, last, counts));
+      continue;
+    }
     ++counts.added;
-    results.push_back({{"mac", mac}, {"address", address}, {"status", "new"}});
+    results.push_back({{"mac", c.mac}, {"address", c.address}, {"status", "new"}});
     if (!context.json) {
-      BoxLine(context, mac, address, std::string(AppTypeName(box.appType)) + ": not in the backup");
+      BoxLine(context, c.mac, c.address, std::string(AppTypeName(c.type)) + ": not in the backup");
     }
   }
   if (context.json) {

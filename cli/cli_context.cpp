@@ -32,19 +32,6 @@ int Fail(Context& context, int code, const std::string& what) {
   return code;
 }
 
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
-      line += " - ";
-    } else {
-      line += text[i];
-    }
-  }
-  return line;
-}
-
 void Warn(Context& context, const std::string& what) {
   *context.err << LineStart(context) << "ostrixctl: warning: " << what << "\n";
 }

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "protocol/address_text.h"
+#include "protocol/text_files.h"
 
 namespace CLI {
 class App;
@@ -92,9 +93,6 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 };
 bool StopAsked();
-
-// An editor's text on one line: its line breaks become " - ".
-std::string OneLine(const std::string& text);
 
 // "ostrixctl: warning: <what>" on stderr.
 void Warn(Context& context, const std::string& what);

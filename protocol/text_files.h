@@ -19,4 +19,7 @@ bool MakeDirectory(const std::string& path, std::string& error);
 
 std::string JoinPath(const std::string& directory, const std::string& name);
 
+// The text of a multi-line message on one line (" - " between lines).
+std::string OneLine(const std::string& text);
+
 }  // namespace ostrix
