@@ -167,6 +167,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   wxMenuItem* fast = network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Fast scan");
   fastScanMenuId = fast->GetId();
   Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
+  AddBackupMenuItems();
   RestoreChoices();
 }
 

@@ -28,6 +28,7 @@ class CRTPMIDIEditorFrame;
 class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
+class BackupTableDialog;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -66,6 +67,15 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void SetBootLoader(uint32_t address, uint16_t port);
   // The wizard the timer steps is transferring a firmware.
   bool TransferRunning() const;
+  // "Tools" -> "Back up boxes...": every box of the tree into `folder`, with
+  // progress and a summary; "Compare with backup...": the table of values
+  // that differ between the boxes and the backup in `folder`.
+  void BackUpBoxes(const wxString& folder);
+  void CompareBoxesWithBackup(const wxString& folder);
+  int BackupMenuId() const { return backupMenuId; }
+  int CompareMenuId() const { return compareMenuId; }
+  // The comparison's table while it is shown.
+  BackupTableDialog* TableDialog() const { return tableDialog; }
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
 
@@ -125,6 +135,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void StopScanThread();
   bool ReadScanRange(uint32_t& first, uint32_t& end);
   void OnFastScan(wxCommandEvent& event);
+  void AddBackupMenuItems();
+  bool ChooseBackupFolder(const wxString& message, wxString& folder);
+  void RememberBackupFolder(const wxString& folder);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.
@@ -140,6 +153,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   ScanThread scan;
   ostrix::FastScan fastScan;
   int fastScanMenuId = wxID_NONE;
+  int backupMenuId = wxID_NONE;
+  int compareMenuId = wxID_NONE;
+  BackupTableDialog* tableDialog = nullptr;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };

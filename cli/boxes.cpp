@@ -33,8 +33,4 @@ int FindBox(Context& context, const std::string& addressText, BoxRecord& box) {
   return kExitDone;
 }
 
-std::string RangeText(uint32_t first, uint32_t last) {
-  return first == last ? AddressText(first) : AddressText(first) + "-" + AddressText(last);
-}
-
 }  // namespace ostrix::cli

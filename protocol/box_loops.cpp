@@ -27,14 +27,18 @@ namespace {
 std::vector<bool> SideBySide(const std::vector<const BoxRecord*>& boxes, size_t threads,
                              const LoopControl& control, const std::function<void(size_t)>& work) {
   std::vector<char> started(boxes.size(), 0);
-  std::atomic<size_t> next{0}, begun{0};
+  std::atomic<size_t> next{0};
+  size_t begun = 0;
   std::mutex progressLock;
   auto worker = [&] {
     for (size_t i = next++; i < boxes.size(); i = next++) {
-      if (control.stop && control.stop()) continue;
-      if (control.progress) {
+      {
+        // The stop and the start of a box are one step: a stop asked for
+        // after the n-th box started lets no other box start.
         std::lock_guard<std::mutex> hold(progressLock);
-        control.progress(*boxes[i], begun++, boxes.size());
+        if (control.stop && control.stop()) continue;
+        if (control.progress) control.progress(*boxes[i], begun, boxes.size());
+        ++begun;
       }
       started[i] = 1;
       work(i);
