@@ -81,25 +81,35 @@ bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
   return cancelled;
 }
 
+namespace {
+
+wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
+  auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
+                              parent->FromDIP(wxSize(720, 300)), wxLC_REPORT | wxLC_SINGLE_SEL);
+  const char* headings[] = {"Box", "Group", "Field", "Value in box", "Value in backup"};
+  const int widths[] = {200, 90, 130, 150, 150};
+  for (int c = 0; c < 5; ++c) {
+    list->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, parent->FromDIP(widths[c]));
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ChangeRow& r = rows[i];
+    const long row = list->InsertItem(static_cast<long>(i), FromNarrow(r.box.c_str()));
+    list->SetItem(row, 1, FromNarrow(r.group.c_str()));
+    list->SetItem(row, 2, FromNarrow(r.field.c_str()));
+    list->SetItem(row, 3, FromNarrow(r.inBox.c_str()));
+    list->SetItem(row, 4, FromNarrow(r.inBackup.c_str()));
+  }
+  return list;
+}
+
+}  // namespace
+
 BackupTableDialog::BackupTableDialog(wxWindow* parent, const wxString& title,
                                      std::vector<ChangeRow> rows)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       rows_(std::move(rows)) {
-  list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(720, 300)),
-                         wxLC_REPORT | wxLC_SINGLE_SEL);
-  const char* headings[] = {"Box", "Group", "Field", "Value in box", "Value in backup"};
-  const int widths[] = {200, 90, 130, 150, 150};
-  for (int c = 0; c < 5; ++c)
-    list_->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, FromDIP(widths[c]));
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const ChangeRow& r = rows_[i];
-    const long row = list_->InsertItem(static_cast<long>(i), FromNarrow(r.box.c_str()));
-    list_->SetItem(row, 1, FromNarrow(r.group.c_str()));
-    list_->SetItem(row, 2, FromNarrow(r.field.c_str()));
-    list_->SetItem(row, 3, FromNarrow(r.inBox.c_str()));
-    list_->SetItem(row, 4, FromNarrow(r.inBackup.c_str()));
-  }
+  list_ = ChangeList(this, rows_);
   copy_ = new wxButton(this, wxID_ANY, "Copy as text");
   auto* close = new wxButton(this, wxID_CLOSE, "Close");
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -124,6 +134,54 @@ void BackupTableDialog::OnCopy(wxCommandEvent&) {
     wxTheClipboard->SetData(new wxTextDataObject(FromNarrow(RowsText(rows_).c_str())));
     wxTheClipboard->Close();
   }
+}
+
+std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared) {
+  std::vector<RestoreChoice> choices;
+  for (const BoxComparison& c : compared) {
+    if (c.status != BoxComparison::kSame && c.status != BoxComparison::kChanged) continue;
+    choices.push_back({c.address + " (" + c.mac + ", " + AppTypeName(c.type) +
+                           (c.status == BoxComparison::kSame ? ", no value changes)" : ")"),
+                       c.mac});
+  }
+  return choices;
+}
+
+RestorePreviewDialog::RestorePreviewDialog(wxWindow* parent, const wxString& title,
+                                           std::vector<ChangeRow> rows,
+                                           std::vector<RestoreChoice> choices)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      choices_(std::move(choices)) {
+  list_ = ChangeList(this, rows);
+  boxes_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(720, 110)));
+  for (size_t i = 0; i < choices_.size(); ++i) {
+    boxes_->Append(FromNarrow(choices_[i].label.c_str()));
+    boxes_->Check(static_cast<unsigned>(i));
+  }
+  network_ = new wxCheckBox(this, wxID_ANY, "Restore network settings");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Values that will change:"), 0,
+             wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+  sizer->Add(list_, 1, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Boxes to restore:"), 0, wxLEFT | wxRIGHT,
+             FromDIP(8));
+  sizer->Add(boxes_, 0, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(network_, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  auto* buttons = new wxStdDialogButtonSizer();
+  buttons->AddButton(new wxButton(this, wxID_OK, "Restore"));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->Realize();
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+  SetSizerAndFit(sizer);
+}
+
+std::vector<std::string> RestorePreviewDialog::CheckedMacs() const {
+  std::vector<std::string> macs;
+  for (size_t i = 0; i < choices_.size(); ++i) {
+    if (boxes_->IsChecked(static_cast<unsigned>(i))) macs.push_back(choices_[i].mac);
+  }
+  return macs;
 }
 
 }  // namespace ostrix

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 
@@ -46,6 +48,36 @@ class BackupTableDialog : public wxDialog {
   std::vector<ChangeRow> rows_;
   wxListCtrl* list_ = nullptr;
   wxButton* copy_ = nullptr;
+};
+
+// A box a restore can write: its label in the preview and its MAC address.
+struct RestoreChoice {
+  std::string label, mac;
+};
+
+// The boxes of a comparison that a restore can write (found now), checked
+// at first.
+std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared);
+
+// Before a restore: every value that will change, a checkbox per box (all
+// checked at first), "Restore network settings" (off at first), "Restore"
+// (wxID_OK) and "Cancel".
+class RestorePreviewDialog : public wxDialog {
+ public:
+  RestorePreviewDialog(wxWindow* parent, const wxString& title, std::vector<ChangeRow> rows,
+                       std::vector<RestoreChoice> choices);
+  // The MAC addresses of the boxes checked.
+  std::vector<std::string> CheckedMacs() const;
+  bool RestoreNetwork() const { return network_->GetValue(); }
+  wxListCtrl* List() const { return list_; }
+  wxCheckListBox* Boxes() const { return boxes_; }
+  wxCheckBox* Network() const { return network_; }
+
+ private:
+  std::vector<RestoreChoice> choices_;
+  wxListCtrl* list_ = nullptr;
+  wxCheckListBox* boxes_ = nullptr;
+  wxCheckBox* network_ = nullptr;
 };
 
 }  // namespace ostrix

@@ -72,6 +72,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // that differ between the boxes and the backup in `folder`.
   void BackUpBoxes(const wxString& folder);
   void CompareBoxesWithBackup(const wxString& folder);
+  // "Tools" -> "Restore boxes...": the boxes of the tree matched by MAC
+  // address, a preview, then the chosen boxes written.
+  void RestoreBoxes(const wxString& folder);
+  int RestoreMenuId() const { return restoreMenuId; }
   int BackupMenuId() const { return backupMenuId; }
   int CompareMenuId() const { return compareMenuId; }
   // The comparison's table while it is shown.
@@ -155,6 +159,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int fastScanMenuId = wxID_NONE;
   int backupMenuId = wxID_NONE;
   int compareMenuId = wxID_NONE;
+  int restoreMenuId = wxID_NONE;
   BackupTableDialog* tableDialog = nullptr;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;

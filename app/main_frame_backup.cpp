@@ -21,6 +21,7 @@ namespace {
 
 const char* const kBackupCaption = "Back up boxes";
 const char* const kCompareCaption = "Compare with backup";
+const char* const kRestoreCaption = "Restore boxes";
 
 }  // namespace
 
@@ -30,7 +31,8 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
   size_t after = 0;
   tools->FindChildItem(ID_MENU_FIRMWARE_UPLOADER, &after);
   backupMenuId = tools->Insert(after + 1, wxID_ANY, "Back up boxes...")->GetId();
-  compareMenuId = tools->Insert(after + 2, wxID_ANY, "Compare with backup...")->GetId();
+  restoreMenuId = tools->Insert(after + 2, wxID_ANY, "Restore boxes...")->GetId();
+  compareMenuId = tools->Insert(after + 3, wxID_ANY, "Compare with backup...")->GetId();
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
@@ -49,6 +51,13 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
         }
       },
       compareMenuId);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        wxString folder;
+        if (ChooseBackupFolder("Choose the backup to restore", folder)) RestoreBoxes(folder);
+      },
+      restoreMenuId);
 }
 
 bool COXEditorBaseFrame::ChooseBackupFolder(const wxString& message, wxString& folder) {
@@ -120,6 +129,44 @@ void COXEditorBaseFrame::CompareBoxesWithBackup(const wxString& folder) {
     e.Skip();
   });
   tableDialog->Show();
+}
+
+void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
+  Backup backup;
+  std::string error;
+  if (!LoadBackup(NarrowForReading(folder), backup, error)) {
+    ShowMessage(FromNarrow(error.c_str()), kRestoreCaption, MessageIcon::Error, this);
+    return;
+  }
+  RememberBackupFolder(folder);
+  const std::vector<BoxRecord> boxes = TreeBoxes();
+  std::vector<BoxComparison> compared;
+  const unsigned reply = static_cast<unsigned>(replyTime);
+  if (RunBoxLoop(this, kRestoreCaption, backup.boxes.size(), [&](const LoopControl& c) {
+        compared = CompareWithBackup(backup, boxes, reply, c);
+      })) {
+    return;  // cancelled while the boxes were read: nothing is written
+  }
+  std::vector<std::string> macs;
+  bool network = false;
+  {
+    RestorePreviewDialog preview(this, kRestoreCaption, ComparisonRows(compared),
+                                 RestorableBoxes(compared));
+    if (preview.ShowModal() != wxID_OK) return;
+    macs = preview.CheckedMacs();
+    network = preview.RestoreNetwork();
+  }
+  std::vector<std::string> notWritten;
+  const std::vector<RestoreJob> jobs = PlanRestore(backup, boxes, macs, network, notWritten);
+  std::vector<RestoreResult> results(jobs.size());
+  RunBoxLoop(this, kRestoreCaption, jobs.size(), [&](const LoopControl& c) {
+    results = ostrix::RestoreBoxes(jobs, reply, network, c);
+  });
+  const bool allWritten =
+      notWritten.empty() && std::all_of(results.begin(), results.end(),
+                                        [](const RestoreResult& r) { return r.started && r.ok; });
+  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten).c_str()), kRestoreCaption,
+              allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
 }
 
 }  // namespace ostrix

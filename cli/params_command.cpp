@@ -59,19 +59,18 @@ int RunGet(Context& context, const std::string& addressText) {
 
 int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& document,
                             const BoxRecord& box, BoxSettings& settings, const std::string& where) {
-  if (const std::string refusal = DocumentTypeRefusal(document, box); !refusal.empty()) {
-    return Fail(context, kExitRefused, where + ": " + refusal + "; nothing was sent");
+  const DocumentCheck check = CheckDocumentForBox(document, box, settings);
+  if (!check.typeRefusal.empty()) {
+    return Fail(context, kExitRefused, where + ": " + check.typeRefusal + "; nothing was sent");
   }
-  std::vector<RuleNotice> notices;
-  const bool accepted = CheckSettings(LayoutOfType(box.appType, box.portCount), settings, notices);
-  for (const RuleNotice& n : notices) {
+  for (const RuleNotice& n : check.notices) {
     const std::string line = where + " " + n.where + ": " + OneLine(n.text);
     if (n.refused)
       Fail(context, kExitRefused, line);
     else
       Warn(context, line);
   }
-  if (!accepted) {
+  if (!check.accepted) {
     *context.err << "ostrixctl: " << where << ": nothing was sent\n";
     return kExitRefused;
   }

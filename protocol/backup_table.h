@@ -26,6 +26,18 @@ std::string RowsText(const std::vector<ChangeRow>& rows);
 std::string BackupSummary(size_t backedUp, const std::string& folder,
                           const std::vector<BoxNote>& notes, bool stopped);
 
+// The boxes of a restore chosen in the preview (by MAC address), checked
+// before anything is sent: the jobs to run, and a line for each box that
+// will not be written (refused with the rules' text, not found, no backup).
+std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>& found,
+                                    const std::vector<std::string>& macs, bool network,
+                                    std::vector<std::string>& notWritten);
+
+// "2 of 3 boxes written." then a line per box: what was written, or why not.
+std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
+                           const std::vector<RestoreResult>& results,
+                           const std::vector<std::string>& notWritten);
+
 // "127.0.0.1" or "127.0.0.1-127.0.0.9".
 std::string RangeText(uint32_t first, uint32_t last);
 

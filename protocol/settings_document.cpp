@@ -381,4 +381,13 @@ std::string DocumentTypeRefusal(const Json& document, const BoxRecord& box) {
          "' (type " + std::to_string(box.appType) + ")";
 }
 
+DocumentCheck CheckDocumentForBox(const Json& document, const BoxRecord& box,
+                                  BoxSettings& settings) {
+  DocumentCheck check;
+  check.typeRefusal = DocumentTypeRefusal(document, box);
+  if (!check.typeRefusal.empty()) return check;
+  check.accepted = CheckSettings(LayoutOfType(box.appType, box.portCount), settings, check.notices);
+  return check;
+}
+
 }  // namespace ostrix

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <wx/config.h>
+#include <wx/msgdlg.h>
 #include <nlohmann/json.hpp>
 
 #include "app/backup_window.h"
+#include "protocol/address_text.h"
 #include "protocol/backup_folder.h"
 #include "protocol/backup_table.h"
 #include "tests/app/main_window_fixture.h"
@@ -26,8 +29,47 @@ struct TempFolder {
   std::string path;
 };
 
+// The preview of a restore: what it showed, then `answer` (and whatever
+// `act` does first: uncheck a box, ask for a stop).
+class ExpectPreview : public wxExpectModalBase<RestorePreviewDialog, ExpectPreview> {
+ public:
+  ExpectPreview(int answer, std::function<void(RestorePreviewDialog*)> act)
+      : answer_(answer), act_(std::move(act)) {}
+
+ protected:
+  int OnInvoked(RestorePreviewDialog* dialog) const override {
+    act_(dialog);
+    return answer_;
+  }
+
+ private:
+  int answer_;
+  std::function<void(RestorePreviewDialog*)> act_;
+};
+
+// A message box whose text is kept for the test to look at.
+class CaptureMessage : public wxExpectModalBase<wxMessageDialog, CaptureMessage> {
+ public:
+  explicit CaptureMessage(std::string& text) : text_(text) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    text_ = std::string(dialog->GetMessage().utf8_str());
+    return wxID_OK;
+  }
+
+ private:
+  std::string& text_;
+};
+
 class BackupWindowTest : public MainWindowTest {
  protected:
+  std::string MacOf(uint32_t address) {
+    for (const BoxRecord& b : TreeBoxes()) {
+      if (b.probedAddress == address) return MacText(b.mac);
+    }
+    return "";
+  }
   void SetUp() override {
     MainWindowTest::SetUp();
     subnet = 20;
@@ -44,7 +86,91 @@ class BackupWindowTest : public MainWindowTest {
     Scan(1, 4);
   }
   uint32_t At(int n) const { return Loopback(0, 20, static_cast<uint8_t>(n)); }
+  // Backs up the four boxes into `folder`, then changes the three DMX boxes'
+  // output universe to 7.
+  void BackUpAndChange(const std::string& folder) {
+    ScanFour();
+    wxTEST_DIALOG(frame->BackUpBoxes(folder),
+                  ExpectMessage("4 boxes backed up in " + folder + ".", "Back up boxes",
+                                MessageIcon::Information));
+    for (int n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(emulator.WithBox(At(n), [](sim::BoxState& b) { b.universeOut = 7; }));
+    }
+  }
+  std::vector<int> UniversesOut() {
+    std::vector<int> out;
+    for (int n = 1; n <= 3; ++n) out.push_back(emulator.Box(At(n)).universeOut);
+    return out;
+  }
 };
+
+TEST_F(BackupWindowTest, RestorePreviewsTheChangesThenBringsBackTheBackup) {
+  TempFolder folder;
+  BackUpAndChange(folder.path);
+  std::string summary;
+  wxTEST_DIALOG(frame->RestoreBoxes(folder.path),
+                ExpectPreview(wxID_OK,
+                              [](RestorePreviewDialog* d) {
+                                EXPECT_EQ(d->List()->GetItemCount(), 3);
+                                EXPECT_EQ(d->List()->GetItemText(0, 2), "universeOut");
+                                EXPECT_EQ(d->List()->GetItemText(0, 3), "7");
+                                EXPECT_EQ(d->List()->GetItemText(0, 4), "1");
+                                EXPECT_EQ(d->CheckedMacs().size(), 4u);
+                                EXPECT_FALSE(d->RestoreNetwork());
+                              }),
+                CaptureMessage(summary));
+  EXPECT_EQ(summary.rfind("4 of 4 boxes written.\n", 0), 0u) << summary;
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(BackupWindowTest, CancelInThePreviewWritesNothing) {
+  TempFolder folder;
+  BackUpAndChange(folder.path);
+  wxTEST_DIALOG(frame->RestoreBoxes(folder.path),
+                ExpectPreview(wxID_CANCEL, [](RestorePreviewDialog*) {}));
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 7, 7}));
+}
+
+TEST_F(BackupWindowTest, CancelMidRestoreLeavesTheRestAndNamesTheWrittenBox) {
+  TempFolder folder;
+  BackUpAndChange(folder.path);
+  std::string summary;
+  wxTEST_DIALOG(frame->RestoreBoxes(folder.path),
+                ExpectPreview(wxID_OK,
+                              [this](RestorePreviewDialog* d) {
+                                d->Boxes()->Check(3, false);  // the rack stays as it is
+                                StopBoxLoopsAfter(1);
+                              }),
+                CaptureMessage(summary));
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 7, 7}));
+  const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2)), mac3 = MacOf(At(3));
+  EXPECT_EQ(summary, "1 of 3 boxes written.\n127.0.20.1 (" + mac1 +
+                         "): written: dmx\n127.0.20.2 (" + mac2 +
+                         "): not written (cancelled before this box)\n127.0.20.3 (" + mac3 +
+                         "): not written (cancelled before this box)");
+}
+
+TEST_F(BackupWindowTest, ADocumentOfAnotherTypeIsRefusedNamingBothTypes) {
+  TempFolder folder;
+  BackUpAndChange(folder.path);
+  Backup backup;
+  std::string error;
+  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  const std::string file = folder.path + "/" + backup.boxes[0].file;
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(std::ifstream(file));
+  document["box"]["type"] = 3;
+  std::ofstream(file) << document.dump(2);
+  std::string summary;
+  wxTEST_DIALOG(frame->RestoreBoxes(folder.path),
+                ExpectPreview(wxID_OK, [](RestorePreviewDialog*) {}), CaptureMessage(summary));
+  EXPECT_NE(
+      summary.find("127.0.20.1 (" + backup.boxes[0].mac + "): refused: the document is for a '"),
+      std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("(type 3), the box is a '"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("' (type 1)"), std::string::npos) << summary;
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 1, 1}));
+}
 
 TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
   ScanFour();
