@@ -29,6 +29,7 @@ class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
 class BackupTableDialog;
+struct Backup;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -76,6 +77,11 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // address, a preview, then the chosen boxes written.
   void RestoreBoxes(const wxString& folder);
   int RestoreMenuId() const { return restoreMenuId; }
+  // A box node's context menu: "Save settings..." (the box's document into
+  // one file), "Load settings..." (one document into the box, with the
+  // restore's preview and checks).
+  void SaveBoxSettings(int index, const wxString& file);
+  void LoadBoxSettings(int index, const wxString& file);
   int BackupMenuId() const { return backupMenuId; }
   int CompareMenuId() const { return compareMenuId; }
   // The comparison's table while it is shown.
@@ -142,6 +148,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void AddBackupMenuItems();
   bool ChooseBackupFolder(const wxString& message, wxString& folder);
   void RememberBackupFolder(const wxString& folder);
+  void RestoreFromBackup(Backup& backup, const wxString& caption,
+                         const std::vector<BoxRecord>& boxes);
+  void OnTreeItemMenu(wxTreeEvent& event);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.

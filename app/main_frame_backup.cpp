@@ -4,13 +4,19 @@
 
 #include <wx/config.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/treectrl.h>
 
 #include "app/backup_window.h"
 #include "app/main_frame.h"
+#include "app/tree_items.h"
+#include "protocol/address_text.h"
 #include "protocol/backup_folder.h"
 #include "protocol/backup_table.h"
 #include "protocol/box_loops.h"
+#include "protocol/settings_document.h"
+#include "protocol/text_files.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
 #include "ui/wx_text.h"
@@ -22,10 +28,14 @@ namespace {
 const char* const kBackupCaption = "Back up boxes";
 const char* const kCompareCaption = "Compare with backup";
 const char* const kRestoreCaption = "Restore boxes";
+const char* const kSaveCaption = "Save settings";
+const char* const kLoadCaption = "Load settings";
+const char* const kDocumentFilter = "Settings documents (*.json)|*.json|All files (*)|*";
 
 }  // namespace
 
 void COXEditorBaseFrame::AddBackupMenuItems() {
+  m_tree->Bind(wxEVT_TREE_ITEM_MENU, &COXEditorBaseFrame::OnTreeItemMenu, this);
   wxMenuBar* bar = GetMenuBar();
   wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
   size_t after = 0;
@@ -139,10 +149,14 @@ void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
     return;
   }
   RememberBackupFolder(folder);
-  const std::vector<BoxRecord> boxes = TreeBoxes();
+  RestoreFromBackup(backup, kRestoreCaption, TreeBoxes());
+}
+
+void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& caption,
+                                           const std::vector<BoxRecord>& boxes) {
   std::vector<BoxComparison> compared;
   const unsigned reply = static_cast<unsigned>(replyTime);
-  if (RunBoxLoop(this, kRestoreCaption, backup.boxes.size(), [&](const LoopControl& c) {
+  if (RunBoxLoop(this, caption, backup.boxes.size(), [&](const LoopControl& c) {
         compared = CompareWithBackup(backup, boxes, reply, c);
       })) {
     return;  // cancelled while the boxes were read: nothing is written
@@ -150,7 +164,7 @@ void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
   std::vector<std::string> macs;
   bool network = false;
   {
-    RestorePreviewDialog preview(this, kRestoreCaption, ComparisonRows(compared),
+    RestorePreviewDialog preview(this, caption, ComparisonRows(compared),
                                  RestorableBoxes(compared));
     if (preview.ShowModal() != wxID_OK) return;
     macs = preview.CheckedMacs();
@@ -159,14 +173,87 @@ void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
   std::vector<std::string> notWritten;
   const std::vector<RestoreJob> jobs = PlanRestore(backup, boxes, macs, network, notWritten);
   std::vector<RestoreResult> results(jobs.size());
-  RunBoxLoop(this, kRestoreCaption, jobs.size(), [&](const LoopControl& c) {
+  RunBoxLoop(this, caption, jobs.size(), [&](const LoopControl& c) {
     results = ostrix::RestoreBoxes(jobs, reply, network, c);
   });
   const bool allWritten =
       notWritten.empty() && std::all_of(results.begin(), results.end(),
                                         [](const RestoreResult& r) { return r.started && r.ok; });
-  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten).c_str()), kRestoreCaption,
+  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten).c_str()), caption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
+}
+
+void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
+  int index = -1, element = -1;
+  bool cpuNode = false;
+  BoxTableFindTreeItem(event.GetItem().GetID(), index, element, cpuNode);
+  BoxRecord box;
+  if (index < 0 || element != -1 || cpuNode || !BoxTableGet(index, box)) return;
+  wxMenu menu;
+  const int save = menu.Append(wxID_ANY, "Save settings...")->GetId();
+  const int load = menu.Append(wxID_ANY, "Load settings...")->GetId();
+  const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
+  const std::string name = MacText(box.mac) + ".json";
+  wxString folder;
+  ReadFolder(ProgramSettings(), kKeyBackupFolder, folder);
+  if (chosen == save) {
+    wxFileDialog dialog(this, kSaveCaption, folder, name, kDocumentFilter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK) SaveBoxSettings(index, dialog.GetPath());
+  } else if (chosen == load) {
+    wxFileDialog dialog(this, kLoadCaption, folder, wxEmptyString, kDocumentFilter,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK) LoadBoxSettings(index, dialog.GetPath());
+  }
+}
+
+void COXEditorBaseFrame::SaveBoxSettings(int index, const wxString& file) {
+  BoxRecord box;
+  if (!BoxTableGet(index, box)) return;
+  const std::vector<BoxRecord> boxes{box};
+  std::vector<BackupEntry> entries;
+  std::vector<BoxNote> notes;
+  const unsigned reply = static_cast<unsigned>(replyTime);
+  RunBoxLoop(this, kSaveCaption, 1,
+             [&](const LoopControl& c) { entries = ReadForBackup(boxes, reply, c, notes); });
+  const std::string where = AddressText(box.probedAddress) + " (" + MacText(box.mac) + ")";
+  if (entries.empty()) return;  // cancelled before the box was read
+  if (!entries[0].failed.empty()) {
+    ShowMessage(FromNarrow((where + ": not saved: " + entries[0].failed).c_str()), kSaveCaption,
+                MessageIcon::Error, this);
+    return;
+  }
+  std::string error;
+  if (!WriteTextFile(NarrowForReading(file), entries[0].document.dump(2) + "\n", error)) {
+    ShowMessage(FromNarrow((where + ": not saved: " + error).c_str()), kSaveCaption,
+                MessageIcon::Error, this);
+  }
+}
+
+void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
+  BoxRecord box;
+  if (!BoxTableGet(index, box)) return;
+  const std::string path = NarrowForReading(file);
+  Backup one;
+  SavedBox saved;
+  std::string text, error;
+  DocumentError documentError;
+  if (!ReadTextFile(path, text, error)) {
+    ShowMessage(FromNarrow(error.c_str()), kLoadCaption, MessageIcon::Error, this);
+    return;
+  }
+  if (!ParseDocument(text, saved.document, documentError) ||
+      !SettingsOfDocument(saved.document, saved.settings, documentError)) {
+    ShowMessage(FromNarrow((path + ": " + documentError.Text()).c_str()), kLoadCaption,
+                MessageIcon::Error, this);
+    return;
+  }
+  // The document goes into this box whatever MAC address it names.
+  saved.mac = MacText(box.mac);
+  saved.address = AddressText(box.probedAddress);
+  saved.file = path;
+  one.boxes.push_back(std::move(saved));
+  RestoreFromBackup(one, kLoadCaption, {box});
 }
 
 }  // namespace ostrix

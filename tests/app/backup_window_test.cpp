@@ -230,6 +230,44 @@ TEST_F(BackupWindowTest, AFolderThatIsNoBackupIsSaid) {
   EXPECT_EQ(frame->TableDialog(), nullptr);
 }
 
+// A box node's "Save settings..." writes the box's document; "Load
+// settings..." writes one back into the box, and refuses a document of
+// another type naming both.
+TEST_F(BackupWindowTest, SaveAndLoadOneBoxsSettings) {
+  ScanFour();
+  TempFolder folder;
+  const std::string file = folder.path + "/one.json";
+  int index = -1;
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 1 && r.probedAddress == At(1)) index = i;
+  }
+  ASSERT_GE(index, 0);
+  frame->SaveBoxSettings(index, file);
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(std::ifstream(file));
+  EXPECT_EQ(document["parameters"]["dmx"]["universeOut"], 1);
+
+  ASSERT_TRUE(emulator.WithBox(At(1), [](sim::BoxState& b) { b.universeOut = 7; }));
+  std::string summary;
+  wxTEST_DIALOG(frame->LoadBoxSettings(index, file),
+                ExpectPreview(wxID_OK,
+                              [](RestorePreviewDialog* d) {
+                                EXPECT_EQ(d->List()->GetItemCount(), 1);
+                                EXPECT_EQ(d->CheckedMacs().size(), 1u);
+                              }),
+                CaptureMessage(summary));
+  EXPECT_EQ(emulator.Box(At(1)).universeOut, 1) << summary;
+
+  document["box"]["type"] = 3;
+  std::ofstream(file) << document.dump(2);
+  ASSERT_TRUE(emulator.WithBox(At(1), [](sim::BoxState& b) { b.universeOut = 7; }));
+  wxTEST_DIALOG(frame->LoadBoxSettings(index, file),
+                ExpectPreview(wxID_OK, [](RestorePreviewDialog*) {}), CaptureMessage(summary));
+  EXPECT_NE(summary.find("refused: the document is for a '"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("(type 3), the box is a '"), std::string::npos) << summary;
+  EXPECT_EQ(emulator.Box(At(1)).universeOut, 7);
+}
+
 // The table's rows and text, from comparisons made by hand.
 TEST(BackupTable, RowsPerChangedValueAndPerBoxNotCompared) {
   BoxComparison changed;
