@@ -85,9 +85,9 @@ namespace {
 
 wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
   auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
-                              parent->FromDIP(wxSize(720, 300)), wxLC_REPORT | wxLC_SINGLE_SEL);
+                              parent->FromDIP(wxSize(800, 300)), wxLC_REPORT | wxLC_SINGLE_SEL);
   const char* headings[] = {"Box", "Group", "Field", "Value in box", "Value in backup"};
-  const int widths[] = {200, 90, 130, 150, 150};
+  const int widths[] = {230, 80, 110, 120, 250};
   for (int c = 0; c < 5; ++c) {
     list->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, parent->FromDIP(widths[c]));
   }
@@ -154,7 +154,7 @@ RestorePreviewDialog::RestorePreviewDialog(wxWindow* parent, const wxString& tit
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       choices_(std::move(choices)) {
   list_ = ChangeList(this, rows);
-  boxes_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(720, 110)));
+  boxes_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(800, 110)));
   for (size_t i = 0; i < choices_.size(); ++i) {
     boxes_->Append(FromNarrow(choices_[i].label.c_str()));
     boxes_->Check(static_cast<unsigned>(i));
