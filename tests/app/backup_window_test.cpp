@@ -230,6 +230,28 @@ TEST_F(BackupWindowTest, AFolderThatIsNoBackupIsSaid) {
   EXPECT_EQ(frame->TableDialog(), nullptr);
 }
 
+// The folders are one format: the command line restores the window's, and
+// the window restores the command line's.
+TEST_F(BackupWindowTest, FoldersOfTheWindowAndOfTheCommandLineRestoreWithTheOther) {
+  TempFolder windowFolder, cliFolder;
+  BackUpAndChange(windowFolder.path);
+  const std::string ostrixctl = OSTRIXCTL_PATH;
+  const std::string quiet = " --reply-time 250 >/dev/null 2>&1";
+  EXPECT_EQ(std::system((ostrixctl + " restore " + windowFolder.path + quiet).c_str()), 0);
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+
+  const std::string backup = ostrixctl + " backup 127.0.20.1-4 " + cliFolder.path + "/b" + quiet;
+  ASSERT_EQ(std::system(backup.c_str()), 0);
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(emulator.WithBox(At(n), [](sim::BoxState& b) { b.universeOut = 9; }));
+  }
+  std::string summary;
+  wxTEST_DIALOG(frame->RestoreBoxes(cliFolder.path + "/b"),
+                ExpectPreview(wxID_OK, [](RestorePreviewDialog*) {}), CaptureMessage(summary));
+  EXPECT_EQ(summary.rfind("4 of 4 boxes written.", 0), 0u) << summary;
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+}
+
 // A box node's "Save settings..." writes the box's document; "Load
 // settings..." writes one back into the box, and refuses a document of
 // another type naming both.
