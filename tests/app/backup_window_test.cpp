@@ -207,6 +207,23 @@ TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
   EXPECT_EQ(remembered, folder.path);
 }
 
+// The three items follow "Firmware uploader" in "Tools".
+TEST_F(BackupWindowTest, TheMenuItemsFollowTheFirmwareUploader) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  size_t at = 0;
+  ASSERT_NE(tools->FindChildItem(ID_MENU_FIRMWARE_UPLOADER, &at), nullptr);
+  const int ids[] = {frame->BackupMenuId(), frame->RestoreMenuId(), frame->CompareMenuId()};
+  const char* labels[] = {"Back up boxes...", "Restore boxes...", "Compare with backup..."};
+  for (int i = 0; i < 3; ++i) {
+    size_t position = 0;
+    wxMenuItem* item = tools->FindChildItem(ids[i], &position);
+    ASSERT_NE(item, nullptr) << labels[i];
+    EXPECT_EQ(item->GetItemLabelText(), labels[i]);
+    EXPECT_EQ(position, at + 1 + i) << labels[i];
+  }
+}
+
 TEST_F(BackupWindowTest, CancelStopsAfterTheBoxUnderWay) {
   ScanFour();
   TempFolder folder;
