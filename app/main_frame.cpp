@@ -162,6 +162,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   SetInterfaceLog([this](const std::string& line) {
     CallAfter([this, line] { m_log->AppendText(FromUtf8((line + "\n").c_str())); });
   });
+  AddBackupMenuItems();
   RestoreChoices();
 }
 

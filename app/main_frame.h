@@ -31,6 +31,8 @@ class CRTPMIDIEditorFrame;
 class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
+class BackupTableDialog;
+struct Backup;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -73,6 +75,24 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void SetBootLoader(uint32_t address, uint16_t port);
   // The wizard the timer steps is transferring a firmware.
   bool TransferRunning() const;
+  // "Tools" -> "Back up boxes...": every box of the tree into `folder`, with
+  // progress and a summary; "Compare with backup...": the table of values
+  // that differ between the boxes and the backup in `folder`.
+  void BackUpBoxes(const wxString& folder);
+  void CompareBoxesWithBackup(const wxString& folder);
+  // "Tools" -> "Restore boxes...": the boxes of the tree matched by MAC
+  // address, a preview, then the chosen boxes written.
+  void RestoreBoxes(const wxString& folder);
+  int RestoreMenuId() const { return restoreMenuId; }
+  // A box node's context menu: "Save settings..." (the box's document into
+  // one file), "Load settings..." (one document into the box, with the
+  // restore's preview and checks).
+  void SaveBoxSettings(int index, const wxString& file);
+  void LoadBoxSettings(int index, const wxString& file);
+  int BackupMenuId() const { return backupMenuId; }
+  int CompareMenuId() const { return compareMenuId; }
+  // The comparison's table while it is shown.
+  BackupTableDialog* TableDialog() const { return tableDialog; }
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
 
@@ -150,6 +170,12 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // Before an action that talks to boxes: false, after a message box that
   // says why, when the chosen interface cannot be used now.
   bool InterfaceUsable();
+  void AddBackupMenuItems();
+  bool ChooseBackupFolder(const wxString& message, wxString& folder);
+  void RememberBackupFolder(const wxString& folder);
+  void RestoreFromBackup(Backup& backup, const wxString& caption,
+                         const std::vector<BoxRecord>& boxes);
+  void OnTreeItemMenu(wxTreeEvent& event);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.
@@ -168,6 +194,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   std::vector<NetInterface> menuInterfaces;
   std::vector<int> interfaceMenuIds;
   std::string chosenInterface;        // its name; "" for Automatic
+  int backupMenuId = wxID_NONE;
+  int compareMenuId = wxID_NONE;
+  int restoreMenuId = wxID_NONE;
+  BackupTableDialog* tableDialog = nullptr;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };

@@ -14,94 +14,26 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/address_range.h"
-#include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
-#include "cli/files.h"
-#include "cli/net.h"
 #include "cli/params.h"
-#include "cli/settings_json.h"
 #include "cli/text_table.h"
+#include "protocol/backup_folder.h"
+#include "protocol/box_document.h"
 #include "protocol/box_exchange.h"
+#include "protocol/box_loops.h"
 #include "protocol/box_settings_io.h"
-#include "protocol/names.h"
+#include "protocol/network_change.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
+#include "protocol/settings_document.h"
+#include "protocol/text_files.h"
 
 namespace ostrix::cli {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-const char* const kIndexFile = "index.json";
-// Boxes written at once by a restore: every box of the largest range (a /24).
-constexpr size_t kRestoreThreads = 254;
-
-std::string FileOfMac(const std::string& mac) {
-  std::string name = mac;
-  std::replace(name.begin(), name.end(), '.', '-');
-  return name + ".json";
-}
-
-// One box of a backup: its index entry and its document.
-struct SavedBox {
-  std::string mac, address, file, typeName;
-  std::string failed;  // why the backup holds no document of this box ("": it does)
-  Json document;
-  BoxSettings settings;
-};
-
-struct Backup {
-  std::string range;
-  std::vector<SavedBox> boxes;
-};
-
-// Reads the index and every document it names.  0, or the exit code with
-// the failure said.
-int LoadBackup(Context& context, const std::string& directory, Backup& backup) {
-  const std::string indexPath = JoinPath(directory, kIndexFile);
-  std::string text, error;
-  if (!ReadTextFile(indexPath, text, error)) {
-    return Fail(context, kExitUsage, directory + " is not a backup of ostrixctl: " + error);
-  }
-  Json index;
-  DocumentError documentError;
-  if (!ParseDocument(text, index, documentError)) {
-    return Fail(context, kExitUsage, indexPath + ": " + documentError.Text());
-  }
-  if (!index.contains("boxes") || !index["boxes"].is_array() ||
-      (index.contains("range") && !index["range"].is_string())) {
-    return Fail(context, kExitUsage, indexPath + ": no list of \"boxes\"");
-  }
-  backup.range = index.value("range", "");
-  for (const Json& entry : index["boxes"]) {
-    SavedBox saved;
-    const bool failed =
-        entry.is_object() && entry.contains("failed") && entry["failed"].is_string();
-    if (!entry.is_object() || !entry.contains("mac") || !entry["mac"].is_string() ||
-        (!failed && (!entry.contains("file") || !entry["file"].is_string()))) {
-      return Fail(context, kExitUsage, indexPath + ": an entry without \"mac\" and \"file\"");
-    }
-    saved.mac = entry["mac"].get<std::string>();
-    saved.address = entry.value("address", "");
-    saved.typeName = entry.value("typeName", "");
-    if (failed) {
-      saved.failed = entry["failed"].get<std::string>();
-      backup.boxes.push_back(std::move(saved));
-      continue;
-    }
-    saved.file = entry["file"].get<std::string>();
-    const std::string path = JoinPath(directory, saved.file);
-    if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
-    if (!ParseDocument(text, saved.document, documentError) ||
-        !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-      return Fail(context, kExitUsage, path + ": " + documentError.Text());
-    }
-    backup.boxes.push_back(std::move(saved));
-  }
-  return kExitDone;
-}
 
 // The range to look in: the one given, else the backup's.
 int RangeOf(Context& context, const std::string& given, const Backup& backup, uint32_t& first,
@@ -115,102 +47,45 @@ int RangeOf(Context& context, const std::string& given, const Backup& backup, ui
   return kExitDone;
 }
 
-std::map<std::string, BoxRecord> ByMac(const std::vector<BoxRecord>& boxes) {
-  std::map<std::string, BoxRecord> byMac;
-  for (const BoxRecord& box : boxes) byMac.emplace(MacText(box.mac), box);
-  return byMac;
-}
-
 // --- backup ----------------------------------------------------------------------
 
-// One box found by a backup: its document, or why there is none.
-struct BackupEntry {
-  std::string mac, address, file, failed;
-  int type = 0;
-  Json document;
-};
-
-Json IndexEntry(const BackupEntry& e) {
-  Json j = {
-      {"mac", e.mac}, {"address", e.address}, {"type", e.type}, {"typeName", AppTypeName(e.type)}};
-  if (e.failed.empty())
-    j["file"] = e.file;
-  else
-    j["failed"] = e.failed;
-  return j;
+// The progress and stop of a loop over boxes: the terminal's line, Ctrl+C.
+LoopControl ControlOf(Progress& progress) {
+  LoopControl control;
+  control.progress = [&progress](const BoxRecord&, size_t started, size_t total) {
+    progress.Update(static_cast<int>(started), static_cast<int>(total));
+  };
+  control.stop = [] { return StopAsked(); };
+  return control;
 }
 
-// Reads each box in turn, until all are read or a stop is asked for.  A box
-// that cannot be read is an entry with the reason, said on stderr too.
+// Reads the boxes side by side until all are read or a stop is asked for.  A
+// box that cannot be read is an entry with the reason, said on stderr too.
 std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRecord>& boxes) {
+  std::vector<BoxNote> notes;
   std::vector<BackupEntry> entries;
-  std::set<std::string> macs;
-  Progress progress(context, "backing up");
-  for (const BoxRecord& box : boxes) {
-    if (StopAsked()) break;
-    progress.Update(static_cast<int>(entries.size()), static_cast<int>(boxes.size()));
-    BackupEntry e{MacText(box.mac), AddressText(box.probedAddress), "", "", box.appType, {}};
-    if (!macs.insert(e.mac).second) {
-      Fail(context, kExitNoAnswer,
-           e.address + ": another box of this range has the MAC address " + e.mac +
-               "; it is not backed up (a restore finds boxes by MAC address)");
-      continue;
-    }
-    BoxSettings settings;
-    std::vector<std::string> warnings;
-    e.failed = UnreadReason(box);
-    if (e.failed.empty()) {
-      const Outcome read = ReadBoxSettings(box, context.replyTime, settings, warnings);
-      if (!read.Ok()) e.failed = OneLine(read.text);
-    }
-    for (const std::string& w : warnings) Warn(context, e.address + " " + OneLine(w));
-    if (e.failed.empty()) {
-      e.file = FileOfMac(e.mac);
-      e.document = DocumentJson(box, settings);
-    } else {
-      Fail(context, kExitNoAnswer, e.address + " " + e.failed + "; not backed up");
-    }
-    entries.push_back(std::move(e));
+  {
+    Progress progress(context, "backing up");
+    entries = ReadForBackup(boxes, context.replyTime, ControlOf(progress), notes);
+  }
+  for (const BoxNote& note : notes) {
+    if (note.failure)
+      Fail(context, kExitNoAnswer, note.text);
+    else
+      Warn(context, note.text);
   }
   return entries;
-}
-
-// A box file of an older backup in `directory` that the new index would not
-// list (it would seem part of the new backup), or "".
-std::string StaleBoxFile(const std::string& directory, const std::vector<BackupEntry>& entries) {
-  std::set<std::string> files = {kIndexFile};
-  for (const BackupEntry& e : entries) files.insert(e.file);
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
-    const std::string name = item.path().filename().string();
-    if (item.path().extension() == ".json" && !files.count(name)) return name;
-  }
-  return "";
 }
 
 int WriteBackup(Context& context, const std::string& directory, const std::string& range,
                 const std::vector<BackupEntry>& entries, Json& index) {
   std::string error;
-  if (const std::string stale = StaleBoxFile(directory, entries); !stale.empty()) {
-    return Fail(context, kExitUsage,
-                directory + " holds " + stale +
-                    ", which this backup would not list; give a new or empty directory, or "
-                    "remove the older backup first; nothing was written");
+  switch (WriteBackupFolder(directory, range, entries, index, error)) {
+    case FolderWrite::kDone: return kExitDone;
+    case FolderWrite::kRefused: return Fail(context, kExitUsage, error);
+    case FolderWrite::kFailed: break;
   }
-  if (!MakeDirectory(directory, error)) return Fail(context, kExitWriteFailed, error);
-  Json list = Json::array();
-  for (const BackupEntry& e : entries) {
-    if (e.failed.empty() &&
-        !WriteTextFile(JoinPath(directory, e.file), e.document.dump(2) + "\n", error)) {
-      return Fail(context, kExitWriteFailed, error);
-    }
-    list.push_back(IndexEntry(e));
-  }
-  index = {{"format", kDocumentFormat}, {"range", range}, {"boxes", list}};
-  if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
-    return Fail(context, kExitWriteFailed, error);
-  }
-  return kExitDone;
+  return Fail(context, kExitWriteFailed, error);
 }
 
 int RunBackup(Context& context, const std::string& rangeText, const std::string& directory) {
@@ -253,66 +128,10 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
 
 // --- restore ---------------------------------------------------------------------
 
-// A box the backup could not read: "MAC (backed up at ADDR): no backup of
-// this box (why)".
-std::string NoBackupText(const SavedBox& saved) {
-  return saved.mac + " (at " + saved.address + " when backed up): no backup of this box (" +
-         saved.failed + ")";
-}
-
 size_t FailedEntries(const Backup& backup) {
   return static_cast<size_t>(std::count_if(backup.boxes.begin(), backup.boxes.end(),
                                            [](const SavedBox& b) { return !b.failed.empty(); }));
 }
-
-// The network values of a saved document, checked as 'net' checks them.
-bool SavedNetwork(const SavedBox& saved, const BoxRecord& box, NetworkValues& values,
-                  std::string& refusal) {
-  const Json* network = nullptr;
-  if (saved.document.contains("box") && saved.document["box"].is_object() &&
-      saved.document["box"].contains("network")) {
-    network = &saved.document["box"]["network"];
-  }
-  if (!network || !network->is_object()) {
-    refusal = "the backup holds no network settings";
-    return false;
-  }
-  NetworkChange change;
-  auto text = [&](const char* key, std::optional<std::string>& out) {
-    if (network->contains(key) && (*network)[key].is_string()) out = (*network)[key];
-  };
-  auto number = [&](const char* key, std::optional<long long>& out) {
-    if (network->contains(key) && (*network)[key].is_number_integer()) out = (*network)[key];
-  };
-  text("ip", change.ip);
-  text("mask", change.mask);
-  text("gateway", change.gateway);
-  if (!change.ip || !change.mask || !change.gateway) {
-    refusal = "the backup's network settings lack ip, mask or gateway";
-    return false;
-  }
-  if (!IsUdpConfiguredType(box.appType)) {  // the others keep the ports they have
-    number("tcpPort", change.tcpPort);
-    number("tcpMirrorPort", change.mirrorPort);
-    number("udpPort", change.udpPort);
-  }
-  return ApplyNetworkChange(box, change, values, refusal);
-}
-
-// One box of a restore: its saved document, the box found, and its network
-// values (with --network).
-struct RestoreJob {
-  SavedBox* saved;
-  BoxRecord box;
-  NetworkValues network;
-};
-
-struct RestoreResult {
-  std::vector<std::string> written;
-  std::string failure;
-  bool ok = false;
-  bool started = false;  // false: a stop was asked for before this box
-};
 
 // Everything is checked before anything is sent: the boxes to write, or the
 // exit code with every refusal said.
@@ -352,44 +171,12 @@ int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last
   return code;
 }
 
-// Writes one box: its settings, then (with --network) its network values.
-RestoreResult RestoreBox(const Context& context, const RestoreJob& job, bool network) {
-  RestoreResult r;
-  const Outcome written =
-      WriteBoxSettings(job.box, context.replyTime, job.saved->settings, r.written);
-  r.ok = written.Ok();
-  r.failure = written.text;
-  if (r.ok && network) {
-    std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
-    if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
-    if (WriteNetwork(job.box, context.replyTime, job.network, false) == kOk) {
-      r.written.push_back("network");
-    } else {
-      r.ok = false;
-      r.failure = "network: An error occured while writing network parameters in the Ostrix";
-    }
-  }
-  return r;
-}
-
 // The boxes are written side by side: each TCP write is followed by the
 // editors' pauses, which would otherwise add up box after box.
 std::vector<RestoreResult> RestoreBoxes(Context& context, const std::vector<RestoreJob>& jobs,
                                         bool network) {
-  std::vector<RestoreResult> results(jobs.size());
   Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
-  std::atomic<size_t> next{0};
-  auto worker = [&] {
-    for (size_t i = next++; i < jobs.size() && !StopAsked(); i = next++) {
-      results[i] = RestoreBox(context, jobs[i], network);
-      results[i].started = true;
-    }
-  };
-  std::vector<std::thread> threads;
-  const size_t count = std::min<size_t>(jobs.size(), kRestoreThreads);
-  for (size_t t = 0; t < count; ++t) threads.emplace_back(worker);
-  for (std::thread& t : threads) t.join();
-  return results;
+  return RestoreBoxes(jobs, context.replyTime, network, ControlOf(progress));
 }
 
 // Says what each box came to (a table, or JSON); the exit code.
@@ -443,7 +230,9 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
 int RunRestore(Context& context, const std::string& directory, const std::string& rangeText,
                bool network) {
   Backup backup;
-  if (const int code = LoadBackup(context, directory, backup)) return code;
+  if (std::string error; !LoadBackup(directory, backup, error)) {
+    return Fail(context, kExitUsage, error);
+  }
   uint32_t first = 0, last = 0;
   if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
   std::vector<RestoreJob> jobs;
@@ -473,85 +262,6 @@ int RunRestore(Context& context, const std::string& directory, const std::string
 
 // --- diff ------------------------------------------------------------------------
 
-using Flat = std::map<std::string, Json>;
-
-void FlattenValue(const Json& v, const std::string& path, Flat& out) {
-  if (v.is_object()) {
-    for (const auto& item : v.items()) FlattenValue(item.value(), path + "." + item.key(), out);
-  } else if (v.is_array()) {
-    for (size_t i = 0; i < v.size(); ++i) {
-      FlattenValue(v[i], path + "[" + std::to_string(i) + "]", out);
-    }
-  } else {
-    out[path] = v;
-  }
-}
-
-// Paths named as the rules name the groups: "box.address", "network.ip",
-// "dmx.universeOut", "slot 2.timeoutMs", "midi.midiIn[0]", whatever the
-// document's format.
-Flat FlattenDocument(const Json& document) {
-  Flat out;
-  if (document.contains("box") && document["box"].is_object()) {
-    for (const auto& item : document["box"].items()) {
-      if (item.key() == "network")
-        FlattenValue(item.value(), "network", out);
-      else
-        FlattenValue(item.value(), "box." + item.key(), out);
-    }
-    // A box configured over UDP has no ports of its own (null since this
-    // release, the reply's values in older backups): nothing to compare.
-    const Json& type = document["box"].contains("type") ? document["box"]["type"] : Json();
-    if (type.is_number_integer() && IsUdpConfiguredType(type.get<int>())) {
-      for (const char* port : {"network.tcpPort", "network.tcpMirrorPort", "network.udpPort"})
-        out.erase(port);
-    }
-  }
-  if (!document.contains("parameters") || !document["parameters"].is_object()) return out;
-  const int format = DocumentFormat(document);
-  for (const auto& group : document["parameters"].items()) {
-    GroupNames names;
-    const bool known = GroupOfKey(group.key(), format, names);
-    if (!group.value().is_array()) {
-      FlattenValue(group.value(), known ? names.where : group.key(), out);
-      continue;
-    }
-    for (size_t i = 0; i < group.value().size(); ++i) {
-      Json element = group.value()[i];
-      std::string where = group.key() + "[" + std::to_string(i) + "]";
-      if (known && names.elementKey && element.is_object() && element.contains(names.elementKey) &&
-          element[names.elementKey].is_number_integer()) {
-        where = names.elementWhere(element[names.elementKey].get<int>() - 1);
-        element.erase(names.elementKey);
-      }
-      FlattenValue(element, where, out);
-    }
-  }
-  return out;
-}
-
-// The values that differ between two documents: [{what, backup, now}], a
-// value absent on one side given as null (in the text: "(none)").
-Json Changes(const Json& saved, const Json& now) {
-  const Flat before = FlattenDocument(saved);
-  const Flat after = FlattenDocument(now);
-  Json changes = Json::array();
-  std::set<std::string> paths;
-  for (const auto& p : before) paths.insert(p.first);
-  for (const auto& p : after) paths.insert(p.first);
-  for (const std::string& path : paths) {
-    const auto b = before.find(path), a = after.find(path);
-    const bool hadValue = b != before.end(), hasValue = a != after.end();
-    if (hadValue == hasValue && (!hadValue || b->second == a->second)) continue;
-    changes.push_back({{"what", path},
-                       {"backup", hadValue ? b->second : Json()},
-                       {"now", hasValue ? a->second : Json()}});
-  }
-  return changes;
-}
-
-std::string ValueText(const Json& value) { return value.is_null() ? "(none)" : value.dump(); }
-
 // How a diff went, box by box.
 struct DiffCounts {
   size_t changed = 0, missing = 0, unread = 0, unsaved = 0, added = 0;
@@ -567,54 +277,47 @@ void BoxLine(Context& context, const std::string& mac, const std::string& addres
                << "\n";
 }
 
-// Compares one saved box with the box found now (null when none answered):
-// its result, its lines said.
-Json DiffBox(Context& context, const SavedBox& box, const BoxRecord* found, uint32_t first,
-             uint32_t last, DiffCounts& counts) {
-  Json result = {{"mac", box.mac}, {"backupAddress", box.address}};
-  if (!box.failed.empty()) {
-    Fail(context, kExitPartly, NoBackupText(box));
-    ++counts.unsaved;
-    result["status"] = "no backup";
-    if (!context.json) BoxLine(context, box.mac, box.address, "no backup of this box");
-    return result;
+// Says how one box compared, counts it; its JSON result.
+Json DiffBox(Context& context, const BoxComparison& c, uint32_t first, uint32_t last,
+             DiffCounts& counts) {
+  Json result = {{"mac", c.mac}, {"backupAddress", c.backupAddress}};
+  switch (c.status) {
+    case BoxComparison::kNoBackup:
+      Fail(context, kExitPartly,
+           c.mac + " (at " + c.backupAddress + " when backed up): no backup of this box (" +
+               c.unread + ")");
+      ++counts.unsaved;
+      result["status"] = "no backup";
+      if (!context.json) BoxLine(context, c.mac, c.backupAddress, "no backup of this box");
+      return result;
+    case BoxComparison::kMissing:
+      Fail(context, kExitNoAnswer,
+           c.mac + " (backed up at " + c.backupAddress +
+               "): no box with this MAC address answered in " + RangeText(first, last));
+      counts.code = kExitNoAnswer;
+      ++counts.missing;
+      result["status"] = "missing";
+      if (!context.json) BoxLine(context, c.mac, c.backupAddress, "missing");
+      return result;
+    default: break;
   }
-  if (!found) {
-    Fail(context, kExitNoAnswer,
-         box.mac + " (backed up at " + box.address +
-             "): no box with this MAC address answered in " + RangeText(first, last));
-    counts.code = kExitNoAnswer;
-    ++counts.missing;
-    result["status"] = "missing";
-    if (!context.json) BoxLine(context, box.mac, box.address, "missing");
-    return result;
-  }
-  const std::string address = AddressText(found->probedAddress);
-  result["address"] = address;
-  BoxSettings now;
-  std::vector<std::string> warnings;
-  std::string unread = UnreadReason(*found);
-  if (unread.empty()) {
-    const Outcome read = ReadBoxSettings(*found, context.replyTime, now, warnings);
-    if (!read.Ok()) unread = OneLine(read.text);
-  }
-  if (!unread.empty()) {
-    Fail(context, kExitNoAnswer, address + " " + unread);
+  result["address"] = c.address;
+  if (c.status == BoxComparison::kUnread) {
+    Fail(context, kExitNoAnswer, c.address + " " + c.unread);
     counts.code = kExitNoAnswer;
     ++counts.unread;
     result["status"] = "unread";
     return result;
   }
-  const Json changes = Changes(box.document, DocumentJson(*found, now));
-  result["status"] = changes.empty() ? "same" : "changed";
-  result["changes"] = changes;
-  if (changes.empty()) return result;
+  result["status"] = c.status == BoxComparison::kSame ? "same" : "changed";
+  result["changes"] = c.changes;
+  if (c.status == BoxComparison::kSame) return result;
   ++counts.changed;
   if (!context.json) {
-    BoxLine(context, box.mac, address, AppTypeName(found->appType));
-    for (const Json& c : changes) {
-      *context.out << "  " << c["what"].get<std::string>() << ": " << ValueText(c["backup"])
-                   << " -> " << ValueText(c["now"]) << "\n";
+    BoxLine(context, c.mac, c.address, AppTypeName(c.type));
+    for (const Json& change : c.changes) {
+      *context.out << "  " << change["what"].get<std::string>() << ": "
+                   << ValueText(change["backup"]) << " -> " << ValueText(change["now"]) << "\n";
     }
   }
   return result;
@@ -632,32 +335,28 @@ void PrintDiffSummary(Context& context, size_t saved, const DiffCounts& c) {
 
 int RunDiff(Context& context, const std::string& directory, const std::string& rangeText) {
   Backup backup;
-  if (const int code = LoadBackup(context, directory, backup)) return code;
+  if (std::string error; !LoadBackup(directory, backup, error)) {
+    return Fail(context, kExitUsage, error);
+  }
   uint32_t first = 0, last = 0;
   if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
   const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
-  const std::map<std::string, BoxRecord> found = ByMac(boxes);
-
-  Json results = Json::array();
-  std::set<std::string> saved;
-  DiffCounts counts;
-  Progress progress(context, "comparing");
-  int done = 0;
-  for (const SavedBox& box : backup.boxes) {
-    progress.Update(done++, static_cast<int>(backup.boxes.size()));
-    saved.insert(box.mac);
-    const auto it = found.find(box.mac);
-    results.push_back(
-        DiffBox(context, box, it == found.end() ? nullptr : &it->second, first, last, counts));
+  std::vector<BoxComparison> compared;
+  {
+    Progress progress(context, "comparing");
+    compared = CompareWithBackup(backup, boxes, context.replyTime, ControlOf(progress));
   }
-  for (const BoxRecord& box : boxes) {
-    const std::string mac = MacText(box.mac);
-    if (saved.count(mac)) continue;
-    const std::string address = AddressText(box.probedAddress);
+  Json results = Json::array();
+  DiffCounts counts;
+  for (const BoxComparison& c : compared) {
+    if (c.status != BoxComparison::kNew) {
+      results.push_back(DiffBox(context, c, first, last, counts));
+      continue;
+    }
     ++counts.added;
-    results.push_back({{"mac", mac}, {"address", address}, {"status", "new"}});
+    results.push_back({{"mac", c.mac}, {"address", c.address}, {"status", "new"}});
     if (!context.json) {
-      BoxLine(context, mac, address, std::string(AppTypeName(box.appType)) + ": not in the backup");
+      BoxLine(context, c.mac, c.address, std::string(AppTypeName(c.type)) + ": not in the backup");
     }
   }
   if (context.json) {

@@ -33,14 +33,4 @@ int FindBox(Context& context, const std::string& addressText, BoxRecord& box) {
   return kExitDone;
 }
 
-std::string UnreadReason(const BoxRecord& box) {
-  if (box.appType != 0) return "";
-  return "its settings could not be read: it did not answer the application-information "
-         "request, so its type is unknown";
-}
-
-std::string RangeText(uint32_t first, uint32_t last) {
-  return first == last ? AddressText(first) : AddressText(first) + "-" + AddressText(last);
-}
-
 }  // namespace ostrix::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "protocol/backup_table.h"
 #include "protocol/box_table.h"
 
 namespace ostrix::cli {
@@ -19,13 +20,5 @@ std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last
 // The box at `addressText` (a dotted quad).  0 when it answered; otherwise
 // the exit code, with the failure said on stderr.
 int FindBox(Context& context, const std::string& addressText, BoxRecord& box);
-
-// Why a box's settings cannot be read although it answered, or "": a box
-// that did not answer the application-information request has no known
-// type, and so no known settings.
-std::string UnreadReason(const BoxRecord& box);
-
-// "127.0.14.1" or "127.0.14.1-127.0.14.9".
-std::string RangeText(uint32_t first, uint32_t last);
 
 }  // namespace ostrix::cli

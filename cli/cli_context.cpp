@@ -48,19 +48,6 @@ int Fail(Context& context, int code, const std::string& what) {
   return code;
 }
 
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
-      line += " - ";
-    } else {
-      line += text[i];
-    }
-  }
-  return line;
-}
-
 void Warn(Context& context, const std::string& what) {
   *context.err << LineStart(context) << "ostrixctl: warning: " << what << "\n";
 }
@@ -128,12 +115,5 @@ StopSignals::~StopSignals() {
 }
 
 bool StopAsked() { return gStopAsked != 0; }
-
-std::string MacText(const uint8_t (&mac)[6]) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X.%02X.%02X.%02X.%02X.%02X", mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
-  return text;
-}
 
 }  // namespace ostrix::cli

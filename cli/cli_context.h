@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "protocol/address_text.h"
+#include "protocol/text_files.h"
 
 namespace CLI {
 class App;
@@ -106,14 +107,10 @@ class StopSignals {
 };
 bool StopAsked();
 
-// An editor's text on one line: its line breaks become " - ".
-std::string OneLine(const std::string& text);
-
 // "ostrixctl: warning: <what>" on stderr.
 void Warn(Context& context, const std::string& what);
 
 // Text helpers shared by the commands.
-std::string MacText(const uint8_t (&mac)[6]);  // "00.50.C2.12.34.56"
 
 // The commands.
 void RegisterScanCommand(CLI::App& app, Context& context);

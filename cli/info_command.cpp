@@ -6,11 +6,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
 #include "protocol/app_types.h"
+#include "protocol/box_document.h"
 
 namespace ostrix::cli {
 

@@ -6,15 +6,16 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
-#include "cli/files.h"
 #include "cli/params.h"
-#include "cli/settings_json.h"
+#include "protocol/backup_folder.h"
+#include "protocol/box_document.h"
 #include "protocol/box_settings_io.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
+#include "protocol/settings_document.h"
+#include "protocol/text_files.h"
 #include "protocol/transport.h"
 
 namespace ostrix::cli {
@@ -58,27 +59,18 @@ int RunGet(Context& context, const std::string& addressText) {
 
 int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& document,
                             const BoxRecord& box, BoxSettings& settings, const std::string& where) {
-  const nlohmann::ordered_json* type = nullptr;
-  if (document.contains("box") && document["box"].is_object() && document["box"].contains("type")) {
-    type = &document["box"]["type"];
+  const DocumentCheck check = CheckDocumentForBox(document, box, settings);
+  if (!check.typeRefusal.empty()) {
+    return Fail(context, kExitRefused, where + ": " + check.typeRefusal + "; nothing was sent");
   }
-  if (type && type->is_number_integer() && type->get<long long>() != box.appType) {
-    const int documentType = static_cast<int>(type->get<long long>());
-    return Fail(context, kExitRefused,
-                where + ": the document is for a '" + AppTypeName(documentType) + "' (type " +
-                    std::to_string(documentType) + "), the box is a '" + AppTypeName(box.appType) +
-                    "' (type " + std::to_string(box.appType) + "); nothing was sent");
-  }
-  std::vector<RuleNotice> notices;
-  const bool accepted = CheckSettings(LayoutOfType(box.appType, box.portCount), settings, notices);
-  for (const RuleNotice& n : notices) {
+  for (const RuleNotice& n : check.notices) {
     const std::string line = where + " " + n.where + ": " + OneLine(n.text);
     if (n.refused)
       Fail(context, kExitRefused, line);
     else
       Warn(context, line);
   }
-  if (!accepted) {
+  if (!check.accepted) {
     *context.err << "ostrixctl: " << where << ": nothing was sent\n";
     return kExitRefused;
   }

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/address_range.h"
-#include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
+#include "protocol/box_document.h"
 #include "protocol/local_interface.h"
 
 namespace ostrix::cli {

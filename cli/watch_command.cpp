@@ -12,11 +12,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/box_json.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
 #include "protocol/app_types.h"
+#include "protocol/box_document.h"
 #include "protocol/codes.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/results.h"

@@ -2,18 +2,17 @@
 // against every application type, packed into requests and written back.
 #include <string>
 
-#include "cli/settings_json.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
+#include "protocol/settings_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;
   nlohmann::ordered_json document;
-  cli::DocumentError error;
+  DocumentError error;
   BoxSettings parsed;
-  if (!cli::ParseDocument(std::string(reinterpret_cast<const char*>(data), size), document,
-                          error) ||
-      !cli::SettingsOfDocument(document, parsed, error)) {
+  if (!ParseDocument(std::string(reinterpret_cast<const char*>(data), size), document, error) ||
+      !SettingsOfDocument(document, parsed, error)) {
     return 0;
   }
   for (int type = 0; type <= 25; ++type) {
@@ -24,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SettingsLayout layout = LayoutOfType(type, box.portCount);
     std::vector<RuleNotice> notices;
     if (CheckSettings(layout, settings, notices)) WriteRequestsOf(layout, settings);
-    cli::DocumentJson(box, settings).dump();
+    DocumentJson(box, settings).dump();
   }
   return 0;
 }

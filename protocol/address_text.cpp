@@ -26,4 +26,11 @@ std::string AddressText(uint32_t address) {
   return out;
 }
 
+std::string MacText(const uint8_t (&mac)[6]) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X.%02X.%02X.%02X.%02X.%02X", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
+  return text;
+}
+
 }  // namespace ostrix

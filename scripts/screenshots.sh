@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes the README's screenshots (docs/*.png): the main window after a
-# scan of the emulator's demo set, the serial port editor, the DMX monitor.
+# scan of the emulator's demo set, the serial port editor, the DMX monitor,
+# the backup's progress and the restore's preview.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"

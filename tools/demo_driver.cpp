@@ -17,18 +17,24 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/progdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include "app/backup_window.h"
 #include "app/editor_app.h"
 #include "app/main_frame.h"
 #include "editors/serial_port_editor.h"
 #include "monitors/dmx_monitor.h"
+#include "protocol/backup_table.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
 #include "sim/box_emulator.h"
@@ -96,6 +102,16 @@ void Shot(wxWindow* window, const std::string& path) {
                               std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
                               std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage '" +
                               path + "'";
+  if (std::system("command -v xwd >/dev/null && test -x /usr/bin/convert") != 0) {
+    // Without xwd and ImageMagick: the screen's pixels through the toolkit.
+    wxScreenDC screen;
+    wxBitmap bitmap(r.width, r.height, 24);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    memory.SelectObject(wxNullBitmap);
+    if (bitmap.SaveFile(path, wxBITMAP_TYPE_PNG)) std::printf("wrote %s\n", path.c_str());
+    return;
+  }
   if (std::system(command.c_str()) == 0) std::printf("wrote %s\n", path.c_str());
 }
 
@@ -227,6 +243,39 @@ int main(int argc, char** argv) {
       monitor->Destroy();
       ostrix::CloseSocket(socket);
     }
+
+    // "Back up boxes...": the progress dialog as it names a box.
+    {
+      wxProgressDialog progress("Back up boxes", "Looking at the boxes...", 20, nullptr,
+                                wxPD_CAN_ABORT);
+      progress.Move(20, 20);
+      progress.Update(6, "Box 127.0.0.104 (I/O Rack 3 - OX mode)");
+      Shot(&progress, dir + "/backup-progress.png");
+    }
+
+    // "Restore boxes...": the preview after a value changed in a box.
+    const std::vector<ostrix::BoxRecord> boxes = ostrix::TreeBoxes();
+    std::vector<ostrix::BoxNote> notes;
+    const std::vector<ostrix::BackupEntry> entries = ostrix::ReadForBackup(boxes, 250, {}, notes);
+    ostrix::Backup backup;
+    for (const ostrix::BackupEntry& e : entries) {
+      ostrix::SavedBox saved;
+      saved.mac = e.mac;
+      saved.address = e.address;
+      saved.failed = e.failed;
+      saved.document = e.document;
+      backup.boxes.push_back(saved);
+    }
+    emulator.WithBox(0x7F000000u | 100, [](ostrix::sim::BoxState& b) { b.universeOut = 7; });
+    const std::vector<ostrix::BoxComparison> compared =
+        ostrix::CompareWithBackup(backup, boxes, 250, {});
+    auto* preview =
+        new ostrix::RestorePreviewDialog(nullptr, "Restore boxes", ostrix::ComparisonRows(compared),
+                                         ostrix::RestorableBoxes(compared));
+    preview->Move(20, 20);
+    preview->Show();
+    Shot(preview, dir + "/restore-preview.png");
+    preview->Destroy();
   }
   frame->Close(true);
   Pump(200);

@@ -200,9 +200,9 @@ TEST_F(CliTest, ARestoreWritesTheOtherBoxesWhenOneFails) {
 
 // Ctrl+C during a backup: the boxes read so far are written with their
 // index, and listed.  Each box's read is slowed so that the signal comes
-// while boxes are left.
+// while boxes are left: more boxes than are read side by side.
 TEST_F(CliTest, AnInterruptedBackupKeepsWhatItRead) {
-  constexpr int kBoxes = 8, kDelayMs = 150;
+  constexpr int kBoxes = 20, kDelayMs = 150;
   for (int i = 0; i < kBoxes; ++i) {
     sim::BoxState box = sim::MakeBox(At(140 + i), 1);
     box.faults[0x41] = {sim::FaultKind::Delay, kDelayMs};
@@ -219,7 +219,7 @@ TEST_F(CliTest, AnInterruptedBackupKeepsWhatItRead) {
     kill(pid, SIGINT);  // our own child, by its PID
   };
   const Outcome backup =
-      RunOstrixctl({"backup", "127.0.14.140-147", directory.path, "--reply-time", kReplyTime}, "",
+      RunOstrixctl({"backup", "127.0.14.140-159", directory.path, "--reply-time", kReplyTime}, "",
                    120, signalAfterFirstRead);
   EXPECT_EQ(backup.exitCode, 130) << Describe(backup);
   const Json index = ReadJson(directory.path + "/index.json");
@@ -228,7 +228,7 @@ TEST_F(CliTest, AnInterruptedBackupKeepsWhatItRead) {
   EXPECT_GE(saved, 1u);
   EXPECT_LT(saved, static_cast<size_t>(kBoxes));
   EXPECT_TRUE(Contains(backup.err, "interrupted: " + std::to_string(saved) +
-                                       " of 8 boxes backed "
+                                       " of 20 boxes backed "
                                        "up (listed above and in index.json)"))
       << backup.err;
   for (const Json& entry : index["boxes"]) {

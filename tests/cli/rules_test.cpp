@@ -6,10 +6,10 @@
 
 #include "cli/address_range.h"
 #include "cli/option_checks.h"
-#include "cli/settings_json.h"
 #include "cli/sha256.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
+#include "protocol/settings_document.h"
 #include "tests/support/bytes.h"
 
 namespace ostrix {
@@ -261,8 +261,8 @@ TEST(SettingsRules, EditorsLimits) {
     SCOPED_TRACE(c.name);
     const Json document = {{"format", 1}, {"parameters", Json::parse(c.parameters)}};
     BoxSettings settings;
-    cli::DocumentError error;
-    ASSERT_TRUE(cli::SettingsOfDocument(document, settings, error)) << error.Text();
+    DocumentError error;
+    ASSERT_TRUE(SettingsOfDocument(document, settings, error)) << error.Text();
     const SettingsLayout layout = LayoutOfType(c.type, 2);
     std::vector<RuleNotice> notices;
     const bool accepted = CheckSettings(layout, settings, notices);
@@ -371,9 +371,9 @@ TEST(Document, WhatIsWrongAndWhere) {
   for (const Case& c : cases) {
     Json document;
     BoxSettings settings;
-    cli::DocumentError error;
-    const bool ok = cli::ParseDocument(c.text, document, error) &&
-                    cli::SettingsOfDocument(document, settings, error);
+    DocumentError error;
+    const bool ok =
+        ParseDocument(c.text, document, error) && SettingsOfDocument(document, settings, error);
     EXPECT_FALSE(ok) << c.text;
     EXPECT_EQ(error.Text(), c.error);
   }
@@ -411,9 +411,9 @@ TEST(Document, FormerKeysReadAsTheCurrentOnes) {
   auto requestsOf = [](int format, const char* key, const Case& c, std::string& error) {
     const Json document = {{"format", format}, {"parameters", {{key, Json::parse(c.group)}}}};
     BoxSettings settings;
-    cli::DocumentError documentError;
+    DocumentError documentError;
     std::vector<std::string> requests;
-    if (!cli::SettingsOfDocument(document, settings, documentError)) {
+    if (!SettingsOfDocument(document, settings, documentError)) {
       error = documentError.Text();
       return requests;
     }
@@ -454,7 +454,7 @@ TEST(Document, WrittenWithTheCurrentKeys) {
   settings.midiDevice = MidiDeviceSettings{};
   settings.rtpPorts.push_back(RtpPortSettings{});
   settings.umpEndpoints.push_back(UmpEndpointSettings{});
-  const Json document = cli::DocumentJson(BoxRecord{}, settings);
+  const Json document = DocumentJson(BoxRecord{}, settings);
   EXPECT_EQ(document["format"], 2);
   std::vector<std::string> keys;
   for (const auto& item : document["parameters"].items()) keys.push_back(item.key());
@@ -463,9 +463,9 @@ TEST(Document, WrittenWithTheCurrentKeys) {
                                       "serialPorts", "midiDevice", "rtpPorts", "umpEndpoints"}));
   // And read back as it was written.
   BoxSettings again;
-  cli::DocumentError error;
-  ASSERT_TRUE(cli::SettingsOfDocument(document, again, error)) << error.Text();
-  EXPECT_EQ(cli::DocumentJson(BoxRecord{}, again), document);
+  DocumentError error;
+  ASSERT_TRUE(SettingsOfDocument(document, again, error)) << error.Text();
+  EXPECT_EQ(DocumentJson(BoxRecord{}, again), document);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
-#include "cli/box_json.h"
+#include "protocol/box_document.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "cli/cli_context.h"
+#include "protocol/address_text.h"
 #include "protocol/app_types.h"
 #include "protocol/names.h"
 #include "protocol/parameters.h"
 
-namespace ostrix::cli {
+namespace ostrix {
 
 namespace {
 bool HasDeviceName(int appType) { return AppTypeOf(appType).appInfo == AppInfoTail::NameAndPorts; }
@@ -76,4 +76,4 @@ nlohmann::ordered_json InfoJson(const BoxRecord& box) {
   return j;
 }
 
-}  // namespace ostrix::cli
+}  // namespace ostrix

@@ -1,4 +1,4 @@
-#include "cli/files.h"
+#include "protocol/text_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,7 +18,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace ostrix::cli {
+namespace ostrix {
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
   if (path == "-") {
@@ -157,4 +157,17 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-}  // namespace ostrix::cli
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
+      line += " - ";
+    } else {
+      line += text[i];
+    }
+  }
+  return line;
+}
+
+}  // namespace ostrix

@@ -7,7 +7,7 @@
 
 #include "protocol/box_table.h"
 
-namespace ostrix::cli {
+namespace ostrix {
 
 // Values to change; those not given keep the box's.
 struct NetworkChange {
@@ -30,4 +30,4 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
 int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
                  bool restart);
 
-}  // namespace ostrix::cli
+}  // namespace ostrix

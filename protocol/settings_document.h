@@ -5,13 +5,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "protocol/box_table.h"
+#include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
 
-namespace ostrix::cli {
+namespace ostrix {
 
 constexpr int kDocumentFormat = 2;
 // The format of the documents and backups of earlier releases: the groups'
@@ -55,4 +57,20 @@ struct GroupNames {
 };
 bool GroupOfKey(const std::string& key, int format, GroupNames& names);
 
-}  // namespace ostrix::cli
+// Why a document cannot go into `box`: "the document is for a 'A' (type 1),
+// the box is a 'B' (type 2)"; "" when the document names the box's type or
+// none.
+std::string DocumentTypeRefusal(const nlohmann::ordered_json& document, const BoxRecord& box);
+
+// A document checked against the box it is to be written into: refused
+// outright when it is for another application type, else its settings
+// checked with the editors' rules (repairs applied to `settings`).
+struct DocumentCheck {
+  std::string typeRefusal;          // DocumentTypeRefusal, or ""
+  std::vector<RuleNotice> notices;  // the rules' refusals and warnings
+  bool accepted = false;
+};
+DocumentCheck CheckDocumentForBox(const nlohmann::ordered_json& document, const BoxRecord& box,
+                                  BoxSettings& settings);
+
+}  // namespace ostrix

@@ -1,13 +1,13 @@
-#include "cli/settings_json.h"
+#include "protocol/settings_document.h"
 
 #include <climits>
 #include <set>
 
-#include "cli/box_json.h"
 #include "protocol/app_types.h"
+#include "protocol/box_document.h"
 #include "protocol/parameter_groups.h"
 
-namespace ostrix::cli {
+namespace ostrix {
 
 using Json = nlohmann::ordered_json;
 
@@ -369,4 +369,25 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
   return ok;
 }
 
-}  // namespace ostrix::cli
+std::string DocumentTypeRefusal(const Json& document, const BoxRecord& box) {
+  const Json* type = nullptr;
+  if (document.contains("box") && document["box"].is_object() && document["box"].contains("type")) {
+    type = &document["box"]["type"];
+  }
+  if (!type || !type->is_number_integer() || type->get<long long>() == box.appType) return "";
+  const int documentType = static_cast<int>(type->get<long long>());
+  return std::string("the document is for a '") + AppTypeName(documentType) + "' (type " +
+         std::to_string(documentType) + "), the box is a '" + AppTypeName(box.appType) +
+         "' (type " + std::to_string(box.appType) + ")";
+}
+
+DocumentCheck CheckDocumentForBox(const Json& document, const BoxRecord& box,
+                                  BoxSettings& settings) {
+  DocumentCheck check;
+  check.typeRefusal = DocumentTypeRefusal(document, box);
+  if (!check.typeRefusal.empty()) return check;
+  check.accepted = CheckSettings(LayoutOfType(box.appType, box.portCount), settings, check.notices);
+  return check;
+}
+
+}  // namespace ostrix

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ostrix::cli {
+namespace ostrix {
 
 // The whole file, or standard input for "-".  False with `error` set.
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
@@ -19,4 +19,7 @@ bool MakeDirectory(const std::string& path, std::string& error);
 
 std::string JoinPath(const std::string& directory, const std::string& name);
 
-}  // namespace ostrix::cli
+// The text of a multi-line message on one line (" - " between lines).
+std::string OneLine(const std::string& text);
+
+}  // namespace ostrix

@@ -6,7 +6,7 @@
 
 #include "protocol/box_table.h"
 
-namespace ostrix::cli {
+namespace ostrix {
 
 // {"address", "transport", "type", "typeName", "firmware", "mac", "name"?,
 //  "network": {...}, "modules"?, "ports"?}
@@ -23,4 +23,4 @@ int ModuleSlotCount(int appType);
 // The device name a box reports (types with one), or "".
 std::string DeviceName(const BoxRecord& box);
 
-}  // namespace ostrix::cli
+}  // namespace ostrix

@@ -1,0 +1,187 @@
+#include "app/backup_window.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "protocol/address_text.h"
+#include "protocol/names.h"
+#include "ui/wx_text.h"
+
+namespace ostrix {
+
+namespace {
+std::atomic<size_t> gStopAfter{0};
+}  // namespace
+
+void StopBoxLoopsAfter(size_t boxes) { gStopAfter = boxes; }
+
+std::vector<BoxRecord> TreeBoxes() {
+  std::vector<BoxRecord> boxes;
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 1) boxes.push_back(r);
+  }
+  return boxes;
+}
+
+bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
+                const std::function<void(const LoopControl&)>& work) {
+  std::atomic<bool> cancelled{false}, done{false};
+  std::mutex lock;
+  std::string current;
+  size_t started = 0;
+  LoopControl control;
+  control.progress = [&](const BoxRecord& box, size_t before, size_t) {
+    std::lock_guard<std::mutex> hold(lock);
+    current = AddressText(box.probedAddress) + " (" + AppTypeName(box.appType) + ")";
+    started = before + 1;
+  };
+  control.stop = [&] {
+    const size_t after = gStopAfter;
+    if (after) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (started >= after) cancelled = true;
+    }
+    return cancelled.load();
+  };
+  std::thread worker([&] {
+    work(control);
+    done = true;
+  });
+  {
+    const int range = static_cast<int>(total > 0 ? total : 1);
+    wxProgressDialog dialog(title, "Looking at the boxes...", range, parent,
+                            wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+    while (!done) {
+      wxString text;
+      int value = 0;
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        text = FromNarrow(current.c_str());
+        value = static_cast<int>(started > 0 ? started - 1 : 0);
+      }
+      if (cancelled) {
+        dialog.Update(value, "Stopping after " + text + "...");
+      } else if (!dialog.Update(
+                     value, text.empty() ? wxString("Looking at the boxes...") : "Box " + text)) {
+        cancelled = true;
+      }
+      wxMilliSleep(20);
+    }
+  }
+  worker.join();
+  return cancelled;
+}
+
+namespace {
+
+wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
+  auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
+                              parent->FromDIP(wxSize(800, 300)), wxLC_REPORT | wxLC_SINGLE_SEL);
+  const char* headings[] = {"Box", "Group", "Field", "Value in box", "Value in backup"};
+  const int widths[] = {230, 80, 110, 120, 250};
+  for (int c = 0; c < 5; ++c) {
+    list->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, parent->FromDIP(widths[c]));
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const ChangeRow& r = rows[i];
+    const long row = list->InsertItem(static_cast<long>(i), FromNarrow(r.box.c_str()));
+    list->SetItem(row, 1, FromNarrow(r.group.c_str()));
+    list->SetItem(row, 2, FromNarrow(r.field.c_str()));
+    list->SetItem(row, 3, FromNarrow(r.inBox.c_str()));
+    list->SetItem(row, 4, FromNarrow(r.inBackup.c_str()));
+  }
+  return list;
+}
+
+}  // namespace
+
+BackupTableDialog::BackupTableDialog(wxWindow* parent, const wxString& title,
+                                     std::vector<ChangeRow> rows)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      rows_(std::move(rows)) {
+  list_ = ChangeList(this, rows_);
+  copy_ = new wxButton(this, wxID_ANY, "Copy as text");
+  auto* close = new wxButton(this, wxID_CLOSE, "Close");
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(copy_, 0, wxRIGHT, FromDIP(8));
+  buttons->AddStretchSpacer();
+  buttons->Add(close);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  if (rows_.empty()) {
+    sizer->Add(new wxStaticText(this, wxID_ANY, "The boxes hold the values of the backup."), 0,
+               wxALL, FromDIP(8));
+  }
+  sizer->Add(list_, 1, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  SetSizerAndFit(sizer);
+  copy_->Bind(wxEVT_BUTTON, &BackupTableDialog::OnCopy, this);
+  close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+}
+
+void BackupTableDialog::OnCopy(wxCommandEvent&) {
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->SetData(new wxTextDataObject(FromNarrow(RowsText(rows_).c_str())));
+    wxTheClipboard->Close();
+  }
+}
+
+std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared) {
+  std::vector<RestoreChoice> choices;
+  for (const BoxComparison& c : compared) {
+    if (c.status != BoxComparison::kSame && c.status != BoxComparison::kChanged) continue;
+    choices.push_back({c.address + " (" + c.mac + ", " + AppTypeName(c.type) +
+                           (c.status == BoxComparison::kSame ? ", no value changes)" : ")"),
+                       c.mac});
+  }
+  return choices;
+}
+
+RestorePreviewDialog::RestorePreviewDialog(wxWindow* parent, const wxString& title,
+                                           std::vector<ChangeRow> rows,
+                                           std::vector<RestoreChoice> choices)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      choices_(std::move(choices)) {
+  list_ = ChangeList(this, rows);
+  boxes_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(800, 110)));
+  for (size_t i = 0; i < choices_.size(); ++i) {
+    boxes_->Append(FromNarrow(choices_[i].label.c_str()));
+    boxes_->Check(static_cast<unsigned>(i));
+  }
+  network_ = new wxCheckBox(this, wxID_ANY, "Restore network settings");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Values that will change:"), 0,
+             wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+  sizer->Add(list_, 1, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Boxes to restore:"), 0, wxLEFT | wxRIGHT,
+             FromDIP(8));
+  sizer->Add(boxes_, 0, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(network_, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  auto* buttons = new wxStdDialogButtonSizer();
+  buttons->AddButton(new wxButton(this, wxID_OK, "Restore"));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->Realize();
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+  SetSizerAndFit(sizer);
+}
+
+std::vector<std::string> RestorePreviewDialog::CheckedMacs() const {
+  std::vector<std::string> macs;
+  for (size_t i = 0; i < choices_.size(); ++i) {
+    if (boxes_->IsChecked(static_cast<unsigned>(i))) macs.push_back(choices_[i].mac);
+  }
+  return macs;
+}
+
+}  // namespace ostrix

@@ -1,0 +1,83 @@
+// The window's backup, comparison and (later) restore of the boxes in the
+// tree: the loops of protocol/box_loops run on a thread of their own while
+// a progress dialog names the box being worked on, and the table of values
+// that differ.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+#include "protocol/backup_table.h"
+#include "protocol/box_loops.h"
+#include "protocol/box_table.h"
+
+namespace ostrix {
+
+// The boxes of the tree (the box table's answered entries), in its order.
+std::vector<BoxRecord> TreeBoxes();
+
+// Runs work(control) on a thread of its own while a progress dialog shows
+// the box being worked on; its Cancel asks the loop to stop after the boxes
+// under way.  The window's events keep running meanwhile.  True when
+// cancelled.
+bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
+                const std::function<void(const LoopControl&)>& work);
+
+// A testing aid: loops stop as if cancelled once `boxes` boxes have started
+// (0: never).
+void StopBoxLoopsAfter(size_t boxes);
+
+// The table of values that differ between the boxes and a backup, read-only,
+// with "Copy as text".
+class BackupTableDialog : public wxDialog {
+ public:
+  BackupTableDialog(wxWindow* parent, const wxString& title, std::vector<ChangeRow> rows);
+  const std::vector<ChangeRow>& Rows() const { return rows_; }
+  wxListCtrl* List() const { return list_; }
+  wxButton* CopyButton() const { return copy_; }
+
+ private:
+  void OnCopy(wxCommandEvent& event);
+
+  std::vector<ChangeRow> rows_;
+  wxListCtrl* list_ = nullptr;
+  wxButton* copy_ = nullptr;
+};
+
+// A box a restore can write: its label in the preview and its MAC address.
+struct RestoreChoice {
+  std::string label, mac;
+};
+
+// The boxes of a comparison that a restore can write (found now), checked
+// at first.
+std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared);
+
+// Before a restore: every value that will change, a checkbox per box (all
+// checked at first), "Restore network settings" (off at first), "Restore"
+// (wxID_OK) and "Cancel".
+class RestorePreviewDialog : public wxDialog {
+ public:
+  RestorePreviewDialog(wxWindow* parent, const wxString& title, std::vector<ChangeRow> rows,
+                       std::vector<RestoreChoice> choices);
+  // The MAC addresses of the boxes checked.
+  std::vector<std::string> CheckedMacs() const;
+  bool RestoreNetwork() const { return network_->GetValue(); }
+  wxListCtrl* List() const { return list_; }
+  wxCheckListBox* Boxes() const { return boxes_; }
+  wxCheckBox* Network() const { return network_; }
+
+ private:
+  std::vector<RestoreChoice> choices_;
+  wxListCtrl* list_ = nullptr;
+  wxCheckListBox* boxes_ = nullptr;
+  wxCheckBox* network_ = nullptr;
+};
+
+}  // namespace ostrix

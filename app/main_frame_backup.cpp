@@ -1,0 +1,259 @@
+// "Tools" -> "Back up boxes...", "Compare with backup...": the main window's
+// side of the shared backup loops (protocol/box_loops.h).
+#include <algorithm>
+
+#include <wx/config.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/treectrl.h>
+
+#include "app/backup_window.h"
+#include "app/main_frame.h"
+#include "app/tree_items.h"
+#include "protocol/address_text.h"
+#include "protocol/backup_folder.h"
+#include "protocol/backup_table.h"
+#include "protocol/box_loops.h"
+#include "protocol/settings_document.h"
+#include "protocol/text_files.h"
+#include "ui/message_box.h"
+#include "ui/settings_store.h"
+#include "ui/wx_text.h"
+
+namespace ostrix {
+
+namespace {
+
+const char* const kBackupCaption = "Back up boxes";
+const char* const kCompareCaption = "Compare with backup";
+const char* const kRestoreCaption = "Restore boxes";
+const char* const kSaveCaption = "Save settings";
+const char* const kLoadCaption = "Load settings";
+const char* const kDocumentFilter = "Settings documents (*.json)|*.json|All files (*)|*";
+
+}  // namespace
+
+void COXEditorBaseFrame::AddBackupMenuItems() {
+  m_tree->Bind(wxEVT_TREE_ITEM_MENU, &COXEditorBaseFrame::OnTreeItemMenu, this);
+  wxMenuBar* bar = GetMenuBar();
+  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  size_t after = 0;
+  tools->FindChildItem(ID_MENU_FIRMWARE_UPLOADER, &after);
+  backupMenuId = tools->Insert(after + 1, wxID_ANY, "Back up boxes...")->GetId();
+  restoreMenuId = tools->Insert(after + 2, wxID_ANY, "Restore boxes...")->GetId();
+  compareMenuId = tools->Insert(after + 3, wxID_ANY, "Compare with backup...")->GetId();
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        wxString folder;
+        if (ChooseBackupFolder("Choose the folder to back up the boxes into", folder)) {
+          BackUpBoxes(folder);
+        }
+      },
+      backupMenuId);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        wxString folder;
+        if (ChooseBackupFolder("Choose the backup to compare the boxes with", folder)) {
+          CompareBoxesWithBackup(folder);
+        }
+      },
+      compareMenuId);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        wxString folder;
+        if (ChooseBackupFolder("Choose the backup to restore", folder)) RestoreBoxes(folder);
+      },
+      restoreMenuId);
+}
+
+bool COXEditorBaseFrame::ChooseBackupFolder(const wxString& message, wxString& folder) {
+  wxString start;
+  ReadFolder(ProgramSettings(), kKeyBackupFolder, start);
+  wxDirDialog dialog(this, message, start, wxDD_DEFAULT_STYLE);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  folder = dialog.GetPath();
+  return !folder.empty();
+}
+
+void COXEditorBaseFrame::RememberBackupFolder(const wxString& folder) {
+  ProgramSettings().Write(kKeyBackupFolder, folder);
+  SaveProgramSettings();
+}
+
+void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
+  const std::vector<BoxRecord> boxes = TreeBoxes();
+  if (boxes.empty()) {
+    ShowMessage("There is no box in the tree to back up: scan the network first.", kBackupCaption,
+                MessageIcon::Warning, this);
+    return;
+  }
+  const std::string path = NarrowForReading(folder);
+  std::vector<BackupEntry> entries;
+  std::vector<BoxNote> notes;
+  const unsigned reply = static_cast<unsigned>(replyTime);
+  const bool stopped = RunBoxLoop(this, kBackupCaption, boxes.size(), [&](const LoopControl& c) {
+    entries = ReadForBackup(boxes, reply, c, notes);
+  });
+  uint32_t first = boxes.front().probedAddress, last = first;
+  for (const BoxRecord& b : boxes) {
+    first = std::min(first, b.probedAddress);
+    last = std::max(last, b.probedAddress);
+  }
+  nlohmann::ordered_json index;
+  std::string error;
+  if (WriteBackupFolder(path, RangeText(first, last), entries, index, error) !=
+      FolderWrite::kDone) {
+    ShowMessage(FromNarrow(error.c_str()), kBackupCaption, MessageIcon::Error, this);
+    return;
+  }
+  RememberBackupFolder(folder);
+  const size_t saved = static_cast<size_t>(std::count_if(
+      entries.begin(), entries.end(), [](const BackupEntry& e) { return e.failed.empty(); }));
+  const bool failures =
+      std::any_of(notes.begin(), notes.end(), [](const BoxNote& n) { return n.failure; });
+  ShowMessage(FromNarrow(BackupSummary(saved, path, notes, stopped).c_str()), kBackupCaption,
+              failures || stopped ? MessageIcon::Warning : MessageIcon::Information, this);
+}
+
+void COXEditorBaseFrame::CompareBoxesWithBackup(const wxString& folder) {
+  Backup backup;
+  std::string error;
+  if (!LoadBackup(NarrowForReading(folder), backup, error)) {
+    ShowMessage(FromNarrow(error.c_str()), kCompareCaption, MessageIcon::Error, this);
+    return;
+  }
+  RememberBackupFolder(folder);
+  const std::vector<BoxRecord> boxes = TreeBoxes();
+  std::vector<BoxComparison> compared;
+  const unsigned reply = static_cast<unsigned>(replyTime);
+  RunBoxLoop(this, kCompareCaption, backup.boxes.size(),
+             [&](const LoopControl& c) { compared = CompareWithBackup(backup, boxes, reply, c); });
+  if (tableDialog) tableDialog->Destroy();
+  tableDialog = new BackupTableDialog(this, kCompareCaption, ComparisonRows(compared));
+  tableDialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == tableDialog) tableDialog = nullptr;
+    e.Skip();
+  });
+  tableDialog->Show();
+}
+
+void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
+  Backup backup;
+  std::string error;
+  if (!LoadBackup(NarrowForReading(folder), backup, error)) {
+    ShowMessage(FromNarrow(error.c_str()), kRestoreCaption, MessageIcon::Error, this);
+    return;
+  }
+  RememberBackupFolder(folder);
+  RestoreFromBackup(backup, kRestoreCaption, TreeBoxes());
+}
+
+void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& caption,
+                                           const std::vector<BoxRecord>& boxes) {
+  std::vector<BoxComparison> compared;
+  const unsigned reply = static_cast<unsigned>(replyTime);
+  if (RunBoxLoop(this, caption, backup.boxes.size(), [&](const LoopControl& c) {
+        compared = CompareWithBackup(backup, boxes, reply, c);
+      })) {
+    return;  // cancelled while the boxes were read: nothing is written
+  }
+  std::vector<std::string> macs;
+  bool network = false;
+  {
+    RestorePreviewDialog preview(this, caption, ComparisonRows(compared),
+                                 RestorableBoxes(compared));
+    if (preview.ShowModal() != wxID_OK) return;
+    macs = preview.CheckedMacs();
+    network = preview.RestoreNetwork();
+  }
+  std::vector<std::string> notWritten;
+  const std::vector<RestoreJob> jobs = PlanRestore(backup, boxes, macs, network, notWritten);
+  std::vector<RestoreResult> results(jobs.size());
+  RunBoxLoop(this, caption, jobs.size(), [&](const LoopControl& c) {
+    results = ostrix::RestoreBoxes(jobs, reply, network, c);
+  });
+  const bool allWritten =
+      notWritten.empty() && std::all_of(results.begin(), results.end(),
+                                        [](const RestoreResult& r) { return r.started && r.ok; });
+  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten).c_str()), caption,
+              allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
+}
+
+void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
+  int index = -1, element = -1;
+  bool cpuNode = false;
+  BoxTableFindTreeItem(event.GetItem().GetID(), index, element, cpuNode);
+  BoxRecord box;
+  if (index < 0 || element != -1 || cpuNode || !BoxTableGet(index, box)) return;
+  wxMenu menu;
+  const int save = menu.Append(wxID_ANY, "Save settings...")->GetId();
+  const int load = menu.Append(wxID_ANY, "Load settings...")->GetId();
+  const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
+  const std::string name = MacText(box.mac) + ".json";
+  wxString folder;
+  ReadFolder(ProgramSettings(), kKeyBackupFolder, folder);
+  if (chosen == save) {
+    wxFileDialog dialog(this, kSaveCaption, folder, name, kDocumentFilter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK) SaveBoxSettings(index, dialog.GetPath());
+  } else if (chosen == load) {
+    wxFileDialog dialog(this, kLoadCaption, folder, wxEmptyString, kDocumentFilter,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK) LoadBoxSettings(index, dialog.GetPath());
+  }
+}
+
+void COXEditorBaseFrame::SaveBoxSettings(int index, const wxString& file) {
+  BoxRecord box;
+  if (!BoxTableGet(index, box)) return;
+  const std::vector<BoxRecord> boxes{box};
+  std::vector<BackupEntry> entries;
+  std::vector<BoxNote> notes;
+  const unsigned reply = static_cast<unsigned>(replyTime);
+  RunBoxLoop(this, kSaveCaption, 1,
+             [&](const LoopControl& c) { entries = ReadForBackup(boxes, reply, c, notes); });
+  const std::string where = AddressText(box.probedAddress) + " (" + MacText(box.mac) + ")";
+  if (entries.empty()) return;  // cancelled before the box was read
+  if (!entries[0].failed.empty()) {
+    ShowMessage(FromNarrow((where + ": not saved: " + entries[0].failed).c_str()), kSaveCaption,
+                MessageIcon::Error, this);
+    return;
+  }
+  std::string error;
+  if (!WriteTextFile(NarrowForReading(file), entries[0].document.dump(2) + "\n", error)) {
+    ShowMessage(FromNarrow((where + ": not saved: " + error).c_str()), kSaveCaption,
+                MessageIcon::Error, this);
+  }
+}
+
+void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
+  BoxRecord box;
+  if (!BoxTableGet(index, box)) return;
+  const std::string path = NarrowForReading(file);
+  Backup one;
+  SavedBox saved;
+  std::string text, error;
+  DocumentError documentError;
+  if (!ReadTextFile(path, text, error)) {
+    ShowMessage(FromNarrow(error.c_str()), kLoadCaption, MessageIcon::Error, this);
+    return;
+  }
+  if (!ParseDocument(text, saved.document, documentError) ||
+      !SettingsOfDocument(saved.document, saved.settings, documentError)) {
+    ShowMessage(FromNarrow((path + ": " + documentError.Text()).c_str()), kLoadCaption,
+                MessageIcon::Error, this);
+    return;
+  }
+  // The document goes into this box whatever MAC address it names.
+  saved.mac = MacText(box.mac);
+  saved.address = AddressText(box.probedAddress);
+  saved.file = path;
+  one.boxes.push_back(std::move(saved));
+  RestoreFromBackup(one, kLoadCaption, {box});
+}
+
+}  // namespace ostrix
