@@ -193,7 +193,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int fastScanMenuId = wxID_NONE;
   std::vector<NetInterface> menuInterfaces;
   std::vector<int> interfaceMenuIds;
-  std::string chosenInterface;        // its name; "" for Automatic
+  std::string chosenInterface;  // its name; "" for Automatic
   int backupMenuId = wxID_NONE;
   int compareMenuId = wxID_NONE;
   int restoreMenuId = wxID_NONE;

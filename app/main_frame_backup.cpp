@@ -1,4 +1,4 @@
-// "Tools" -> "Back up boxes...", "Compare with backup...": the main window's
+// "Tools" -> "Back up boxes…", "Compare with backup…": the main window's
 // side of the shared backup loops (protocol/box_loops.h).
 #include <algorithm>
 
@@ -40,12 +40,13 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
   wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
   size_t after = 0;
   tools->FindChildItem(ID_MENU_FIRMWARE_UPLOADER, &after);
-  backupMenuId = tools->Insert(after + 1, wxID_ANY, "Back up boxes...")->GetId();
-  restoreMenuId = tools->Insert(after + 2, wxID_ANY, "Restore boxes...")->GetId();
-  compareMenuId = tools->Insert(after + 3, wxID_ANY, "Compare with backup...")->GetId();
+  backupMenuId = tools->Insert(after + 1, wxID_ANY, L"Back up boxes\u2026")->GetId();
+  restoreMenuId = tools->Insert(after + 2, wxID_ANY, L"Restore boxes\u2026")->GetId();
+  compareMenuId = tools->Insert(after + 3, wxID_ANY, L"Compare with backup\u2026")->GetId();
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
+        if (!InterfaceUsable()) return;
         wxString folder;
         if (ChooseBackupFolder("Choose the folder to back up the boxes into", folder)) {
           BackUpBoxes(folder);
@@ -55,6 +56,7 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
+        if (!InterfaceUsable()) return;
         wxString folder;
         if (ChooseBackupFolder("Choose the backup to compare the boxes with", folder)) {
           CompareBoxesWithBackup(folder);
@@ -64,6 +66,7 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
+        if (!InterfaceUsable()) return;
         wxString folder;
         if (ChooseBackupFolder("Choose the backup to restore", folder)) RestoreBoxes(folder);
       },
@@ -190,9 +193,10 @@ void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
   BoxRecord box;
   if (index < 0 || element != -1 || cpuNode || !BoxTableGet(index, box)) return;
   wxMenu menu;
-  const int save = menu.Append(wxID_ANY, "Save settings...")->GetId();
-  const int load = menu.Append(wxID_ANY, "Load settings...")->GetId();
+  const int save = menu.Append(wxID_ANY, L"Save settings\u2026")->GetId();
+  const int load = menu.Append(wxID_ANY, L"Load settings\u2026")->GetId();
   const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
+  if ((chosen != save && chosen != load) || !InterfaceUsable()) return;
   const std::string name = MacText(box.mac) + ".json";
   wxString folder;
   ReadFolder(ProgramSettings(), kKeyBackupFolder, folder);

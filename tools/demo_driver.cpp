@@ -244,16 +244,16 @@ int main(int argc, char** argv) {
       ostrix::CloseSocket(socket);
     }
 
-    // "Back up boxes...": the progress dialog as it names a box.
+    // "Back up boxes…": the progress dialog as it names a box.
     {
-      wxProgressDialog progress("Back up boxes", "Looking at the boxes...", 20, nullptr,
+      wxProgressDialog progress("Back up boxes", "Looking at the boxes…", 20, nullptr,
                                 wxPD_CAN_ABORT);
       progress.Move(20, 20);
       progress.Update(6, "Box 127.0.0.104 (I/O Rack 3 - OX mode)");
       Shot(&progress, dir + "/backup-progress.png");
     }
 
-    // "Restore boxes...": the preview after a value changed in a box.
+    // "Restore boxes…": the preview after a value changed in a box.
     const std::vector<ostrix::BoxRecord> boxes = ostrix::TreeBoxes();
     std::vector<ostrix::BoxNote> notes;
     const std::vector<ostrix::BackupEntry> entries = ostrix::ReadForBackup(boxes, 250, {}, notes);

@@ -1,4 +1,4 @@
-// "Tools" -> "Back up boxes..." and "Compare with backup..." against emulated
+// "Tools" -> "Back up boxes…" and "Compare with backup…" against emulated
 // boxes on 127.0.20.x, and the comparison's table without a window.
 #include <cstdlib>
 #include <filesystem>
@@ -214,7 +214,8 @@ TEST_F(BackupWindowTest, TheMenuItemsFollowTheFirmwareUploader) {
   size_t at = 0;
   ASSERT_NE(tools->FindChildItem(ID_MENU_FIRMWARE_UPLOADER, &at), nullptr);
   const int ids[] = {frame->BackupMenuId(), frame->RestoreMenuId(), frame->CompareMenuId()};
-  const char* labels[] = {"Back up boxes...", "Restore boxes...", "Compare with backup..."};
+  const wchar_t* labels[] = {L"Back up boxes\u2026", L"Restore boxes\u2026",
+                             L"Compare with backup\u2026"};
   for (int i = 0; i < 3; ++i) {
     size_t position = 0;
     wxMenuItem* item = tools->FindChildItem(ids[i], &position);
@@ -269,8 +270,8 @@ TEST_F(BackupWindowTest, FoldersOfTheWindowAndOfTheCommandLineRestoreWithTheOthe
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
 }
 
-// A box node's "Save settings..." writes the box's document; "Load
-// settings..." writes one back into the box, and refuses a document of
+// A box node's "Save settings…" writes the box's document; "Load
+// settings…" writes one back into the box, and refuses a document of
 // another type naming both.
 TEST_F(BackupWindowTest, SaveAndLoadOneBoxsSettings) {
   ScanFour();
