@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 #include <wx/versioninfo.h>
 
+#include "app/backup_window.h"
 #include "app/dispatch.h"
 #include "app/tree_items.h"
 #include "protocol/app_types.h"
@@ -269,6 +270,9 @@ void COXEditorBaseFrame::SaveChoices() {
 
 COXEditorBaseFrame::~COXEditorBaseFrame() {
   SetInterfaceLog(nullptr);
+  // The compare table's destroy handler clears a member of this frame: it
+  // goes while the frame is whole, not later among the base's children.
+  delete tableDialog;
   // Normally gone already through the close handler.
   fastScan.Stop();
   StopScanThread();
