@@ -9,13 +9,16 @@ ResendTimer::ResendTimer(double replyTimeMs, int maxResends)
     : replyTimeMs_(std::max(replyTimeMs, kBootResendFloorMs)),
       maxResends_(std::max(maxResends, 0)) {}
 
+// The doubling starts from the floor: on a fast link every wait would
+// otherwise sit at the floor, and six copies would be given up within six
+// floors, long before the reply time, at the first stall of a busy box or a
+// loaded machine.  The last copy gets the whole reply time, so a request is
+// given up only after one reply time without an answer.
 double ResendTimer::WaitMs(int resend) const {
-  double wait = replyTimeMs_;
-  if (samples_ > 0) {
-    wait = smoothedMs_ + 4.0 * variationMs_;
-    for (int i = 0; i < resend && wait < replyTimeMs_; ++i) wait *= 2.0;
-  }
-  return std::clamp(wait, kBootResendFloorMs, replyTimeMs_);
+  if (samples_ == 0 || resend >= maxResends_) return replyTimeMs_;
+  double wait = std::max(smoothedMs_ + 4.0 * variationMs_, kBootResendFloorMs);
+  for (int i = 0; i < resend && wait < replyTimeMs_; ++i) wait *= 2.0;
+  return std::min(wait, replyTimeMs_);
 }
 
 // The smoothing of TCP's retransmission timer: gains 1/8 for the mean and

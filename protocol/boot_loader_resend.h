@@ -21,9 +21,10 @@ class ResendTimer {
   explicit ResendTimer(double replyTimeMs, int maxResends = kBootMaxResends);
 
   // The wait after the copy sent as resend `resend` (0: the first send):
-  // the smoothed round trip plus four times its variation, doubled for each
-  // resend of the same request, never under kBootResendFloorMs nor over the
-  // reply time.  The reply time itself before any round trip was measured.
+  // the smoothed round trip plus four times its variation, raised to
+  // kBootResendFloorMs, then doubled for each resend of the same request,
+  // never over the reply time.  The reply time itself before any round trip
+  // was measured, and after the last copy.
   double WaitMs(int resend) const;
   // A round trip of a request acknowledged at its first send.  A request
   // that was resent gives no sample: its acknowledgement may answer any of

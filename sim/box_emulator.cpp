@@ -4,12 +4,14 @@
 // boot_loader.cpp, what a fault does to a reply in faults.cpp.
 #include "sim/box_emulator.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <utility>
 
+#include "protocol/wire.h"
 #include "sim/boot_loader.h"
 #include "sim/box_model.h"
 #include "sim/event_loop.h"
@@ -89,6 +91,8 @@ struct Emulator::Impl final : EventLoop::Sink {
   RequestLog log;
   // A block acknowledgement held back (lateAckAtBlock) until the next one.
   std::optional<std::pair<Target, Delivery>> heldAck;
+  // When the boot loader's busy time (busyAtOffset) ends, once it began.
+  std::optional<Clock::time_point> busyUntil;
   const Clock::time_point epoch = Clock::now();
   EventLoop loop{mu, *this};  // last: it stops before the state above goes
 
@@ -135,6 +139,7 @@ struct Emulator::Impl final : EventLoop::Sink {
       fault = FaultFor(it->second.faults, q[0]);
     }
     const bool block = boot && q[0] == 0x22 && !reply.empty();
+    if (block && fault.kind == FaultKind::None) fault = BusyDelay(q, len);
     if (framed && !reply.empty()) reply.insert(reply.begin(), kHeader, kHeader + 4);
     Delivery delivery = PlanDelivery(std::move(reply), framed ? 4 : 0, fault, t.tcp);
     if (block && bootState.blocksReceived - 1 == bootConfig.lateAckAtBlock) {
@@ -146,6 +151,16 @@ struct Emulator::Impl final : EventLoop::Sink {
       loop.Deliver(heldAck->first, std::move(heldAck->second));
       heldAck.reset();
     }
+  }
+
+  // The delay of a block's acknowledgement while the boot loader is busy.
+  Fault BusyDelay(const uint8_t* q, size_t len) {
+    const auto now = Clock::now();
+    if (!busyUntil && len >= 5 && int64_t{GetBE32(q + 1)} == bootConfig.busyAtOffset)
+      busyUntil = now + std::chrono::milliseconds(bootConfig.busyMs);
+    if (!busyUntil || now >= *busyUntil) return {};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*busyUntil - now).count();
+    return {FaultKind::Delay, static_cast<int>(left)};
   }
 
   std::map<uint8_t, Fault>* FaultsOf(uint32_t address) {
@@ -176,6 +191,7 @@ bool Emulator::AddBootLoader(const BootLoaderConfig& config) {
   impl_->hasBoot = false;
   impl_->bootState = BootLoaderState{};
   impl_->heldAck.reset();
+  impl_->busyUntil.reset();
   if (!impl_->loop.Open(BootEndpoints(config))) return false;
   impl_->bootConfig = config;
   impl_->hasBoot = true;

@@ -145,6 +145,11 @@ struct BootLoaderConfig {
   // of the same block, when the link resends) has gone; the block itself is
   // taken at once.
   int lateAckAtBlock = -1;
+  // From the first copy of the block at this byte offset the boot loader is
+  // busy for `busyMs` (a flash sector being erased): the acknowledgements of
+  // every block received meanwhile go when that time is up.
+  int64_t busyAtOffset = -1;
+  int busyMs = 0;
   // Per command code faults, as for a box (SetFault on the boot loader's
   // address lands here too).
   std::map<uint8_t, Fault> faults;

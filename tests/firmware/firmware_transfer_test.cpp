@@ -212,8 +212,9 @@ TEST_F(Transfer, PacedBlocksKeepTheirPeriod) {
 }
 
 // The wait before a resend: the reply time until a round trip was seen, then
-// the smoothed round trip and four times its variation, doubled per resend,
-// within 20 ms and the reply time.
+// the smoothed round trip and four times its variation, at least 20 ms,
+// doubled per resend, at most the reply time; the last copy waits the whole
+// reply time.
 TEST(ResendTimer, WaitFollowsTheRoundTrips) {
   struct Case {
     const char* name;
@@ -224,10 +225,12 @@ TEST(ResendTimer, WaitFollowsTheRoundTrips) {
       {"no round trip yet: the reply time", {}, 0, 250},
       {"no round trip yet, a resend: still the reply time", {}, 3, 250},
       {"a fast link: never under 20 ms", {0.2, 0.3}, 0, 20},
+      {"a fast link, the second resend: doubled from the floor", {0.2, 0.3}, 2, 80},
+      {"a fast link, the last copy: the reply time", {0.2, 0.3}, 5, 250},
       {"one round trip of 10 ms: 10 + 4 * 5", {10}, 0, 30},
       {"the first resend doubles it", {10}, 1, 60},
       {"the second doubles it again", {10}, 2, 120},
-      {"never over the reply time", {10}, 5, 250},
+      {"never over the reply time", {10}, 4, 250},
       {"a steady 40 ms: 40 + 4 * 20 * 0.75", {40, 40}, 0, 100},
       {"a slow link: the reply time", {300}, 0, 250},
   };
@@ -289,6 +292,23 @@ TEST_F(Transfer, LateAcknowledgementIsNotTakenForTheNextBlock) {
       {kBootStartCode, 0}};
   ASSERT_TRUE(emulator.WaitForRequests(expected.size(), 2000));
   EXPECT_EQ(Received(), expected);
+  EXPECT_TRUE(emulator.BootLoader().Image() == file) << "image differs";
+  EXPECT_TRUE(emulator.BootLoader().started);
+}
+
+// A boot loader busy for 400 ms at one block (a sector being erased), well
+// within the reply time, after round trips of a fraction of a millisecond:
+// the resends back off and the transfer waits for it instead of giving up.
+TEST_F(Transfer, BusyBootLoaderIsWaitedFor) {
+  Connect(true, [](sim::BootLoaderConfig& b) {
+    b.busyAtOffset = 8 * 256;
+    b.busyMs = 400;
+  });
+  Load(12 * 256);
+  options.resend = true;
+  const TransferOutcome outcome = RunFirmwareTransfer(*link, *image, options);
+  EXPECT_EQ(outcome.result, TransferResult::Done) << outcome.resends << " resends";
+  EXPECT_LT(outcome.resends, 5);
   EXPECT_TRUE(emulator.BootLoader().Image() == file) << "image differs";
   EXPECT_TRUE(emulator.BootLoader().started);
 }
