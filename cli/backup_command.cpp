@@ -137,7 +137,10 @@ size_t FailedEntries(const Backup& backup) {
 // exit code with every refusal said.
 int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last, bool network,
                  std::vector<RestoreJob>& jobs) {
-  const std::map<std::string, BoxRecord> found = ByMac(FindBoxes(context, first, last));
+  // Nothing of a master block is checked or written: the boxes that have one
+  // are found without its 2 s pause.
+  const std::map<std::string, BoxRecord> found =
+      ByMac(FindBoxes(context, first, last, /*askMasterInfo=*/false));
   int code = kExitDone;
   for (SavedBox& saved : backup.boxes) {
     if (!saved.failed.empty()) {

@@ -6,10 +6,12 @@
 
 namespace ostrix::cli {
 
-std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last) {
+std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last,
+                                 bool askMasterInfo) {
   Progress progress(context, "looking for boxes in " + RangeText(first, last));
   DiscoveryOptions options;
   options.replyTime = context.replyTime;
+  options.askMasterInfo = askMasterInfo;
   DiscoveryResult result = DiscoverBoxes(first, last, options);
   if (!result.udpAvailable) {
     *context.err << "ostrixctl: warning: the local UDP port " << kCommandPort

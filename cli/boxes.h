@@ -14,8 +14,9 @@ namespace ostrix::cli {
 
 // Every box that answers in [first, last], in address order.  Says on stderr
 // when the local UDP port could not be bound (boxes reached only over UDP
-// are then missed).
-std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last);
+// are then missed).  `askMasterInfo` as DiscoveryOptions::askMasterInfo.
+std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last,
+                                 bool askMasterInfo = true);
 
 // The box at `addressText` (a dotted quad).  0 when it answered; otherwise
 // the exit code, with the failure said on stderr.

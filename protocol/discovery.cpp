@@ -284,7 +284,7 @@ class Discovery {
   }
 
   void AfterAppInfo(Probe& p) {
-    if (!NeedsMasterInfo(p.record)) {
+    if (!options_.askMasterInfo || !NeedsMasterInfo(p.record)) {
       Finish(p);
       return;
     }

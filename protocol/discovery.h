@@ -20,6 +20,10 @@ struct DiscoveryOptions {
   // `record` argument: fields the exchange does not write keep its content.
   // A zeroed record when empty.
   std::function<BoxRecord(uint32_t address)> startRecord;
+  // False: a box of a type that has a master block is finished without it
+  // (its request comes only after a pause of 2 s), for callers that neither
+  // show nor check that block, such as a restore.
+  bool askMasterInfo = true;
 };
 
 struct DiscoveryResult {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "protocol/codes.h"
 #include "protocol/wire.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/bytes.h"
@@ -139,8 +140,21 @@ TEST_F(BackupTest, RestoreBringsBackEveryChangedValueAndFindsAMovedBox) {
       }))
       << diff.out;
 
+  emulator_.ClearRequests();
   const Outcome restore = Run({"restore", directory.path, kRange});
   ASSERT_EQ(restore.exitCode, 6) << Describe(restore);  // .118 has no backup
+  // The partner master (.110) is found and written without its master
+  // block, which a restore neither checks nor writes.
+  const uint32_t master = Demo(110);
+  ASSERT_EQ(emulator_.Box(master).appType, 13);
+  const std::vector<sim::Request> toMaster = emulator_.RequestsTo(master);
+  EXPECT_FALSE(toMaster.empty());
+  for (const sim::Request& r : toMaster) {
+    const bool framed = r.bytes.size() > 4 && r.bytes[0] == 0xFF && r.bytes[1] == 0xFF;
+    const uint8_t code = r.bytes.empty() ? 0 : r.bytes[framed ? 4 : 0];
+    EXPECT_NE(code, kMasterRequestP);
+    EXPECT_NE(code, kMasterRequestQ);
+  }
   EXPECT_NE(restore.err.find("(at 127.0.15.118 when backed up): no backup of this box"),
             std::string::npos)
       << restore.err;
