@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "protocol/boot_loader.h"
@@ -309,6 +310,10 @@ TEST_F(Transfer, BusyBootLoaderIsWaitedFor) {
   const TransferOutcome outcome = RunFirmwareTransfer(*link, *image, options);
   EXPECT_EQ(outcome.result, TransferResult::Done) << outcome.resends << " resends";
   EXPECT_LT(outcome.resends, 5);
+  // The start command is not acknowledged: it reaches the box a moment later.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!emulator.BootLoader().started && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(emulator.BootLoader().Image() == file) << "image differs";
   EXPECT_TRUE(emulator.BootLoader().started);
 }
