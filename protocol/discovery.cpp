@@ -147,10 +147,7 @@ class Discovery {
       StartUdp(p);
       return true;
     }
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(address);
-    sa.sin_port = htons(kCommandPort);
+    sockaddr_in sa = platform::Ipv4Address(address, kCommandPort);
     p.phase = Phase::Connecting;
     p.deadline = Clock::now() + connectBudget_;
     if (connect(p.fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {

@@ -18,14 +18,6 @@ LocalInterface gChoice;
 std::function<void(const std::string&)> gLog;
 std::atomic<bool> gPinRefusalSaid{false};
 
-sockaddr_in LocalAddress(uint32_t address, uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(address);
-  sa.sin_port = htons(port);
-  return sa;
-}
-
 #ifdef __linux__
 void Say(const std::string& line) {
   std::function<void(const std::string&)> log;
@@ -88,7 +80,7 @@ bool BindLocal(int handle, uint16_t port) {
   const LocalInterface choice = ChosenLocalInterface();
   if (choice.Automatic() && port == 0) return true;
   if (!choice.Automatic() && !PinToDevice(handle, choice)) return false;
-  sockaddr_in sa = LocalAddress(choice.Automatic() ? INADDR_ANY : choice.address, port);
+  sockaddr_in sa = platform::Ipv4Address(choice.Automatic() ? INADDR_ANY : choice.address, port);
   return bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
@@ -111,7 +103,7 @@ Outcome CheckLocalInterface() {
   }
   if (!found->up) return Failure(kNotConnected, named + " is down.");
   const int handle = static_cast<int>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-  sockaddr_in sa = LocalAddress(choice.address, 0);
+  sockaddr_in sa = platform::Ipv4Address(choice.address, 0);
   const bool bound = handle != -1 && bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   if (handle != -1) platform::Release(handle);
   if (!bound) {

@@ -105,6 +105,15 @@ inline size_t SocketBudget() {
 
 #endif
 
+// An IPv4 socket address (address and port in host order).
+inline sockaddr_in Ipv4Address(uint32_t address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address);
+  sa.sin_port = htons(port);
+  return sa;
+}
+
 // A non-blocking TCP socket (not inherited by child processes), or -1.
 int OpenTcpNonBlocking();
 

@@ -63,14 +63,6 @@ int OpenSocket(int type, int protocol, uint16_t localPort = 0, bool reuseAddress
   return handle;
 }
 
-sockaddr_in MakeSockaddr(uint32_t address, uint16_t port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(address);
-  sa.sin_port = htons(port);
-  return sa;
-}
-
 // A zero-time check that the connection is established: writable, no
 // pending error, and a peer (a refusal that connect() reported at once
 // leaves no pending error behind).
@@ -109,7 +101,7 @@ bool ConnectTcp(int& handle, uint16_t port, uint32_t address, unsigned replyTime
     CloseSocket(handle);
     return false;
   }
-  sockaddr_in sa = MakeSockaddr(address, port);
+  sockaddr_in sa = platform::Ipv4Address(address, port);
   (void)connect(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 
   unsigned counter = 0;
@@ -187,7 +179,7 @@ long SendTcp(int handle, const uint8_t* data, size_t length) {
 
 long SendUdp(int handle, uint32_t address, uint16_t port, const uint8_t* data, size_t length) {
   if (handle < 0) return -1;
-  sockaddr_in sa = MakeSockaddr(address, port);
+  sockaddr_in sa = platform::Ipv4Address(address, port);
   return sendto(handle, reinterpret_cast<const char*>(data), length, platform::kSendFlags,
                 reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
