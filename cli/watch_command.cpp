@@ -112,7 +112,7 @@ int RunWatchDmx(Context& context, const WatchOptions& options) {
   const char* direction = options.input ? "DMX IN" : "DMX OUT";
   auto show = [&](std::ostream& out, int n) {
     out << direction << " of " << options.address << "   poll " << n << "\n     ";
-    char cell[8];
+    char cell[12];  // any int fits
     for (int c = 1; c <= 16; ++c) {
       std::snprintf(cell, sizeof cell, "%4d", c);
       out << cell;
