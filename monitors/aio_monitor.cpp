@@ -22,8 +22,8 @@ CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
   const long labelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
   for (int c = 0; c < kChannels; ++c) {
     const int x = 19 + 40 * c;
-    valueLabels_[c] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 2, 150)),
-                                       FromDIP(wxSize(24, 20)), labelStyle);
+    valueLabels_[c] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 4, 150)),
+                                       FromDIP(wxSize(28, 20)), labelStyle);
     channelLabels_[c] =
         new wxStaticText(this, wxID_ANY, wxString::Format("%d", c + 1),
                          FromDIP(wxPoint(x - 2, 170)), FromDIP(wxSize(24, 25)), labelStyle);

@@ -43,11 +43,11 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
 
   for (int i = 0; i < kDmxBlockChannels; ++i) {
     const int x = 19 + 40 * i;
-    levelLabels_[i] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 2, 150)),
-                                       FromDIP(wxSize(24, 20)), kLabelStyle);
+    levelLabels_[i] = new wxStaticText(this, wxID_ANY, "0", FromDIP(wxPoint(x - 4, 150)),
+                                       FromDIP(wxSize(28, 20)), kLabelStyle);
     channelLabels_[i] =
         new wxStaticText(this, wxID_ANY, wxString::Format("%d", i + 1),
-                         FromDIP(wxPoint(x - 2, 170)), FromDIP(wxSize(24, 20)), kLabelStyle);
+                         FromDIP(wxPoint(x - 4, 170)), FromDIP(wxSize(28, 20)), kLabelStyle);
   }
 
   Bind(wxEVT_BUTTON, &CDMXMonitorDlg::OnPreviousBlock, this, kPreviousId);
