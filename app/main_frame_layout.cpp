@@ -120,9 +120,9 @@ void COXEditorBaseEditFrame::BuildControls() {
 void COXEditorBaseEditFrame::BuildTree(wxSizer* column) {
   // Spelled out: the toolkit's default style hides the lines on some
   // platforms (wxTR_NO_LINES), and they must show everywhere.
-  m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(270, 320),
+  m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(270, 320)),
                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
-  m_tree->SetMinSize(wxSize(270, 320));
+  m_tree->SetMinSize(FromDIP(wxSize(270, 320)));
   column->Add(m_tree, 1, wxEXPAND | wxALL, 5);
 }
 
@@ -176,7 +176,7 @@ void COXEditorBaseEditFrame::BuildManualBox(wxSizer* column) {
 
 void COXEditorBaseEditFrame::BuildProperties(wxSizer* column) {
   auto* propsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Box Properties");
-  propsBox->SetMinSize(wxSize(400, 100));
+  propsBox->SetMinSize(FromDIP(wxSize(400, 100)));
   wxWindow* propsParent = propsBox->GetStaticBox();
   auto* grid = new wxFlexGridSizer(9, 2, 2, 5);
   auto label = [&](const char* text) {
@@ -189,7 +189,7 @@ void COXEditorBaseEditFrame::BuildProperties(wxSizer* column) {
   };
   auto valueBox = [&](wxTextCtrl*& target, int minWidth, long maxLength) {
     target = new wxTextCtrl(propsParent, wxID_ANY, "");
-    target->SetMinSize(wxSize(minWidth, -1));
+    target->SetMinSize(wxSize(FromDIP(minWidth), -1));
     if (maxLength) target->SetMaxLength(maxLength);
     grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
   };
@@ -218,9 +218,9 @@ void COXEditorBaseEditFrame::BuildProperties(wxSizer* column) {
 }
 
 void COXEditorBaseEditFrame::BuildLogAndActions(wxSizer* column) {
-  m_log = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(400, 170),
+  m_log = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(400, 170)),
                          wxTE_MULTILINE | wxTE_READONLY);
-  m_log->SetMinSize(wxSize(400, 170));
+  m_log->SetMinSize(FromDIP(wxSize(400, 170)));
   column->Add(m_log, 1, wxEXPAND | wxALL, 5);
 
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
