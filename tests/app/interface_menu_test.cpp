@@ -16,6 +16,7 @@
 #include "protocol/address_text.h"
 #include "protocol/box_table.h"
 #include "protocol/local_interface.h"
+#include "tests/app/main_window_session.h"
 #include "tests/support/gui_test.h"
 #include "ui/settings_store.h"
 
@@ -24,40 +25,17 @@ using namespace ostrix::test;
 
 namespace {
 
-std::string Value(wxTextCtrl* t) { return std::string(t->GetValue().utf8_str()); }
-
-std::string Address(wxTextCtrl* const (&boxes)[4]) {
-  return Value(boxes[0]) + "." + Value(boxes[1]) + "." + Value(boxes[2]) + "." + Value(boxes[3]);
-}
-
 bool Shell(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class InterfaceMenu : public ::testing::Test {
+// Restart(): the interfaces are listed and the configuration read again.
+class InterfaceMenu : public MainWindowSession {
  protected:
-  void SetUp() override { BoxTableCreate(); }
   void TearDown() override {
     CloseFrame();
     ChooseLocalInterface(LocalInterface{});
-    BoxTableDestroy();
-  }
-  // A new program: the interfaces are listed and the configuration read again.
-  void Restart() {
-    CloseFrame();
-    delete wxConfigBase::Set(nullptr);
-    frame = new COXEditorBaseFrame(nullptr);
-    frame->Show();
-    Pump(50);
-  }
-  void CloseFrame() {
-    if (frame) frame->Close(true);
-    frame = nullptr;
-    Pump(50);
-  }
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    frame->GetEventHandler()->ProcessEvent(event);
+    MainWindowSession::TearDown();
   }
   // The menu index of the interface with this label, or 0 (Automatic) when none.
   size_t Index(const std::string& label) {
@@ -68,8 +46,6 @@ class InterfaceMenu : public ::testing::Test {
   bool Checked(size_t index) {
     return frame->GetMenuBar()->IsChecked(frame->InterfaceMenuId(index));
   }
-
-  COXEditorBaseFrame* frame = nullptr;
 };
 
 TEST_F(InterfaceMenu, SitsAboveExitWithAutomaticCheckedFirst) {

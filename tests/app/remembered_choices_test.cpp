@@ -17,6 +17,7 @@
 #include "firmware/upload_wizard.h"
 #include "protocol/box_table.h"
 #include "sim/box_emulator.h"
+#include "tests/app/main_window_session.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
@@ -26,12 +27,6 @@ using namespace ostrix;
 using namespace ostrix::test;
 
 namespace {
-
-std::string Value(wxTextCtrl* t) { return std::string(t->GetValue().utf8_str()); }
-
-std::string Address(wxTextCtrl* const (&boxes)[4]) {
-  return Value(boxes[0]) + "." + Value(boxes[1]) + "." + Value(boxes[2]) + "." + Value(boxes[3]);
-}
 
 std::string ConfigFile() {
   wxString folder;
@@ -44,31 +39,13 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class RememberedChoices : public ::testing::Test {
+// Restart(): the configuration is read again from the disk.
+class RememberedChoices : public MainWindowSession {
  protected:
-  void SetUp() override { BoxTableCreate(); }
   void TearDown() override {
     CloseFrame();
     emulator.Stop();
-    BoxTableDestroy();
-  }
-
-  // A new program: the configuration is read again from the disk.
-  void Restart() {
-    CloseFrame();
-    delete wxConfigBase::Set(nullptr);
-    frame = new COXEditorBaseFrame(nullptr);
-    frame->Show();
-    Pump(50);
-  }
-  void CloseFrame() {
-    if (frame) frame->Close(true);
-    frame = nullptr;
-    Pump(50);
-  }
-  void Menu(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    frame->GetEventHandler()->ProcessEvent(event);
+    MainWindowSession::TearDown();
   }
   static void SetOctets(wxTextCtrl* const (&boxes)[4], const char* a, const char* b, const char* c,
                         const char* d) {
@@ -86,7 +63,6 @@ class RememberedChoices : public ::testing::Test {
     EXPECT_EQ(Address(frame->m_end), "192.168.0.200");
   }
 
-  COXEditorBaseFrame* frame = nullptr;
   sim::Emulator emulator;
 };
 
