@@ -1,6 +1,10 @@
 #include "cli/address_range.h"
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
+
+#include "protocol/backup_table.h"
 
 namespace ostrix::cli {
 
@@ -55,8 +59,8 @@ bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last, std::s
       error = "the range " + quoted + " is not an address/prefix such as 192.168.1.0/24";
       return false;
     }
-    if (prefix < 24) {
-      error = "the range " + quoted + " is larger than /24 (256 addresses); scan it in parts";
+    if (prefix < 16) {
+      error = "the range " + quoted + " is larger than /16 (65,536 addresses); scan it in parts";
       return false;
     }
     const uint32_t size = prefix == 32 ? 1u : (1u << (32 - prefix));
@@ -92,16 +96,74 @@ bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last, std::s
       return false;
     }
     if (last - first >= kMaxRangeSize) {
-      error = "the range " + quoted + " holds more than 256 addresses; scan it in parts";
+      error = "the range " + quoted + " holds more than 65,536 addresses (a /16); scan it in parts";
       return false;
     }
     return true;
   }
   if (!ParseAddress(text, first)) {
-    error = quoted + " is neither an address nor a range (a.b.c.d-e, a.b.c.d-a.b.c.e, a.b.c.d/24)";
+    error = quoted +
+            " is neither an address nor a range (a.b.c.d-e, a.b.c.d-a.b.e.f, a.b.c.d/16 to "
+            "a.b.c.d/32, or several separated by commas)";
     return false;
   }
   last = first;
+  return true;
+}
+
+namespace {
+
+// The addresses of one range of a list, .0 and .255 left out (a single
+// address is taken as typed); false with `error` set.
+bool AddRange(const std::string& text, std::vector<uint32_t>& addresses, std::string& error) {
+  uint32_t first = 0, last = 0;
+  if (!ParseRange(text, first, last, error)) return false;
+  if (first == last) {
+    addresses.push_back(first);
+    return true;
+  }
+  const size_t before = addresses.size();
+  for (uint64_t a = first; a <= last; ++a) {
+    const uint32_t octet = static_cast<uint32_t>(a) & 0xFFu;
+    if (octet != 0 && octet != 0xFFu) addresses.push_back(static_cast<uint32_t>(a));
+  }
+  if (addresses.size() == before) {
+    error = "the range '" + text +
+            "' holds no address a box can have (a last octet of 0 or 255 is left out)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseAddressRanges(const std::string& text, AddressRanges& ranges, std::string& error) {
+  std::vector<uint32_t> addresses;
+  std::string spans;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.empty()) {
+      error = "the range list '" + text + "' has an empty item (ranges are separated by one comma)";
+      return false;
+    }
+    uint32_t first = 0, last = 0;
+    if (!ParseRange(item, first, last, error) || !AddRange(item, addresses, error)) return false;
+    spans += (spans.empty() ? "" : ",") + RangeText(first, last);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::sort(addresses.begin(), addresses.end());
+  addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+  if (addresses.size() > kMaxRangeSize) {
+    error = "the ranges '" + text +
+            "' hold more than 65,536 addresses in all (a /16); scan them in parts";
+    return false;
+  }
+  ranges.addresses = std::move(addresses);
+  ranges.text = std::move(spans);
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The pieces of ostrixctl that need no box: address ranges, the editors'
 // rules on a whole settings record, the requests they give, and the JSON
 // document's reading.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -40,8 +42,12 @@ TEST(AddressRange, FormsAndLimits) {
       {"10.0.0.0/32", false, "", ""},
       {"10.0.0.255/32", false, "", ""},
       {"10.0.0.0-10.0.0.255", true, "10.0.0.0", "10.0.0.255"},
-      {"10.0.0.0/23", false, "", ""},              // larger than /24
-      {"10.0.0.0-10.0.1.0", false, "", ""},        // 257 addresses
+      {"10.0.0.0/23", true, "10.0.0.1", "10.0.1.254"},
+      {"10.0.0.0-10.0.1.0", true, "10.0.0.0", "10.0.1.0"},
+      {"10.0.77.1/16", true, "10.0.0.1", "10.0.255.254"},
+      {"10.0.0.0-10.0.255.255", true, "10.0.0.0", "10.0.255.255"},  // 65,536 addresses
+      {"10.0.0.0/15", false, "", ""},              // larger than /16
+      {"10.0.0.0-10.1.0.0", false, "", ""},        // 65,537 addresses
       {"10.0.0.9-3", false, "", ""},               // ends before it starts
       {"10.0.0.1-256", false, "", ""},
       {"10.0.0/24", false, "", ""},
@@ -63,12 +69,90 @@ TEST(AddressRange, FormsAndLimits) {
   }
   std::string error;
   uint32_t first = 0, last = 0;
-  cli::ParseRange("10.0.0.0/16", first, last, error);
-  EXPECT_NE(error.find("larger than /24"), std::string::npos) << error;
+  cli::ParseRange("10.0.0.0/15", first, last, error);
+  EXPECT_EQ(error,
+            "the range '10.0.0.0/15' is larger than /16 (65,536 addresses); scan it in parts");
+  cli::ParseRange("10.0.0.1-10.1.0.1", first, last, error);
+  EXPECT_EQ(error,
+            "the range '10.0.0.1-10.1.0.1' holds more than 65,536 addresses (a /16); scan it in "
+            "parts");
   cli::ParseRange("10.0.0.255/32", first, last, error);
   EXPECT_EQ(error,
             "the range '10.0.0.255/32' holds no address a box can have (a last octet of 0 or 255 "
             "is left out)");
+}
+
+// A RANGE argument: lists, sizes, the .0 and .255 of every range left out,
+// and the limit of a /16 over the whole list.
+TEST(AddressRange, ListsOfRanges) {
+  struct Case {
+    const char* text;
+    size_t size;  // 0: refused
+    const char* first;
+    const char* last;
+    const char* spans;  // the text messages and index.json use
+    // clang-format off
+  } cases[] = {
+      {"10.0.0.7",                  1,     "10.0.0.7", "10.0.0.7",     "10.0.0.7"},
+      {"10.0.0.0",                  1,     "10.0.0.0", "10.0.0.0",     "10.0.0.0"},  // as typed
+      {"10.0.0.1-254",              254,   "10.0.0.1", "10.0.0.254",   "10.0.0.1-10.0.0.254"},
+      {"10.0.0.0-10.0.0.255",       254,   "10.0.0.1", "10.0.0.254",   "10.0.0.0-10.0.0.255"},
+      {"10.0.4.0/22",               1016,  "10.0.4.1", "10.0.7.254",   "10.0.4.1-10.0.7.254"},
+      {"10.0.0.250-10.0.1.5",       10,     "10.0.0.250", "10.0.1.5",   "10.0.0.250-10.0.1.5"},
+      {"10.0.0.0/16",               65024, "10.0.0.1", "10.0.255.254", "10.0.0.1-10.0.255.254"},
+      {"10.0.1.0/24,10.0.7.0/24",   508,   "10.0.1.1", "10.0.7.254",
+       "10.0.1.1-10.0.1.254,10.0.7.1-10.0.7.254"},
+      {"10.0.7.9,10.0.1.0/30",      4,     "10.0.1.1", "10.0.7.9",     "10.0.7.9,10.0.1.1-10.0.1.3"},
+      {"10.0.1.1-20,10.0.1.11-30",  30,    "10.0.1.1", "10.0.1.30",
+       "10.0.1.1-10.0.1.20,10.0.1.11-10.0.1.30"},  // overlap taken once
+      {"10.0.0.0/16,10.1.0.0/16",   0, "", "", ""},  // 130,048 addresses in all
+      {"10.0.0.0/15",               0, "", "", ""},
+      {"10.0.1.0/24,",              0, "", "", ""},
+      {",10.0.1.0/24",              0, "", "", ""},
+      {"10.0.1.0/24,,10.0.2.0/24",  0, "", "", ""},
+      {"10.0.1.0/24, 10.0.2.0/24",  0, "", "", ""},
+      {"10.0.1.255-10.0.2.0",       0, "", "", ""},  // only a .255 and a .0
+      {"10.0.1.0/24,box",           0, "", "", ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    cli::AddressRanges ranges;
+    std::string error;
+    ASSERT_EQ(cli::ParseAddressRanges(c.text, ranges, error), c.size > 0)
+        << c.text << ": " << error;
+    if (c.size == 0) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    uint32_t first = 0, last = 0;
+    ASSERT_TRUE(cli::ParseAddress(c.first, first) && cli::ParseAddress(c.last, last));
+    EXPECT_EQ(ranges.addresses.size(), c.size) << c.text;
+    EXPECT_EQ(ranges.addresses.front(), first) << c.text;
+    EXPECT_EQ(ranges.addresses.back(), last) << c.text;
+    EXPECT_TRUE(std::is_sorted(ranges.addresses.begin(), ranges.addresses.end())) << c.text;
+    EXPECT_EQ(std::adjacent_find(ranges.addresses.begin(), ranges.addresses.end()),
+              ranges.addresses.end())
+        << c.text;
+    EXPECT_EQ(ranges.text, c.spans);
+    if (c.size == 1) continue;
+    for (uint32_t a : ranges.addresses) {
+      ASSERT_NE(a & 0xFFu, 0u) << c.text;
+      ASSERT_NE(a & 0xFFu, 0xFFu) << c.text;
+    }
+  }
+  cli::AddressRanges ranges;
+  std::string error;
+  cli::ParseAddressRanges("10.0.0.0/16,10.1.0.0/16", ranges, error);
+  EXPECT_EQ(error,
+            "the ranges '10.0.0.0/16,10.1.0.0/16' hold more than 65,536 addresses in all (a /16); "
+            "scan them in parts");
+  cli::ParseAddressRanges("10.0.0.0/15", ranges, error);
+  EXPECT_EQ(error,
+            "the range '10.0.0.0/15' is larger than /16 (65,536 addresses); scan it in parts");
+  cli::ParseAddressRanges("10.0.1.0/24,,10.0.2.0/24", ranges, error);
+  EXPECT_EQ(error,
+            "the range list '10.0.1.0/24,,10.0.2.0/24' has an empty item (ranges are separated by "
+            "one comma)");
 }
 
 // One address: four decimal octets and nothing else, on every system.
