@@ -5,8 +5,9 @@
 #pragma once
 
 #ifdef _WIN32
-// Winsock's fd_set is a list of handles; room for the discovery loop's
-// sockets (InFlightLimit keeps within it).
+// Winsock's fd_set is a list of handles, 64 long unless FD_SETSIZE says
+// otherwise before the first Winsock header: room for the discovery loop's
+// sockets (its SocketLimit keeps within it) and every wait of Poll().
 #ifndef FD_SETSIZE
 #define FD_SETSIZE 1024
 #endif
@@ -84,7 +85,9 @@ inline bool SetNonBlocking(int handle) {
   int flags = fcntl(handle, F_GETFL, 0);
   return flags >= 0 && fcntl(handle, F_SETFL, flags | O_NONBLOCK) >= 0;
 }
-inline bool Selectable(int handle) { return handle >= 0 && handle < FD_SETSIZE; }
+// The waits use poll(), which takes any descriptor (select() would stop at
+// FD_SETSIZE, 1024, which a process with many boxes under way can pass).
+inline bool Selectable(int handle) { return handle >= 0; }
 
 inline bool ConnectPending(int error) { return error == EINPROGRESS; }
 inline bool NoHandleLeft(int error) { return error == EMFILE || error == ENFILE; }
@@ -129,7 +132,8 @@ long ReceiveFrom(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from
 long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
                 SockLen* fromLength);
 
-// poll() over sockets: POSIX poll itself, select() on Windows.
+// poll() over sockets: POSIX poll itself, select() on Windows (at most
+// FD_SETSIZE entries: the callers keep within it).
 #ifdef _WIN32
 struct PollEntry {
   int fd;

@@ -38,7 +38,7 @@ bool PauseMs(unsigned milliseconds, const std::atomic<bool>* cancel) {
 
 namespace {
 
-// A socket of the type whose handle select() can take, bound as the local
+// A socket of the type whose handle the waits can take, bound as the local
 // interface choice says (BindLocal) to `localPort`, or -1.  Every socket of
 // the protocol layer is made here or by OpenBoundTcp.
 int OpenSocket(int type, int protocol, uint16_t localPort = 0, bool reuseAddress = false) {
@@ -67,11 +67,8 @@ int OpenSocket(int type, int protocol, uint16_t localPort = 0, bool reuseAddress
 // pending error, and a peer (a refusal that connect() reported at once
 // leaves no pending error behind).
 bool ConnectionEstablished(int handle) {
-  fd_set writable;
-  FD_ZERO(&writable);
-  FD_SET(handle, &writable);
-  timeval tv{0, 0};
-  if (select(handle + 1, nullptr, &writable, nullptr, &tv) <= 0) return false;
+  platform::PollEntry entry{handle, platform::kPollOut, 0};
+  if (platform::Poll(&entry, 1, 0) <= 0) return false;
   return ConnectedWithoutError(handle);
 }
 
@@ -133,11 +130,8 @@ int OpenBoundTcp() {
 
 bool WaitReadable(int handle, int milliseconds) {
   if (!platform::Selectable(handle)) return false;
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(handle, &readable);
-  timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
-  return select(handle + 1, &readable, nullptr, nullptr, &tv) > 0;
+  platform::PollEntry entry{handle, platform::kPollIn, 0};
+  return platform::Poll(&entry, 1, milliseconds) > 0;
 }
 
 bool WaitReply(bool viaUdp, int handle, uint8_t expectedCode, size_t capacity, uint8_t* buffer,
