@@ -36,27 +36,34 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The range to look in: the one given, else the backup's.
-int RangeOf(Context& context, const std::string& given, const Backup& backup, uint32_t& first,
-            uint32_t& last) {
+int RangeOf(Context& context, const std::string& given, const Backup& backup,
+            AddressRanges& ranges) {
   const std::string text = given.empty() ? backup.range : given;
   if (text.empty()) {
     return Fail(context, kExitUsage, "the backup names no range; give one after the directory");
   }
   std::string error;
-  if (!ParseRange(text, first, last, error)) return Fail(context, kExitUsage, error);
+  if (!ParseAddressRanges(text, ranges, error)) return Fail(context, kExitUsage, error);
   return kExitDone;
 }
 
 // --- backup ----------------------------------------------------------------------
 
-// The progress and stop of a loop over boxes: the terminal's line, Ctrl+C.
-LoopControl ControlOf(Progress& progress) {
+// The progress and stop of a loop over boxes: the terminal's line, Ctrl+C;
+// at most `atOnce` boxes under way (0: the loop's own number).
+LoopControl ControlOf(Progress& progress, size_t atOnce) {
   LoopControl control;
+  control.atOnce = atOnce;
   control.progress = [&progress](const BoxRecord&, size_t started, size_t total) {
     progress.Update(static_cast<int>(started), static_cast<int>(total));
   };
   control.stop = [] { return StopAsked(); };
   return control;
+}
+
+// Boxes read at once: the loop's own number, within --max-pending.
+size_t ReadsAtOnce(const Context& context) {
+  return std::min<size_t>(kReadThreads, context.maxPending);
 }
 
 // Reads the boxes side by side until all are read or a stop is asked for.  A
@@ -66,7 +73,8 @@ std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRe
   std::vector<BackupEntry> entries;
   {
     Progress progress(context, "backing up");
-    entries = ReadForBackup(boxes, context.replyTime, ControlOf(progress), notes);
+    entries =
+        ReadForBackup(boxes, context.replyTime, ControlOf(progress, ReadsAtOnce(context)), notes);
   }
   for (const BoxNote& note : notes) {
     if (note.failure)
@@ -89,18 +97,18 @@ int WriteBackup(Context& context, const std::string& directory, const std::strin
 }
 
 int RunBackup(Context& context, const std::string& rangeText, const std::string& directory) {
-  uint32_t first = 0, last = 0;
+  AddressRanges ranges;
   std::string error;
-  if (!ParseRange(rangeText, first, last, error)) return Fail(context, kExitUsage, error);
+  if (!ParseAddressRanges(rangeText, ranges, error)) return Fail(context, kExitUsage, error);
   StopSignals signals;
-  const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
+  const std::vector<BoxRecord> boxes = FindBoxes(context, ranges);
   if (boxes.empty() && !StopAsked()) {
-    return Fail(context, kExitNoAnswer, "no box answered in " + RangeText(first, last));
+    return Fail(context, kExitNoAnswer, "no box answered in " + ranges.text);
   }
   const std::vector<BackupEntry> entries = ReadForBackup(context, boxes);
   const bool interrupted = StopAsked();
   Json index;
-  if (const int code = WriteBackup(context, directory, RangeText(first, last), entries, index)) {
+  if (const int code = WriteBackup(context, directory, ranges.text, entries, index)) {
     return code;
   }
   size_t saved = 0;
@@ -135,12 +143,12 @@ size_t FailedEntries(const Backup& backup) {
 
 // Everything is checked before anything is sent: the boxes to write, or the
 // exit code with every refusal said.
-int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last, bool network,
+int CheckRestore(Context& context, Backup& backup, const AddressRanges& ranges, bool network,
                  std::vector<RestoreJob>& jobs) {
   // Nothing of a master block is checked or written: the boxes that have one
   // are found without its 2 s pause.
   const std::map<std::string, BoxRecord> found =
-      ByMac(FindBoxes(context, first, last, /*askMasterInfo=*/false));
+      ByMac(FindBoxes(context, ranges, /*askMasterInfo=*/false));
   int code = kExitDone;
   for (SavedBox& saved : backup.boxes) {
     if (!saved.failed.empty()) {
@@ -153,7 +161,7 @@ int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last
            saved.mac + " (backed up at " + saved.address +
                "): no box with this MAC address "
                "answered in " +
-               RangeText(first, last));
+               ranges.text);
       code = kExitNoAnswer;
       continue;
     }
@@ -179,7 +187,9 @@ int CheckRestore(Context& context, Backup& backup, uint32_t first, uint32_t last
 std::vector<RestoreResult> RestoreBoxes(Context& context, const std::vector<RestoreJob>& jobs,
                                         bool network) {
   Progress progress(context, "restoring " + std::to_string(jobs.size()) + " boxes");
-  return RestoreBoxes(jobs, context.replyTime, network, ControlOf(progress));
+  // Within the bound on what the network is asked at once (the loop's own
+  // number otherwise covers a /24 at most).
+  return RestoreBoxes(jobs, context.replyTime, network, ControlOf(progress, context.maxPending));
 }
 
 // Says what each box came to (a table, or JSON); the exit code.
@@ -236,11 +246,11 @@ int RunRestore(Context& context, const std::string& directory, const std::string
   if (std::string error; !LoadBackup(directory, backup, error)) {
     return Fail(context, kExitUsage, error);
   }
-  uint32_t first = 0, last = 0;
-  if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
+  AddressRanges ranges;
+  if (const int code = RangeOf(context, rangeText, backup, ranges)) return code;
   std::vector<RestoreJob> jobs;
   StopSignals signals;
-  int code = CheckRestore(context, backup, first, last, network, jobs);
+  int code = CheckRestore(context, backup, ranges, network, jobs);
   if (code == kExitRefused) {
     *context.err << "ostrixctl: nothing was sent\n";
     return kExitRefused;
@@ -281,7 +291,7 @@ void BoxLine(Context& context, const std::string& mac, const std::string& addres
 }
 
 // Says how one box compared, counts it; its JSON result.
-Json DiffBox(Context& context, const BoxComparison& c, uint32_t first, uint32_t last,
+Json DiffBox(Context& context, const BoxComparison& c, const AddressRanges& ranges,
              DiffCounts& counts) {
   Json result = {{"mac", c.mac}, {"backupAddress", c.backupAddress}};
   switch (c.status) {
@@ -296,7 +306,7 @@ Json DiffBox(Context& context, const BoxComparison& c, uint32_t first, uint32_t 
     case BoxComparison::kMissing:
       Fail(context, kExitNoAnswer,
            c.mac + " (backed up at " + c.backupAddress +
-               "): no box with this MAC address answered in " + RangeText(first, last));
+               "): no box with this MAC address answered in " + ranges.text);
       counts.code = kExitNoAnswer;
       ++counts.missing;
       result["status"] = "missing";
@@ -341,19 +351,20 @@ int RunDiff(Context& context, const std::string& directory, const std::string& r
   if (std::string error; !LoadBackup(directory, backup, error)) {
     return Fail(context, kExitUsage, error);
   }
-  uint32_t first = 0, last = 0;
-  if (const int code = RangeOf(context, rangeText, backup, first, last)) return code;
-  const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
+  AddressRanges ranges;
+  if (const int code = RangeOf(context, rangeText, backup, ranges)) return code;
+  const std::vector<BoxRecord> boxes = FindBoxes(context, ranges);
   std::vector<BoxComparison> compared;
   {
     Progress progress(context, "comparing");
-    compared = CompareWithBackup(backup, boxes, context.replyTime, ControlOf(progress));
+    compared = CompareWithBackup(backup, boxes, context.replyTime,
+                                 ControlOf(progress, ReadsAtOnce(context)));
   }
   Json results = Json::array();
   DiffCounts counts;
   for (const BoxComparison& c : compared) {
     if (c.status != BoxComparison::kNew) {
-      results.push_back(DiffBox(context, c, first, last, counts));
+      results.push_back(DiffBox(context, c, ranges, counts));
       continue;
     }
     ++counts.added;

@@ -6,19 +6,43 @@
 
 namespace ostrix::cli {
 
-std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last,
-                                 bool askMasterInfo) {
-  Progress progress(context, "looking for boxes in " + RangeText(first, last));
+namespace {
+
+std::vector<BoxRecord> Discover(Context& context, const std::vector<uint32_t>& addresses,
+                                const std::string& text, bool askMasterInfo) {
+  Progress progress(context, "looking for boxes in " + text);
   DiscoveryOptions options;
   options.replyTime = context.replyTime;
   options.askMasterInfo = askMasterInfo;
-  DiscoveryResult result = DiscoverBoxes(first, last, options);
+  options.maxInFlight = static_cast<int>(context.maxPending);
+  DiscoveryResult result = DiscoverBoxes(addresses, options);
   if (!result.udpAvailable) {
     *context.err << "ostrixctl: warning: the local UDP port " << kCommandPort
                  << " is in use (is the editor running?); boxes that answer only over UDP were "
                     "not looked for\n";
   }
+  if (result.notProbed > 0) {
+    Warn(context,
+         "no socket could be opened (the limit of open files is reached; see 'ulimit "
+         "-n'): " +
+             std::to_string(result.notProbed) + " of " + std::to_string(addresses.size()) +
+             " addresses were not looked at");
+  }
   return std::move(result.boxes);
+}
+
+}  // namespace
+
+std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last,
+                                 bool askMasterInfo) {
+  std::vector<uint32_t> addresses;
+  for (uint64_t a = first; a <= last; ++a) addresses.push_back(static_cast<uint32_t>(a));
+  return Discover(context, addresses, RangeText(first, last), askMasterInfo);
+}
+
+std::vector<BoxRecord> FindBoxes(Context& context, const AddressRanges& ranges,
+                                 bool askMasterInfo) {
+  return Discover(context, ranges.addresses, ranges.text, askMasterInfo);
 }
 
 int FindBox(Context& context, const std::string& addressText, BoxRecord& box) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/address_range.h"
 #include "cli/cli_context.h"
 #include "protocol/backup_table.h"
 #include "protocol/box_table.h"
@@ -16,6 +17,13 @@ namespace ostrix::cli {
 // when the local UDP port could not be bound (boxes reached only over UDP
 // are then missed).  `askMasterInfo` as DiscoveryOptions::askMasterInfo.
 std::vector<BoxRecord> FindBoxes(Context& context, uint32_t first, uint32_t last,
+                                 bool askMasterInfo = true);
+
+// The same for the addresses of a RANGE argument (ParseAddressRanges), probed
+// in waves of at most context.maxPending unanswered addresses.  When the run
+// had to stop for want of sockets, says so on stderr with how many addresses
+// were not looked at.
+std::vector<BoxRecord> FindBoxes(Context& context, const AddressRanges& ranges,
                                  bool askMasterInfo = true);
 
 // The box at `addressText` (a dotted quad).  0 when it answered; otherwise

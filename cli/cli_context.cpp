@@ -18,6 +18,14 @@ void AddBoxOptions(CLI::App& command, Context& context) {
       ->check(OneOf({250, 500, 1000, 2000}, kReplyTimesText))
       ->default_val(kDefaultReplyTime)
       ->option_text("MS (default 500)");
+  command
+      .add_option("--max-pending", context.maxPending,
+                  "Addresses asked at once and not yet answered, at most: a range is probed in "
+                  "waves so that there are never more (each needs an entry in the system's "
+                  "neighbour table, 1024 by default)")
+      ->check(WholeNumber(1, kMaxPendingLimit, "a whole number of addresses from 1 to 4096"))
+      ->default_val(kDefaultMaxPending)
+      ->option_text("N (default 512)");
   command.add_flag("--json", context.json, "Print JSON instead of text for people");
   AddInterfaceOption(command, context);
 }

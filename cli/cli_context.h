@@ -44,8 +44,14 @@ constexpr unsigned kReplyTimes[] = {250, 500, 1000, 2000};
 constexpr unsigned kDefaultReplyTime = 500;
 constexpr const char* kReplyTimesText = "250, 500, 1000 or 2000 (ms)";
 
+// --max-pending: addresses probed and not yet answered at once (see
+// DiscoveryOptions::maxInFlight); at most kMaxPendingLimit.
+constexpr unsigned kDefaultMaxPending = 512;
+constexpr unsigned kMaxPendingLimit = 4096;
+
 struct Context {
   unsigned replyTime = kDefaultReplyTime;
+  unsigned maxPending = kDefaultMaxPending;
   bool json = false;
   std::ostream* out = &std::cout;
   std::ostream* err = &std::cerr;
@@ -56,7 +62,7 @@ struct Context {
   std::function<int(const std::string& nameOrAddress)> useInterface;
 };
 
-// --reply-time MS, --json and -i/--interface.
+// --reply-time MS, --max-pending N, --json and -i/--interface.
 void AddBoxOptions(CLI::App& command, Context& context);
 // -i/--interface NAME|ADDRESS alone (for a command with options of its own).
 // A refused interface ends the program with the exit code UseInterface gave.

@@ -19,7 +19,7 @@ namespace ostrix::cli {
 namespace {
 
 int RunScan(Context& context, const std::string& rangeText) {
-  uint32_t first = 0, last = 0;
+  AddressRanges ranges;
   std::string error;
   const LocalInterface chosen = ChosenLocalInterface();
   if (rangeText.empty()) {
@@ -27,12 +27,14 @@ int RunScan(Context& context, const std::string& rangeText) {
     // is needed, as it always was.
     if (chosen.Automatic()) throw CLI::RequiredError("RANGE");
     const ScanRange range = SubnetScanRange(chosen.address, chosen.mask);
-    first = range.first;
-    last = range.last;
-  } else if (!ParseRange(rangeText, first, last, error)) {
+    for (uint64_t a = range.first; a <= range.last; ++a) {
+      ranges.addresses.push_back(static_cast<uint32_t>(a));
+    }
+    ranges.text = RangeText(range.first, range.last);
+  } else if (!ParseAddressRanges(rangeText, ranges, error)) {
     return Fail(context, kExitUsage, error);
   }
-  const std::vector<BoxRecord> boxes = FindBoxes(context, first, last);
+  const std::vector<BoxRecord> boxes = FindBoxes(context, ranges);
   if (context.json) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const BoxRecord& box : boxes) list.push_back(IdentityJson(box));
@@ -47,7 +49,7 @@ int RunScan(Context& context, const std::string& rangeText) {
     if (!boxes.empty()) table.Print(*context.out);
   }
   if (boxes.empty()) {
-    return Fail(context, kExitNoAnswer, "no box answered in " + RangeText(first, last));
+    return Fail(context, kExitNoAnswer, "no box answered in " + ranges.text);
   }
   return kExitDone;
 }
@@ -63,13 +65,16 @@ void RegisterScanCommand(CLI::App& app, Context& context) {
   };
   auto options = std::make_shared<ScanOptions>();
   scan->add_option("RANGE", options->range,
-                   "Addresses to look at: a.b.c.d, a.b.c.d-e, a.b.c.d-a.b.c.e or a.b.c.d/24 "
-                   "(at most 256 addresses); without it, the /24 of the interface given with -i");
+                   "Addresses to look at: a.b.c.d, a.b.c.d-e, a.b.c.d-a.b.e.f or a.b.c.d/16 to "
+                   "/32, or several separated by commas (at most 65,536 addresses, a /16); "
+                   "without it, the /24 of the interface given with -i");
   AddBoxOptions(*scan, context);
   scan->footer(
-      "All addresses are asked at once, so a whole range takes about one reply time.\n"
-      "A CIDR range (a.b.c.d/24 to /32) is taken whole, except an address whose last octet\n"
-      "is 0 or 255 (no box has one): 10.0.0.96/28 is 10.0.0.96 to 10.0.0.111.\n"
+      "The addresses are asked side by side, at most --max-pending (512) unanswered at once,\n"
+      "so a /24 takes about one reply time and a /16 about 128 of them.\n"
+      "Every address of a range is taken, except one whose last octet is 0 or 255 (no box\n"
+      "has one): 10.0.0.96/28 is 10.0.0.96 to 10.0.0.111, 10.0.0.0/22 is 1,016 addresses.\n"
+      "Several ranges go in one argument: 10.0.1.0/24,10.0.7.0/24.\n"
       "Without RANGE, -i NAME|ADDRESS scans .1 to .254 of that interface's /24.\n"
       "Exit codes: 0 boxes found, 1 bad range, 2 no box answered or a bad interface.\n"
       "Example: ostrixctl scan 192.168.1.1-254 --json");

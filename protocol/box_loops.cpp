@@ -45,7 +45,7 @@ std::vector<bool> SideBySide(const std::vector<const BoxRecord*>& boxes, size_t 
     }
   };
   std::vector<std::thread> pool;
-  const size_t count = std::min(boxes.size(), threads);
+  const size_t count = std::min(boxes.size(), control.atOnce ? control.atOnce : threads);
   for (size_t t = 0; t < count; ++t) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   return std::vector<bool>(started.begin(), started.end());

@@ -31,6 +31,10 @@ struct LoopControl {
   std::function<void(const BoxRecord& box, size_t started, size_t total)> progress;
   // Asked before each box: true stops the loop after the boxes under way.
   std::function<bool()> stop;
+  // Boxes under way at once at most; 0: the loop's own number (kReadThreads,
+  // kRestoreThreads).  A caller with a bound on what the network is asked at
+  // once (ostrixctl's --max-pending) gives it here.
+  size_t atOnce = 0;
 };
 
 // What a backup says about a box besides its entry, in the boxes' order.

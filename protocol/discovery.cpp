@@ -40,15 +40,19 @@ struct Probe {
   // IdentifyBox would hold it for the 'q' wait, which reads it first.
   std::vector<uint8_t> held;
   bool hasHeld = false;
+  bool pending = false;  // probed and neither answered nor given up
 };
 
 Clock::duration Millis(long ms) { return std::chrono::milliseconds(ms); }
 
-// Addresses in flight at most: the caller's bound, kept within the sockets
-// the process may hold for the loop (each TCP attempt holds one).
-size_t InFlightLimit(int maxInFlight) {
-  return std::min(static_cast<size_t>(std::max(maxInFlight, 1)), platform::SocketBudget());
-}
+// Probes the loop holds at once, sockets or not: within the sockets the
+// process may hold (each TCP attempt holds one) and, on Windows, within what
+// one select() can wait on.
+size_t SocketLimit() { return std::max<size_t>(platform::SocketBudget(), 1); }
+
+// The receive buffer asked for the one UDP socket, so that the answers of a
+// whole wave wait there while the loop is busy (the system may give less).
+constexpr int kUdpReceiveBuffer = 1 << 20;
 
 class Discovery {
  public:
@@ -58,63 +62,31 @@ class Discovery {
         replyWait_(Millis(static_cast<long>(options.replyTime) + 1)),
         connectBudget_(Millis(static_cast<long>(options.replyTime / 10))),
         // ConnectTcp never connects with fewer than two polling steps.
-        tryTcp_(options.replyTime / 10 >= 2) {}
+        tryTcp_(options.replyTime / 10 >= 2),
+        maxPending_(static_cast<size_t>(std::max(options.maxInFlight, 1))) {}
 
-  DiscoveryResult Run(uint32_t first, uint32_t last, const std::atomic<bool>* cancel) {
+  DiscoveryResult Run(const std::vector<uint32_t>& addresses, const std::atomic<bool>* cancel) {
     DiscoveryResult result;
     int udp = -1;
     result.udpAvailable = OpenUdp(udp, options_.localUdpPort, false);
     udp_ = Socket(udp);
-    const size_t limit = InFlightLimit(options_.maxInFlight);
-    uint64_t next = first;
-    std::vector<platform::PollEntry> pfds;
-    std::vector<Probe*> owners;
+    if (udp_.get() >= 0) {
+      const int size = kUdpReceiveBuffer;
+      setsockopt(udp_.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size),
+                 sizeof size);
+    }
+    size_t next = 0;
     for (;;) {
       if (cancel && cancel->load()) {
         result.cancelled = true;
         break;
       }
-      while (next <= last && probes_.size() < limit && StartProbe(static_cast<uint32_t>(next))) {
-        ++next;
+      if (!StartWave(addresses, next)) {
+        result.notProbed = addresses.size() - next;
+        break;
       }
-      if (probes_.empty() && next > last) break;
-
-      pfds.clear();
-      owners.clear();
-      if (udp_.get() >= 0) {
-        pfds.push_back({udp_.get(), platform::kPollIn, 0});
-        owners.push_back(nullptr);
-      }
-      Clock::time_point wake = Clock::now() + Millis(kCancelCheckMs);
-      for (auto& p : probes_) {
-        wake = std::min(wake, p->deadline);
-        short events = p->phase == Phase::Connecting    ? platform::kPollOut
-                       : p->phase == Phase::MasterPause ? 0
-                                                        : platform::kPollIn;
-        if (p->fd.get() < 0 || events == 0) continue;
-        pfds.push_back({p->fd.get(), events, 0});
-        owners.push_back(p.get());
-      }
-      auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
-      int rc =
-          platform::Poll(pfds.data(), pfds.size(), static_cast<int>(std::max<long long>(wait, 0)));
-      for (size_t i = 0; rc > 0 && i < pfds.size(); ++i) {
-        if (pfds[i].revents == 0) continue;
-        if (owners[i] == nullptr) {
-          DrainUdp();
-        } else {
-          OnSocket(*owners[i], pfds[i].revents);
-        }
-      }
-      const Clock::time_point now = Clock::now();
-      for (size_t i = 0; i < probes_.size(); ++i) {  // a timeout may not add probes
-        Probe& p = *probes_[i];
-        if (p.phase != Phase::Done && p.deadline <= now) OnTimeout(p);
-      }
-      probes_.erase(
-          std::remove_if(probes_.begin(), probes_.end(),
-                         [](const std::unique_ptr<Probe>& p) { return p->phase == Phase::Done; }),
-          probes_.end());
+      if (probes_.empty() && next == addresses.size()) break;
+      Turn();
     }
     probes_.clear();
     udpProbes_.clear();
@@ -123,13 +95,70 @@ class Discovery {
       return a.probedAddress < b.probedAddress;
     });
     result.boxes = std::move(found_);
+    result.peakPending = peakPending_;
     return result;
   }
 
  private:
-  // False when no descriptor is left while others are in flight: the
-  // address is started again once one of them is done.
-  bool StartProbe(uint32_t address) {
+  // Starts addresses while the bounds allow; false when the run cannot go
+  // on: no socket is left and none of its own will close.
+  bool StartWave(const std::vector<uint32_t>& addresses, size_t& next) {
+    while (next < addresses.size() && pending_ < maxPending_ && probes_.size() < SocketLimit()) {
+      switch (StartProbe(addresses[next])) {
+        case Start::kStarted: ++next; continue;
+        case Start::kWaitForSocket: return true;
+        case Start::kNoSocket: return false;
+      }
+    }
+    return true;
+  }
+
+  // One wait on every socket of the run, what it brought, and the timeouts.
+  void Turn() {
+    pfds_.clear();
+    owners_.clear();
+    if (udp_.get() >= 0) {
+      pfds_.push_back({udp_.get(), platform::kPollIn, 0});
+      owners_.push_back(nullptr);
+    }
+    Clock::time_point wake = Clock::now() + Millis(kCancelCheckMs);
+    for (auto& p : probes_) {
+      wake = std::min(wake, p->deadline);
+      short events = p->phase == Phase::Connecting    ? platform::kPollOut
+                     : p->phase == Phase::MasterPause ? 0
+                                                      : platform::kPollIn;
+      if (p->fd.get() < 0 || events == 0) continue;
+      pfds_.push_back({p->fd.get(), events, 0});
+      owners_.push_back(p.get());
+    }
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    int rc =
+        platform::Poll(pfds_.data(), pfds_.size(), static_cast<int>(std::max<long long>(wait, 0)));
+    for (size_t i = 0; rc > 0 && i < pfds_.size(); ++i) {
+      if (pfds_[i].revents == 0) continue;
+      if (owners_[i] == nullptr) {
+        DrainUdp();
+      } else {
+        OnSocket(*owners_[i], pfds_[i].revents);
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < probes_.size(); ++i) {  // a timeout may not add probes
+      Probe& p = *probes_[i];
+      if (p.phase != Phase::Done && p.deadline <= now) OnTimeout(p);
+    }
+    probes_.erase(
+        std::remove_if(probes_.begin(), probes_.end(),
+                       [](const std::unique_ptr<Probe>& p) { return p->phase == Phase::Done; }),
+        probes_.end());
+  }
+
+  enum class Start { kStarted, kWaitForSocket, kNoSocket };
+
+  // kWaitForSocket when no descriptor is left while probes of the run hold
+  // some: the address is started again once one of them is done.  kNoSocket
+  // when none is left and the run holds none.
+  Start StartProbe(uint32_t address) {
     auto probe = std::make_unique<Probe>();
     Probe& p = *probe;
     p.address = address;
@@ -138,14 +167,16 @@ class Discovery {
     p.record.appType = 0;
     if (tryTcp_) {
       p.fd = Socket(OpenBoundTcp());
-      if (p.fd.get() < 0 && platform::NoHandleLeft(platform::LastError()) && !probes_.empty()) {
-        return false;
+      if (p.fd.get() < 0 && platform::NoHandleLeft(platform::LastError())) {
+        return probes_.empty() ? Start::kNoSocket : Start::kWaitForSocket;
       }
     }
     probes_.push_back(std::move(probe));
+    p.pending = true;
+    peakPending_ = std::max(peakPending_, ++pending_);
     if (p.fd.get() < 0) {
       StartUdp(p);
-      return true;
+      return Start::kStarted;
     }
     sockaddr_in sa = platform::Ipv4Address(address, kCommandPort);
     p.phase = Phase::Connecting;
@@ -155,7 +186,7 @@ class Discovery {
     } else if (!platform::ConnectPending(platform::LastError())) {
       StartUdp(p);  // refused at once
     }
-    return true;
+    return Start::kStarted;
   }
 
   void OnConnected(Probe& p) {
@@ -260,6 +291,7 @@ class Discovery {
           return;
         }
         AcceptIdentityReply(reply, length, p.viaUdp, p.address, p.record);
+        Settle(p);
         Send(p, kAppInfoRequest);
         Await(p, Phase::AppInfo, replyWait_);
         return;
@@ -309,7 +341,16 @@ class Discovery {
     }
   }
 
+  // The address has answered, or is given up: it no longer counts against
+  // the bound.
+  void Settle(Probe& p) {
+    if (!p.pending) return;
+    p.pending = false;
+    --pending_;
+  }
+
   void Finish(Probe& p) {
+    Settle(p);
     p.fd.close();
     if (p.viaUdp) udpProbes_.erase(p.address);
     p.phase = Phase::Done;
@@ -323,6 +364,11 @@ class Discovery {
   const Clock::duration replyWait_;
   const Clock::duration connectBudget_;
   const bool tryTcp_;
+  const size_t maxPending_;
+  size_t pending_ = 0;
+  size_t peakPending_ = 0;
+  std::vector<platform::PollEntry> pfds_;
+  std::vector<Probe*> owners_;
   Socket udp_;
   std::vector<std::unique_ptr<Probe>> probes_;
   std::unordered_map<uint32_t, Probe*> udpProbes_;
@@ -335,7 +381,17 @@ DiscoveryResult DiscoverBoxes(uint32_t first, uint32_t last, const DiscoveryOpti
                               const std::function<void(const BoxRecord&)>& onFound,
                               const std::atomic<bool>* cancel) {
   if (first > last) return {};
-  return Discovery(options, onFound).Run(first, last, cancel);
+  std::vector<uint32_t> addresses;
+  addresses.reserve(static_cast<size_t>(last - first) + 1);
+  for (uint64_t a = first; a <= last; ++a) addresses.push_back(static_cast<uint32_t>(a));
+  return Discovery(options, onFound).Run(addresses, cancel);
+}
+
+DiscoveryResult DiscoverBoxes(const std::vector<uint32_t>& addresses,
+                              const DiscoveryOptions& options,
+                              const std::function<void(const BoxRecord&)>& onFound,
+                              const std::atomic<bool>* cancel) {
+  return Discovery(options, onFound).Run(addresses, cancel);
 }
 
 }  // namespace ostrix
