@@ -51,6 +51,12 @@ long ReceiveNow(int handle, uint8_t* buffer, size_t capacity, sockaddr_in* from,
 }
 
 int Poll(PollEntry* entries, size_t count, int milliseconds) {
+  // An fd_set holds FD_SETSIZE handles: more would go unwatched without a
+  // word, so such a wait is refused (the callers keep within it).
+  if (count > FD_SETSIZE) {
+    WSASetLastError(WSAEINVAL);
+    return -1;
+  }
   fd_set readable, writable, failed;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
