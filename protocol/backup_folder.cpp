@@ -165,13 +165,13 @@ FolderWrite WriteBackupFolder(const std::string& directory, const std::string& r
   }
   if (!MakeDirectory(directory, error)) return FolderWrite::kFailed;
   Json list = Json::array();
+  std::vector<TextFile> files;
   for (const BackupEntry& e : entries) {
-    if (e.failed.empty() &&
-        !WriteTextFile(JoinPath(directory, e.file), e.document.dump(2) + "\n", error)) {
-      return FolderWrite::kFailed;
-    }
+    if (e.failed.empty()) files.push_back({JoinPath(directory, e.file), e.document.dump(2) + "\n"});
     list.push_back(IndexEntry(e));
   }
+  // The boxes' files are on the disk before the index that lists them.
+  if (!WriteTextFiles(files, error)) return FolderWrite::kFailed;
   index = {{"format", kDocumentFormat}, {"range", range}, {"boxes", list}};
   if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
     return FolderWrite::kFailed;

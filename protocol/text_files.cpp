@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,16 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace ostrix {
+
+namespace {
+constexpr size_t kFileWriters = 8;
+}  // namespace
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
   if (path == "-") {
@@ -77,12 +84,15 @@ bool WriteDurably(const std::string& path, const std::string& text, std::string&
 
 // MoveFileEx replaces an existing file, which rename() of the C run-time
 // refuses to do; write-through returns once the move is on the disk.
-bool Replace(const std::string& from, const std::string& to, std::string& error) {
+bool Rename(const std::string& from, const std::string& to, std::string& error) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   error = "can not write " + to + ": " + LastErrorText();
   return false;
 }
+
+// MOVEFILE_WRITE_THROUGH has put the new name on the disk already.
+bool SyncFolderOf(const std::string&, std::string&) { return true; }
 
 #else
 
@@ -109,20 +119,22 @@ bool WriteDurably(const std::string& path, const std::string& text, std::string&
   return ok;
 }
 
-// rename() replaces the file in one step; the folder is synced after it so
-// that the new name survives a power cut too.  A file system that cannot
-// sync a folder (EINVAL) is left at that.
-bool Replace(const std::string& from, const std::string& to, std::string& error) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    error = "can not write " + to + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string folder = std::filesystem::path(to).parent_path().string();
+// rename() replaces the file in one step.
+bool Rename(const std::string& from, const std::string& to, std::string& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = "can not write " + to + ": " + std::strerror(errno);
+  return false;
+}
+
+// The folder of `path` is synced after a rename so that the new name survives a power cut
+// too.  A file system that cannot sync a folder (EINVAL) is left at that.
+bool SyncFolderOf(const std::string& path, std::string& error) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;  // the file is in place; only its folder could not be synced
   if (fsync(fd) != 0 && errno != EINVAL) {
-    error = "can not write " + to + ": " + std::strerror(errno);
+    error = "can not write " + path + ": " + std::strerror(errno);
     close(fd);
     return false;
   }
@@ -136,9 +148,55 @@ bool Replace(const std::string& from, const std::string& to, std::string& error)
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
   const std::string temporary = path + ".part";
-  if (!WriteDurably(temporary, text, error) || !Replace(temporary, path, error)) {
+  if (!WriteDurably(temporary, text, error) || !Rename(temporary, path, error)) {
     std::remove(temporary.c_str());
     return false;
+  }
+  return SyncFolderOf(path, error);
+}
+
+namespace {
+
+// Each file's bytes into its temporary file, flushed, on up to eight threads: a flush waits on
+// the disk, and flushes side by side share the file system's journal commits.
+bool WriteTemporaries(const std::vector<TextFile>& files, std::string& error) {
+  std::vector<std::string> errors(files.size());
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      WriteDurably(files[i].path + ".part", files[i].text, errors[i]);
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t count = std::min<size_t>(kFileWriters, files.size());
+  for (size_t i = 1; i < count; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (errors[i].empty()) continue;
+    for (const TextFile& file : files) std::remove((file.path + ".part").c_str());
+    error = errors[i];
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteTextFiles(const std::vector<TextFile>& files, std::string& error) {
+  if (!WriteTemporaries(files, error)) return false;
+  std::set<std::string> folders;
+  for (const TextFile& file : files) {
+    if (!Rename(file.path + ".part", file.path, error)) {
+      std::remove((file.path + ".part").c_str());
+      return false;
+    }
+    const std::string folder = std::filesystem::path(file.path).parent_path().string();
+    folders.insert(folder);
+  }
+  for (const TextFile& file : files) {
+    const std::string folder = std::filesystem::path(file.path).parent_path().string();
+    if (folders.erase(folder) && !SyncFolderOf(file.path, error)) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ostrix {
 
@@ -13,6 +14,16 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 // after a crash or a power cut the file is either the old or the new one.
 // False with `error` set.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+
+struct TextFile {
+  std::string path;
+  std::string text;
+};
+
+// Writes every file as WriteTextFile does, their temporary files side by side, and syncs
+// each folder once after the renames.  When a temporary file cannot be written nothing is
+// renamed; a rename that fails stops there.  False with `error` set (the first file's).
+bool WriteTextFiles(const std::vector<TextFile>& files, std::string& error);
 
 // Creates the directory (and its parents) when missing.
 bool MakeDirectory(const std::string& path, std::string& error);
