@@ -171,9 +171,9 @@ for f in "$here"/build-fuzz/fuzz/fuzz_*; do
   fuzzers+=("$name:$!")
 done
 fuzz_failed=0
-expected=$(find "$here/fuzz" -maxdepth 1 -name 'fuzz_*.cpp' | wc -l)
-if [ ${#fuzzers[@]} -lt "$expected" ]; then
-  echo "-- ${#fuzzers[@]} fuzz targets ran, but fuzz/ has $expected: FAILED"
+sources=("$here"/fuzz/fuzz_*.cpp)
+if [ ${#fuzzers[@]} -lt ${#sources[@]} ]; then
+  echo "-- ${#fuzzers[@]} fuzz targets ran, but fuzz/ has ${#sources[@]}: FAILED"
   fuzz_failed=1
 fi
 for entry in "${fuzzers[@]}"; do
