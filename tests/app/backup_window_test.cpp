@@ -5,8 +5,11 @@
 #include <fstream>
 #include <functional>
 
+#include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/timer.h>
 #include <nlohmann/json.hpp>
 
 #include "app/backup_window.h"
@@ -60,6 +63,27 @@ class CaptureMessage : public wxExpectModalBase<wxMessageDialog, CaptureMessage>
 
  private:
   std::string& text_;
+};
+
+// Presses the progress dialog's own Cancel button as soon as it shows, and
+// keeps what the dialog said then.
+class PressCancelOnProgress : public wxTimer {
+ public:
+  PressCancelOnProgress() { Start(10); }
+  void Notify() override {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* progress = wxDynamicCast(window, wxGenericProgressDialog);
+      wxWindow* cancel = progress ? progress->FindWindow(wxID_CANCEL) : nullptr;
+      if (!cancel || !progress->IsShown()) continue;
+      wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+      press.SetEventObject(cancel);
+      cancel->GetEventHandler()->ProcessEvent(press);
+      pressed = true;
+      Stop();
+      return;
+    }
+  }
+  bool pressed = false;
 };
 
 class BackupWindowTest : public MainWindowTest {
@@ -205,6 +229,62 @@ TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
   wxString remembered;
   EXPECT_TRUE(ProgramSettings().Read(kKeyBackupFolder, &remembered));
   EXPECT_EQ(remembered, folder.path);
+}
+
+// With no box in the tree a backup says so and writes nothing; the
+// comparison's "Copy as text" puts the table on the clipboard, tab-separated.
+TEST_F(BackupWindowTest, AnEmptyTreeAndCopyAsText) {
+  TempFolder folder;
+  const std::string target = folder.path + "/backup";
+  {
+    wxTEST_DIALOG(frame->BackUpBoxes(target),
+                  ExpectMessage("There is no box in the tree to back up: scan the network first.",
+                                "Back up boxes", MessageIcon::Warning));
+  }
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ScanFour();
+  {
+    wxTEST_DIALOG(frame->BackUpBoxes(target),
+                  ExpectMessage("4 boxes backed up in " + target + ".", "Back up boxes",
+                                MessageIcon::Information));
+  }
+  ASSERT_TRUE(emulator.WithBox(At(2), [](sim::BoxState& b) { b.universeOut = 7; }));
+  frame->CompareBoxesWithBackup(target);
+  ASSERT_NE(frame->TableDialog(), nullptr);
+  Click(frame->TableDialog()->CopyButton());
+  wxTextDataObject copied;
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_TRUE(wxTheClipboard->GetData(copied));
+  wxTheClipboard->Close();
+  EXPECT_EQ(std::string(copied.GetText().utf8_str()),
+            "Box\tGroup\tField\tValue in box\tValue in backup\n127.0.20.2 (" + MacOf(At(2)) +
+                ")\tdmx\tuniverseOut\t7\t1\n");
+}
+
+// The progress dialog's own Cancel button, pressed as it shows: the backup
+// stops after the boxes under way (eight are read side by side, so twelve
+// that take a second each leave some), keeps those, and says so.
+TEST_F(BackupWindowTest, TheProgressDialogsCancelStopsABackup) {
+  for (int n = 10; n < 22; ++n) Add(n, 1).faults[0x41] = {sim::FaultKind::Delay, 1000};
+  StartBoxes();
+  Scan(10, 21);
+  Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
+  TempFolder folder;
+  std::string summary;
+  PressCancelOnProgress cancel;
+  wxTEST_DIALOG(frame->BackUpBoxes(folder.path), CaptureMessage(summary));
+  EXPECT_TRUE(cancel.pressed);
+  const std::string cancelled = "\nCancelled: the boxes not yet read were not backed up.";
+  ASSERT_GE(summary.size(), cancelled.size()) << summary;
+  EXPECT_EQ(summary.substr(summary.size() - cancelled.size()), cancelled) << summary;
+  Backup backup;
+  std::string error;
+  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  EXPECT_GE(backup.boxes.size(), 1u);
+  EXPECT_LT(backup.boxes.size(), 12u);
+  const size_t saved = backup.boxes.size();
+  EXPECT_EQ(summary, std::to_string(saved) + (saved == 1 ? " box" : " boxes") + " backed up in " +
+                         folder.path + "." + cancelled);
 }
 
 // The three items follow "Firmware uploader" in "Tools".
