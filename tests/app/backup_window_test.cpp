@@ -147,6 +147,41 @@ TEST_F(BackupWindowTest, RestorePreviewsTheChangesThenBringsBackTheBackup) {
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
 }
 
+// "Restore network settings" on: each box written gets its network settings
+// too; a document with a value the rules refuse is named in the summary and
+// its box left as it is.
+TEST_F(BackupWindowTest, RestoreWithNetworkSettingsAndARefusedValueInTheSummary) {
+  TempFolder folder;
+  BackUpAndChange(folder.path);
+  const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2));
+  const std::string path = folder.path + "/" + FileOfMac(mac1);
+  nlohmann::ordered_json document =
+      nlohmann::ordered_json::parse(std::ifstream(path), nullptr, false);
+  std::function<bool(nlohmann::ordered_json&)> refuse = [&](nlohmann::ordered_json& j) {
+    if (!j.is_object()) return false;
+    if (j.contains("universeOut")) {
+      j["universeOut"] = 256;  // one past the last universe
+      return true;
+    }
+    for (auto& item : j.items())
+      if (refuse(item.value())) return true;
+    return false;
+  };
+  ASSERT_TRUE(refuse(document)) << document.dump(2);
+  std::ofstream(path) << document.dump(2) << "\n";
+  std::string summary;
+  wxTEST_DIALOG(
+      frame->RestoreBoxes(folder.path),
+      ExpectPreview(wxID_OK, [](RestorePreviewDialog* d) { d->Network()->SetValue(true); }),
+      CaptureMessage(summary));
+  EXPECT_EQ(summary.rfind("3 of 4 boxes written.\n", 0), 0u) << summary;
+  EXPECT_NE(summary.find("\n127.0.20.2 (" + mac2 + "): written: dmx, network\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\n127.0.20.1 (" + mac1 + "): refused: dmx"), std::string::npos)
+      << summary;
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 1, 1}));
+}
+
 TEST_F(BackupWindowTest, CancelInThePreviewWritesNothing) {
   TempFolder folder;
   BackUpAndChange(folder.path);
