@@ -7,6 +7,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
@@ -63,6 +64,27 @@ class CaptureMessage : public wxExpectModalBase<wxMessageDialog, CaptureMessage>
 
  private:
   std::string& text_;
+};
+
+// The folder chooser of a "Tools" item, answered with `folder`.  GTK's chooser
+// keeps the chosen path only when its own OK is pressed; this stands in for
+// that, through a pointer to the member the dialog's base class keeps it in.
+class ExpectFolder : public wxExpectModalBase<wxDirDialog, ExpectFolder> {
+ public:
+  explicit ExpectFolder(std::string folder) : folder_(std::move(folder)) {}
+
+ protected:
+  int OnInvoked(wxDirDialog* dialog) const override {
+    dialog->SetPath(wxString::FromUTF8(folder_));
+    dialog->*ChosenPath::Member() = wxString::FromUTF8(folder_);
+    return wxID_OK;
+  }
+
+ private:
+  struct ChosenPath : wxDirDialog {
+    static wxString wxDirDialogBase::*Member() { return &ChosenPath::m_path; }
+  };
+  std::string folder_;
 };
 
 // Presses the progress dialog's own Cancel button as soon as it shows, and
@@ -266,25 +288,26 @@ TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
   EXPECT_EQ(remembered, folder.path);
 }
 
-// With no box in the tree a backup says so and writes nothing; the
-// comparison's "Copy as text" puts the table on the clipboard, tab-separated.
+// Through "Tools" and the folder chooser: with no box in the tree a backup
+// says so and writes nothing; the comparison's "Copy as text" puts the table
+// on the clipboard, tab-separated.
 TEST_F(BackupWindowTest, AnEmptyTreeAndCopyAsText) {
   TempFolder folder;
   const std::string target = folder.path + "/backup";
   {
-    wxTEST_DIALOG(frame->BackUpBoxes(target),
+    wxTEST_DIALOG(Menu(frame->BackupMenuId()), ExpectFolder(target),
                   ExpectMessage("There is no box in the tree to back up: scan the network first.",
                                 "Back up boxes", MessageIcon::Warning));
   }
   EXPECT_FALSE(std::filesystem::exists(target));
   ScanFour();
   {
-    wxTEST_DIALOG(frame->BackUpBoxes(target),
+    wxTEST_DIALOG(Menu(frame->BackupMenuId()), ExpectFolder(target),
                   ExpectMessage("4 boxes backed up in " + target + ".", "Back up boxes",
                                 MessageIcon::Information));
   }
   ASSERT_TRUE(emulator.WithBox(At(2), [](sim::BoxState& b) { b.universeOut = 7; }));
-  frame->CompareBoxesWithBackup(target);
+  { wxTEST_DIALOG(Menu(frame->CompareMenuId()), ExpectFolder(target)); }
   ASSERT_NE(frame->TableDialog(), nullptr);
   Click(frame->TableDialog()->CopyButton());
   wxTextDataObject copied;
