@@ -19,7 +19,7 @@ host=x86_64-w64-mingw32
 "$here/scripts/install-deps.sh"   # CMake, Ninja and the header-only libraries
 if ! command -v zip >/dev/null; then
   if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
-  $SUDO apt-get install -y -qq --no-install-recommends zip >/dev/null
+  $SUDO "$here/scripts/apt-get.sh" install -y -qq --no-install-recommends zip >/dev/null
 fi
 "$here/scripts/windows-deps.sh"
 

@@ -173,9 +173,12 @@ for rule in RULE_EDITOR RULE_CTL; do
 done
 
 # 5. Every window at 100 %, 150 % and 200 % (wine's DPI, LogPixels 96, 144,
-# 192): no control leaves its window or is smaller than its text needs.
+# 192): no control leaves its window or is smaller than its text needs, and
+# every window's DPI scale factor is the one of that DPI (1.00, 1.50, 2.00),
+# so that a DPI setting that stopped applying fails instead of repeating 96.
 # Pictures of the main window at 100 % and 200 % (into docs/ with --screenshot).
 percent() { echo $(($1 * 100 / 96)); }
+scale() { printf '%d.%02d' $(($1 / 96)) $(($1 * 100 / 96 % 100)); }
 for dpi in 96 144 192; do
   shots="$work/dpi-$dpi"
   log="$work/dpi-$dpi.log"
@@ -183,8 +186,9 @@ for dpi in 96 144 192; do
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
   wineserver -w
   # The check program photographs the main window itself, painted, from the screen.
-  if wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" >"$log" 2>&1; then
-    pass "every window whole at $dpi DPI ($(grep -c ' whole ' "$log") windows)"
+  if wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" "$(scale $dpi)" \
+    >"$log" 2>&1; then
+    pass "every window whole at $dpi DPI, scale $(scale $dpi) ($(grep -c ' whole ' "$log") windows)"
   else
     fail "windows at $dpi DPI:"
     tr -d '\r' <"$log"

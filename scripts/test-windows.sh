@@ -29,7 +29,7 @@ if [ -z "${OSTRIX_WINDOWS_NETNS:-}" ]; then
   if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
     echo "Installing: ${need[*]}"
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+    $SUDO "$here/scripts/apt-get.sh" install -y -qq --no-install-recommends "${need[@]}" >/dev/null
   fi
   [ -f "$win/cli/ostrixctl.exe" ] && [ -f "$win/app/ostrix-editor.exe" ] ||
     "$here/scripts/build-windows.sh" "$win"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes point down the layers and that the sources are
 # formatted as .clang-format says, builds and runs every test:
-#  1. the fuzz targets (clang, ASan/UBSan), side by side, each for a bounded time;
+#  1. the fuzz targets (clang, ASan/UBSan, the first error ends the target and fails the stage),
+#     side by side, each for a bounded time; every target in fuzz/ must run;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
 #  4. the whole suite in a normal build;
@@ -13,8 +14,15 @@
 # (tests/support/netns-run.sh), so ctest runs them side by side.  Where a
 # stage's tests mostly wait on reply times, the next stage builds meanwhile
 # (at a lower priority); the Windows build runs from the start at the lowest
-# priority and takes what CPU time the Linux stages leave.  The end prints
-# each stage's time.
+# priority and takes what CPU time the Linux stages leave.
+# The ASan and normal suites overlap, but only with their tests that hold no
+# ctest lock: a lock (RESOURCE_LOCK, RUN_SERIAL) holds inside one ctest process
+# alone, so the tests labelled "alone" (tests/CMakeLists.txt gives the label to
+# every test with a lock) run afterwards, one suite after the other, with no
+# other ctest process beside them.  The end prints each stage's time and the
+# tests each stage skipped; OSTRIX_REQUIRE_ISOLATION=1 (set by .ci/run) makes
+# the tests that need a network namespace, veth links or nftables fail where
+# they would skip.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -27,7 +35,7 @@ logs="$here/build-logs"
 mkdir -p "$logs"
 
 # Stage times: name, start and end (seconds since the start of the run).
-names=() starts=() ends=()
+names=() starts=() ends=() skipped=()
 begin() { names+=("$1"); starts+=("$SECONDS"); ends+=(""); }
 end() {
   local i
@@ -44,6 +52,21 @@ report() {
       $((total > 0 ? 100 * d / total : 0)) "${starts[$i]}" "${ends[$i]}"
   done
   printf '  %-28s %5d s\n' "whole run" "$total"
+  echo "== skipped tests"
+  if [ ${#skipped[@]} -eq 0 ]; then
+    echo "  skipped: none"
+  else
+    printf '  %s\n' "${skipped[@]}"
+    echo "  skipped: ${#skipped[@]}"
+  fi
+}
+# note_skips STAGE LOG: the tests that ctest reported as skipped (or not run) in LOG.
+note_skips() {
+  local name
+  while read -r name; do
+    [ -n "$name" ] && skipped+=("$1: $name")
+  done < <(sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (\(Skipped\|Not Run\|Disabled\))$/\1 (\2)/p' "$2")
+  return 0
 }
 
 # Jobs in the background, ended with their children, by PID, when the run stops early.
@@ -76,11 +99,28 @@ finish() {
   done
   echo "== $name"
   cat "$log"
+  note_skips "$name" "$log"
   if [ $rc != 0 ]; then
     echo "== $name FAILED (exit code $rc)"
     report
     exit $rc
   fi
+}
+
+# check_alone_labels PRESET: every test of the preset's build that holds a ctest lock carries
+# the label "alone", so that the schedule below never runs it beside another ctest process.
+check_alone_labels() {
+  ctest --preset "$1" --show-only=json-v1 2>/dev/null | python3 -c '
+import json, sys
+wrong = []
+for test in json.load(sys.stdin)["tests"]:
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    locked = props.get("RESOURCE_LOCK") or props.get("RUN_SERIAL")
+    if locked and "alone" not in props.get("LABELS", []):
+        wrong.append(test["name"])
+if wrong:
+    sys.exit("tests with a ctest lock but without the label alone: " + ", ".join(wrong))
+' || { report; exit 1; }
 }
 
 # The builds are the presets of CMakePresets.json.
@@ -90,6 +130,8 @@ build() {
   nice -n "${build_niceness:-0}" cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
+# The kernel's veth links and nftables, loaded where they are modules and may be.
+"$here/tests/support/netns-run.sh" --prepare || true
 if ! "$here/tests/support/netns-run.sh" --check; then
   echo "(no network namespace allowed here: the socket tests share the machine's loopback and" \
     "take turns through ctest resource locks; nothing else may use UDP port 61166 meanwhile)"
@@ -116,6 +158,9 @@ end "fuzz build"
 echo "== fuzz targets, side by side (${fuzz_seconds} s each)"
 begin "fuzz run"
 fuzzers=()
+# The first runtime error a sanitizer finds ends the target (the build has
+# -fno-sanitize-recover=all; these make sure of it at run time).
+export ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for f in "$here"/build-fuzz/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
@@ -126,6 +171,11 @@ for f in "$here"/build-fuzz/fuzz/fuzz_*; do
   fuzzers+=("$name:$!")
 done
 fuzz_failed=0
+sources=("$here"/fuzz/fuzz_*.cpp)
+if [ ${#fuzzers[@]} -lt ${#sources[@]} ]; then
+  echo "-- ${#fuzzers[@]} fuzz targets ran, but fuzz/ has ${#sources[@]}: FAILED"
+  fuzz_failed=1
+fi
 for entry in "${fuzzers[@]}"; do
   name=${entry%%:*}
   if wait "${entry#*:}"; then
@@ -136,6 +186,7 @@ for entry in "${fuzzers[@]}"; do
     fuzz_failed=1
   fi
 done
+unset ASAN_OPTIONS UBSAN_OPTIONS
 end "fuzz run"
 [ $fuzz_failed = 0 ] || { report; exit 1; }
 
@@ -151,18 +202,29 @@ begin "asan build"
 build_niceness=10 build asan
 end "asan build"
 finish "tsan tests" "$tsan_tests" "$logs/tsan-tests.log"
-run_in_background "asan tests" "$logs/asan-tests.log" ctest --preset asan -j "$jobs"
+check_alone_labels asan
+run_in_background "asan tests" "$logs/asan-tests.log" ctest --preset asan -j "$jobs" -LE '^alone$'
 asan_tests=$last_pid
 
 echo "== normal build"
 begin "normal build"
 build_niceness=10 build default
 end "normal build"
-# When the builds were quick (warm caches), the two suites run at the same time.
-run_in_background "normal tests" "$logs/normal-tests.log" ctest --preset default -j "$jobs"
+check_alone_labels default
+# When the builds were quick (warm caches), the two suites run at the same time:
+# their tests that hold no lock.
+run_in_background "normal tests" "$logs/normal-tests.log" \
+  ctest --preset default -j "$jobs" -LE '^alone$'
 normal_tests=$last_pid
 finish "asan tests" "$asan_tests" "$logs/asan-tests.log"
 finish "normal tests" "$normal_tests" "$logs/normal-tests.log"
+# Then the tests with a lock, one ctest process at a time.
+run_in_background "asan tests, alone" "$logs/asan-alone.log" \
+  ctest --preset asan -j "$jobs" -L '^alone$'
+finish "asan tests, alone" "$last_pid" "$logs/asan-alone.log"
+run_in_background "normal tests, alone" "$logs/normal-alone.log" \
+  ctest --preset default -j "$jobs" -L '^alone$'
+finish "normal tests, alone" "$last_pid" "$logs/normal-alone.log"
 echo "== Linux part done after $SECONDS s"
 
 if [ "$windows" != 0 ]; then

@@ -4,6 +4,7 @@
 # for 64-bit Windows (mingw-w64, static), from Debian's own source packages. The results go into a
 # cache folder outside the repository and are reused on later runs.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 cache=${OSTRIX_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ostrix-windows}
 host=x86_64-w64-mingw32
@@ -19,8 +20,8 @@ for p in g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 dp
 done
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  $SUDO "$here/apt-get.sh" update -qq
+  $SUDO "$here/apt-get.sh" install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 # Source packages need a deb-src entry; add one beside the machine's own entries when none is there.
@@ -35,7 +36,7 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-    $SUDO apt-get update -qq
+    $SUDO "$here/apt-get.sh" update -qq
   fi
   (cd "$cache/src" && apt-get source -qq "$pkg" >/dev/null 2>&1)
 }

@@ -5,8 +5,12 @@
 #include <fstream>
 #include <functional>
 
+#include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/timer.h>
 #include <nlohmann/json.hpp>
 
 #include "app/backup_window.h"
@@ -60,6 +64,48 @@ class CaptureMessage : public wxExpectModalBase<wxMessageDialog, CaptureMessage>
 
  private:
   std::string& text_;
+};
+
+// The folder chooser of a "Tools" item, answered with `folder`.  GTK's chooser
+// keeps the chosen path only when its own OK is pressed; this stands in for
+// that, through a pointer to the member the dialog's base class keeps it in.
+class ExpectFolder : public wxExpectModalBase<wxDirDialog, ExpectFolder> {
+ public:
+  explicit ExpectFolder(std::string folder) : folder_(std::move(folder)) {}
+
+ protected:
+  int OnInvoked(wxDirDialog* dialog) const override {
+    dialog->SetPath(wxString::FromUTF8(folder_));
+    dialog->*ChosenPath::Member() = wxString::FromUTF8(folder_);
+    return wxID_OK;
+  }
+
+ private:
+  struct ChosenPath : wxDirDialog {
+    static wxString wxDirDialogBase::*Member() { return &ChosenPath::m_path; }
+  };
+  std::string folder_;
+};
+
+// Presses the progress dialog's own Cancel button as soon as it shows, and
+// keeps what the dialog said then.
+class PressCancelOnProgress : public wxTimer {
+ public:
+  PressCancelOnProgress() { Start(10); }
+  void Notify() override {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* progress = wxDynamicCast(window, wxGenericProgressDialog);
+      wxWindow* cancel = progress ? progress->FindWindow(wxID_CANCEL) : nullptr;
+      if (!cancel || !progress->IsShown()) continue;
+      wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+      press.SetEventObject(cancel);
+      cancel->GetEventHandler()->ProcessEvent(press);
+      pressed = true;
+      Stop();
+      return;
+    }
+  }
+  bool pressed = false;
 };
 
 class BackupWindowTest : public MainWindowTest {
@@ -121,6 +167,41 @@ TEST_F(BackupWindowTest, RestorePreviewsTheChangesThenBringsBackTheBackup) {
                 CaptureMessage(summary));
   EXPECT_EQ(summary.rfind("4 of 4 boxes written.\n", 0), 0u) << summary;
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+}
+
+// "Restore network settings" on: each box written gets its network settings
+// too; a document with a value the rules refuse is named in the summary and
+// its box left as it is.
+TEST_F(BackupWindowTest, RestoreWithNetworkSettingsAndARefusedValueInTheSummary) {
+  TempFolder folder;
+  BackUpAndChange(folder.path);
+  const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2));
+  const std::string path = folder.path + "/" + FileOfMac(mac1);
+  nlohmann::ordered_json document =
+      nlohmann::ordered_json::parse(std::ifstream(path), nullptr, false);
+  std::function<bool(nlohmann::ordered_json&)> refuse = [&](nlohmann::ordered_json& j) {
+    if (!j.is_object()) return false;
+    if (j.contains("universeOut")) {
+      j["universeOut"] = 256;  // one past the last universe
+      return true;
+    }
+    for (auto& item : j.items())
+      if (refuse(item.value())) return true;
+    return false;
+  };
+  ASSERT_TRUE(refuse(document)) << document.dump(2);
+  std::ofstream(path) << document.dump(2) << "\n";
+  std::string summary;
+  wxTEST_DIALOG(
+      frame->RestoreBoxes(folder.path),
+      ExpectPreview(wxID_OK, [](RestorePreviewDialog* d) { d->Network()->SetValue(true); }),
+      CaptureMessage(summary));
+  EXPECT_EQ(summary.rfind("3 of 4 boxes written.\n", 0), 0u) << summary;
+  EXPECT_NE(summary.find("\n127.0.20.2 (" + mac2 + "): written: dmx, network\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\n127.0.20.1 (" + mac1 + "): refused: dmx"), std::string::npos)
+      << summary;
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 1, 1}));
 }
 
 TEST_F(BackupWindowTest, CancelInThePreviewWritesNothing) {
@@ -205,6 +286,63 @@ TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
   wxString remembered;
   EXPECT_TRUE(ProgramSettings().Read(kKeyBackupFolder, &remembered));
   EXPECT_EQ(remembered, folder.path);
+}
+
+// Through "Tools" and the folder chooser: with no box in the tree a backup
+// says so and writes nothing; the comparison's "Copy as text" puts the table
+// on the clipboard, tab-separated.
+TEST_F(BackupWindowTest, AnEmptyTreeAndCopyAsText) {
+  TempFolder folder;
+  const std::string target = folder.path + "/backup";
+  {
+    wxTEST_DIALOG(Menu(frame->BackupMenuId()), ExpectFolder(target),
+                  ExpectMessage("There is no box in the tree to back up: scan the network first.",
+                                "Back up boxes", MessageIcon::Warning));
+  }
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ScanFour();
+  {
+    wxTEST_DIALOG(Menu(frame->BackupMenuId()), ExpectFolder(target),
+                  ExpectMessage("4 boxes backed up in " + target + ".", "Back up boxes",
+                                MessageIcon::Information));
+  }
+  ASSERT_TRUE(emulator.WithBox(At(2), [](sim::BoxState& b) { b.universeOut = 7; }));
+  { wxTEST_DIALOG(Menu(frame->CompareMenuId()), ExpectFolder(target)); }
+  ASSERT_NE(frame->TableDialog(), nullptr);
+  Click(frame->TableDialog()->CopyButton());
+  wxTextDataObject copied;
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_TRUE(wxTheClipboard->GetData(copied));
+  wxTheClipboard->Close();
+  EXPECT_EQ(std::string(copied.GetText().utf8_str()),
+            "Box\tGroup\tField\tValue in box\tValue in backup\n127.0.20.2 (" + MacOf(At(2)) +
+                ")\tdmx\tuniverseOut\t7\t1\n");
+}
+
+// The progress dialog's own Cancel button, pressed as it shows: the backup
+// stops after the boxes under way (eight are read side by side, so twelve
+// that take a second each leave some), keeps those, and says so.
+TEST_F(BackupWindowTest, TheProgressDialogsCancelStopsABackup) {
+  for (int n = 10; n < 22; ++n) Add(n, 1).faults[0x41] = {sim::FaultKind::Delay, 1000};
+  StartBoxes();
+  Scan(10, 21);
+  Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
+  TempFolder folder;
+  std::string summary;
+  PressCancelOnProgress cancel;
+  wxTEST_DIALOG(frame->BackUpBoxes(folder.path), CaptureMessage(summary));
+  EXPECT_TRUE(cancel.pressed);
+  const std::string cancelled = "\nCancelled: the boxes not yet read were not backed up.";
+  ASSERT_GE(summary.size(), cancelled.size()) << summary;
+  EXPECT_EQ(summary.substr(summary.size() - cancelled.size()), cancelled) << summary;
+  Backup backup;
+  std::string error;
+  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  EXPECT_GE(backup.boxes.size(), 1u);
+  EXPECT_LT(backup.boxes.size(), 12u);
+  const size_t saved = backup.boxes.size();
+  EXPECT_EQ(summary, std::to_string(saved) + (saved == 1 ? " box" : " boxes") + " backed up in " +
+                         folder.path + "." + cancelled);
 }
 
 // The three items follow "Firmware uploader" in "Tools".

@@ -182,11 +182,12 @@ TEST_F(FastScanTest, APressRightAfterAnAbortStartsTheNextScan) {
   AddAt(131, 1);
   AddAt(132, 4);
   StartBoxes();
-  // The new scan's first log line comes within 0.5 s of the press (its
-  // probes of answering boxes take milliseconds).
+  // The new scan's first log line comes at once (its probes of answering
+  // boxes take milliseconds); a press held up by the aborted probe would wait
+  // out the 2 s pause, so the bound sits at half of that.
   auto lineSoon = [&](const std::string& line, Clock::time_point pressed) {
-    EXPECT_TRUE(PumpUntil([&] { return Log().find(line) != std::string::npos; }, 500)) << Log();
-    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(500));
+    EXPECT_TRUE(PumpUntil([&] { return Log().find(line) != std::string::npos; }, 1000)) << Log();
+    EXPECT_LT(Clock::now() - pressed, std::chrono::milliseconds(1000));
   };
 
   SetRange(130, 132);

@@ -18,6 +18,7 @@
 #include "protocol/local_interface.h"
 #include "tests/app/main_window_session.h"
 #include "tests/support/gui_test.h"
+#include "tests/support/isolation.h"
 #include "ui/settings_store.h"
 
 using namespace ostrix;
@@ -113,11 +114,10 @@ TEST_F(InterfaceMenu, ChoiceKeptByNameAndAGoneOneGivesAutomaticAndALogLine) {
 // A link of the test's own, in a network namespace of its own: it goes while
 // chosen, and "Scan network" and "Add Box" say so instead of using another.
 TEST_F(InterfaceMenu, RemovedWhileChosenIsAMessageBox) {
-  if (unshare(CLONE_NEWNET) != 0)
-    GTEST_SKIP() << "network namespaces are not allowed here: " << std::strerror(errno);
-  if (!Shell("ip link set lo up && ip link add oxg type veth peer name oxg-peer && "
-             "ip addr add 192.0.2.1/24 dev oxg && ip link set oxg up"))
-    GTEST_SKIP() << "veth links are not allowed here";
+  std::string refusal = test::EnterOwnNetwork();
+  if (refusal.empty()) refusal = test::MakeVeth("oxg", "oxg-peer");
+  OSTRIX_NEEDS(refusal);
+  ASSERT_TRUE(Shell("ip addr add 192.0.2.1/24 dev oxg && ip link set oxg up"));
   Restart();
   const size_t oxg = Index("oxg \xE2\x80\x94 192.0.2.1/24");
   ASSERT_NE(oxg, 0u);

@@ -3,7 +3,9 @@
 // and a damaged configuration gives the defaults, value by value.  Every
 // test has an empty configuration folder of its own (tests/support).
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <wx/config.h>
 #include <wx/display.h>
@@ -180,9 +182,11 @@ TEST_F(RememberedChoices, WindowPlaceMustLieOnADisplay) {
   }
 }
 
+// The question; `onAnswer` runs as it is answered.
 class ExpectTransferQuestion : public wxExpectModalBase<wxMessageDialog, ExpectTransferQuestion> {
  public:
-  explicit ExpectTransferQuestion(int answer) : answer_(answer) {}
+  explicit ExpectTransferQuestion(int answer, std::function<void()> onAnswer = {})
+      : answer_(answer), onAnswer_(std::move(onAnswer)) {}
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
@@ -190,49 +194,63 @@ class ExpectTransferQuestion : public wxExpectModalBase<wxMessageDialog, ExpectT
               "A firmware transfer is still running. Stopping it now can leave the Ostrix with a "
               "half-written firmware that no longer starts.\n\nExit anyway?");
     EXPECT_EQ(dialog->GetCaption(), "Firmware transfer running");
+    if (onAnswer_) onAnswer_();
     return answer_;
   }
 
  private:
   int answer_;
+  std::function<void()> onAnswer_;
 };
 
-// A fast transfer runs on the wizard's thread: closing the program asks
-// first all the same, and "Yes" stops it after its current block.
-TEST_F(RememberedChoices, ClosingDuringAFastTransferAsksFirst) {
-  sim::BootLoaderConfig bootLoader;
-  bootLoader.address = Loopback(0, 19, 253);
-  bootLoader.port = 61170;
-  bootLoader.faults[0x22] = {sim::FaultKind::Delay, 20};  // 512 blocks: about 10 s
-  ASSERT_TRUE(emulator.AddBootLoader(bootLoader));
+// A paced transfer runs on the wizard's timer, a fast one on its thread:
+// closing the program asks first either way, "No" keeps the transfer going,
+// and "Yes" stops it after the block under way.  300 ms of the event loop
+// after "Yes" the boot loader has received one block more at most (a block
+// takes about 20 ms, so a transfer that went on would send a dozen), and it
+// is never told to start.
+TEST_F(RememberedChoices, ClosingDuringATransferAsksFirstAndYesStopsItAtOnce) {
   ASSERT_TRUE(emulator.Start());
-  Restart();
-  frame->SetBootLoader(bootLoader.address, bootLoader.port);
-  Menu(ID_MENU_FIRMWARE_UPLOADER);
-  CUploadWizardFrame* wizard = frame->Wizard();
-  ASSERT_NE(wizard, nullptr);
-  wizard->Link().SetTiming(250, 20);
-  for (int page = 0; page < 3; ++page) Click(wizard->NextButton());
-  ASSERT_EQ(wizard->WizardStep(), 3);
-  wizard->FastTransferBox()->SetValue(true);
-  ScratchFolder folder;
-  const wxString path = wxString::FromUTF8(folder.Write("fw.ox5", Pattern(131072)));
-  wxTEST_DIALOG(Click(wizard->NextButton()), wxExpectModal<wxFileDialog>(path));
-  ASSERT_TRUE(wizard->FastTransferRunning());
-  ASSERT_TRUE(PumpUntil([&] { return emulator.BootLoader().blocks.size() >= 3; }, 2000));
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast transfer" : "paced transfer");
+    sim::BootLoaderConfig bootLoader;
+    bootLoader.address = Loopback(0, 19, 253);
+    bootLoader.port = 61170;
+    bootLoader.faults[0x22] = {sim::FaultKind::Delay, 20};  // 512 blocks: about 10 s
+    ASSERT_TRUE(emulator.AddBootLoader(bootLoader));        // a new one: nothing received
+    auto blocks = [&] { return emulator.BootLoader().blocks.size(); };
+    Restart();
+    frame->SetBootLoader(bootLoader.address, bootLoader.port);
+    Menu(ID_MENU_FIRMWARE_UPLOADER);
+    CUploadWizardFrame* wizard = frame->Wizard();
+    ASSERT_NE(wizard, nullptr);
+    wizard->Link().SetTiming(250, 20);
+    for (int page = 0; page < 3; ++page) Click(wizard->NextButton());
+    ASSERT_EQ(wizard->WizardStep(), 3);
+    wizard->FastTransferBox()->SetValue(fast);
+    ScratchFolder folder;
+    const wxString path = wxString::FromUTF8(folder.Write("fw.ox5", Pattern(131072)));
+    wxTEST_DIALOG(Click(wizard->NextButton()), wxExpectModal<wxFileDialog>(path));
+    EXPECT_EQ(wizard->FastTransferRunning(), fast);
+    ASSERT_TRUE(PumpUntil([&] { return blocks() >= 3; }, 2000));
 
-  wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_NO));
-  EXPECT_FALSE(frame->IsBeingDeleted());
-  EXPECT_TRUE(wizard->FastTransferRunning());
-  EXPECT_EQ(wizard->WizardStep(), 4);
+    wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_NO));
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_EQ(wizard->FastTransferRunning(), fast);
+    EXPECT_EQ(wizard->WizardStep(), 4);
+    const size_t afterNo = blocks();
+    EXPECT_TRUE(PumpUntil([&] { return blocks() > afterNo + 2; }, 2000)) << "goes on";
 
-  wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_YES));
-  wxWindow* closed = frame;
-  frame = nullptr;
-  Pump(50);
-  EXPECT_EQ(wxTopLevelWindows.Find(closed), nullptr);
-  EXPECT_LT(emulator.BootLoader().blocks.size(), 512u);
-  EXPECT_FALSE(emulator.BootLoader().started);
+    size_t atYes = 0;
+    wxTEST_DIALOG(frame->Close(), ExpectTransferQuestion(wxID_YES, [&] { atYes = blocks(); }));
+    wxWindow* closed = frame;
+    frame = nullptr;
+    Pump(300);
+    EXPECT_EQ(wxTopLevelWindows.Find(closed), nullptr);
+    EXPECT_GE(atYes, 3u);
+    EXPECT_LE(blocks(), atYes + 1);
+    EXPECT_FALSE(emulator.BootLoader().started);
+  }
 }
 
 }  // namespace

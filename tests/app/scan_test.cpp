@@ -225,8 +225,9 @@ TEST_F(MainWindowTest, ScanRightAfterAnAbortStartsTheNewPass) {
     const auto pressed = Clock::now();
     Click(frame->m_scanButton);
     EXPECT_TRUE(frame->Scanning());
-    EXPECT_TRUE(PumpUntil([&] { return !Log().empty(); }, 500));
-    EXPECT_LT(MsSince(pressed), 500);
+    // A press held up by the aborted probe would wait 2 s; half of that.
+    EXPECT_TRUE(PumpUntil([&] { return !Log().empty(); }, 1000));
+    EXPECT_LT(MsSince(pressed), 1000);
     ASSERT_TRUE(
         PumpUntil([&] { return !frame->Scanning() && !frame->TreeRefreshPending(); }, 20000));
     EXPECT_EQ(Lines(Log()), (std::vector<std::string>{
@@ -357,9 +358,10 @@ TEST_F(MainWindowTest, ClosingDuringAPassEndsTheThreadInTime) {
   frame = nullptr;
   Pump(50);
   // The thread ends after the probe under way: one reply time (500 ms by
-  // default), with as much again twice over for a slow machine.
+  // default) at most.  A thread that does not end holds closing for the 2 s
+  // it waits for it: the bound sits at half of that, two reply times.
   constexpr int kReplyTimeMs = 500;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * kReplyTimeMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kReplyTimeMs));
 }
 
 // At 2 s a probe's reply wait alone outlasts the 2 s that closing waits for
@@ -370,13 +372,14 @@ TEST_F(MainWindowTest, ClosingDuringAProbeAtTwoSecondsIsPrompt) {
   subnet = 10;
   Menu(frame->m_replyTimeItems[3]->GetId());
   SetScanRange(70, 71);
+  // The clock starts before the probe's request goes: a probe that sat out
+  // its wait would take the whole reply time from there; the bound is half.
+  const auto start = std::chrono::steady_clock::now();
   Click(frame->m_scanButton);
   ASSERT_TRUE(PumpUntil([&] { return !emulator.RequestsTo(Loopback10(70)).empty(); }, 5000));
-  const auto start = std::chrono::steady_clock::now();
   frame->Close(true);  // no "can not stop" message may appear
   frame = nullptr;
   Pump(50);
-  // A probe that sat out its wait would take the whole reply time.
   constexpr int kReplyTimeMs = 2000;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kReplyTimeMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kReplyTimeMs / 2));
 }

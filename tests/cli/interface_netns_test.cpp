@@ -4,8 +4,14 @@
 // lives in that namespace):
 //   oxa 192.0.2.1/24    <->  boxes 192.0.2.10 (TCP and UDP), 192.0.2.11 (UDP only)
 //   oxb 198.51.100.1/24 <->  boxes 198.51.100.10, 198.51.100.11 (likewise)
+// A's side also has a boot loader on 192.0.2.12 (UDP port 61173), and B's
+// side serves A's addresses 192.0.2.10 and .12 as well, as another box (other
+// MAC address) and boot loader: with a route for them through oxb, routing
+// alone would reach B's where A's are meant.
 // The emulators log the source of every request.  Where namespaces or veth
-// links are not allowed, every test is skipped and says why.
+// links are refused, every test is skipped (failed with
+// OSTRIX_REQUIRE_ISOLATION=1) and says what was refused:
+// tests/support/isolation.h.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -15,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <set>
@@ -25,6 +32,8 @@
 #include "protocol/address_text.h"
 #include "sim/box_emulator.h"
 #include "tests/cli/run_ostrixctl.h"
+#include "tests/firmware/test_files.h"
+#include "tests/support/isolation.h"
 
 using namespace ostrix;
 
@@ -43,7 +52,9 @@ uint32_t Address(const std::string& text) {
 // One link: a veth pair from the test's namespace to a namespace of boxes.
 class Link {
  public:
-  Link(std::string name, std::string net) : name_(std::move(name)), net_(std::move(net)) {}
+  // `shadow`: another link's subnet whose .10 and .12 this link's side serves too.
+  Link(std::string name, std::string net, std::string shadow = "")
+      : name_(std::move(name)), net_(std::move(net)), shadow_(std::move(shadow)) {}
   ~Link() {
     if (thread_.joinable()) {
       release_.set_value();
@@ -69,39 +80,43 @@ class Link {
       // (the ip commands, the emulator's sockets) is made there.
       if (unshare(CLONE_NEWNET) != 0) {
         tid.set_value(-1);
-        served.set_value(std::string("unshare: ") + std::strerror(errno));
+        served.set_value(std::string("a network namespace for the boxes was refused (unshare: ") +
+                         std::strerror(errno) + ")");
         releaseReady.wait();
         return;
       }
       tid.set_value(static_cast<long>(syscall(SYS_gettid)));
       linkedReady.wait();
       const std::string peer = name_ + "-box";
-      if (!Shell("ip link set lo up && ip addr add " + Box(10) + "/24 dev " + peer +
-                 " && ip addr add " + Box(11) + "/24 dev " + peer + " && ip link set " + peer +
-                 " up")) {
-        served.set_value("the boxes' end of the veth link could not be set up");
+      std::string addresses;
+      for (const std::string& a : {Box(10), Box(11), Box(12)})
+        addresses += " && ip addr add " + a + "/24 dev " + peer;
+      if (!shadow_.empty())
+        for (const std::string& a : {shadow_ + ".10", shadow_ + ".12"})
+          addresses += " && ip addr add " + a + "/24 dev " + peer;
+      const std::string refusal =
+          test::SetUpStep("the boxes' end of the veth link",
+                          "ip link set lo up" + addresses + " && ip link set " + peer + " up");
+      if (!refusal.empty()) {
+        served.set_value(refusal);
         releaseReady.wait();
         return;
       }
-      emulator_ = std::make_unique<sim::Emulator>();
-      sim::BoxState udpOnly = sim::MakeBox(Address(Box(11)), 4);
-      udpOnly.tcp = false;
-      const bool added = emulator_->AddBox(sim::MakeBox(Address(Box(10)), 1)) &&
-                         emulator_->AddBox(udpOnly) && emulator_->Start();
-      served.set_value(added ? "" : "the emulator could not serve the boxes");
+      served.set_value(Serve() ? "" : "the emulator could not serve the boxes");
       releaseReady.wait();
       emulator_.reset();
     });
     const long boxesTid = tidReady.get();
     if (boxesTid > 0) {
-      const bool made = Shell("ip link add " + name_ + " type veth peer name " + name_ +
-                              "-box netns " + std::to_string(boxesTid)) &&
-                        Shell("ip addr add " + HostAddress() + "/24 dev " + name_ +
-                              " && ip link set " + name_ + " up");
-      if (!made) {
+      std::string refusal = test::MakeVeth(name_, name_ + "-box", std::to_string(boxesTid));
+      if (refusal.empty())
+        refusal = test::SetUpStep("the test's end of the veth link",
+                                  "ip addr add " + HostAddress() + "/24 dev " + name_ +
+                                      " && ip link set " + name_ + " up");
+      if (!refusal.empty()) {
         linked.set_value();
         servedReady.wait();
-        return "veth links are not allowed here (ip link add ... type veth failed)";
+        return refusal;
       }
     }
     linked.set_value();
@@ -109,7 +124,26 @@ class Link {
   }
 
  private:
-  std::string name_, net_;
+  // On the link's thread, in the boxes' namespace.
+  bool Serve() {
+    emulator_ = std::make_unique<sim::Emulator>();
+    sim::BoxState udpOnly = sim::MakeBox(Address(Box(11)), 4);
+    udpOnly.tcp = false;
+    bool added = emulator_->AddBox(sim::MakeBox(Address(Box(10)), 1)) && emulator_->AddBox(udpOnly);
+    if (shadow_.empty()) return added && AddBootLoader(Box(12)) && emulator_->Start();
+    sim::BoxState other = sim::MakeBox(Address(shadow_ + ".10"), 1);
+    other.mac[3] = 0xBB;  // another box than the one of that address behind A
+    return added && emulator_->AddBox(other) && AddBootLoader(shadow_ + ".12") &&
+           emulator_->Start();
+  }
+  bool AddBootLoader(const std::string& address) {
+    sim::BootLoaderConfig config;
+    config.address = Address(address);
+    config.port = 61173;
+    return emulator_->AddBootLoader(config);
+  }
+
+  std::string name_, net_, shadow_;
   std::thread thread_;
   std::promise<void> release_;
   std::unique_ptr<sim::Emulator> emulator_;
@@ -122,7 +156,7 @@ Link* gB = nullptr;
 class InterfaceChoice : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gWhyNot.empty()) GTEST_SKIP() << gWhyNot;
+    OSTRIX_NEEDS(gWhyNot);
     gA->emulator().ClearRequests();
     gB->emulator().ClearRequests();
   }
@@ -178,8 +212,99 @@ TEST_F(InterfaceChoice, ChosenLinkCarriesEveryRequestAndFindsOnlyItsBoxes) {
   EXPECT_TRUE(Found(run).empty()) << test::Describe(run);
 
   EXPECT_EQ(Sources(*gA), std::set<std::string>{"192.0.2.1"});
-  const std::set<std::string> atB = Sources(*gB);
-  EXPECT_TRUE(atB.empty() || atB == std::set<std::string>{"192.0.2.1"});
+  EXPECT_EQ(Sources(*gB), std::set<std::string>{});  // a socket pinned to oxa cannot reach B
+}
+
+// While it lives, A's box and boot loader are routed through B's link, where
+// other ones answer at the same addresses.
+class RoutedThroughB {
+ public:
+  RoutedThroughB() { made_ = Shell("ip route add 192.0.2.8/29 dev oxb"); }
+  ~RoutedThroughB() { Shell("ip route del 192.0.2.8/29 dev oxb"); }
+  bool made() const { return made_; }
+
+ private:
+  bool made_ = false;
+};
+
+const char kMacOfA[] = "00.50.C2.02.01.0A";  // 192.0.2.10 behind oxa
+const char kMacOfB[] = "00.50.C2.BB.01.0A";  // 192.0.2.10 behind oxb
+
+TEST_F(InterfaceChoice, RoutingAloneWouldReachTheOtherLinksBoxes) {
+  RoutedThroughB route;
+  ASSERT_TRUE(route.made());
+  const test::Outcome run = Ctl({"info", "192.0.2.10"});  // Automatic
+  ASSERT_EQ(run.exitCode, 0) << test::Describe(run);
+  EXPECT_NE(run.out.find(kMacOfB), std::string::npos) << run.out;
+  EXPECT_TRUE(Sources(*gA).empty());
+}
+
+// Every command that talks to boxes, with -i oxa where the routing table
+// points at B: each reaches A's box or boot loader, and nothing reaches B.
+TEST_F(InterfaceChoice, EveryCommandKeepsToTheChosenLinkAgainstTheRoutes) {
+  RoutedThroughB route;
+  ASSERT_TRUE(route.made());
+  test::ScratchFolder folder;
+  const std::string dir = folder.Path() + "/backup";
+  const std::string image = folder.Write("new.ox5", test::Pattern(4096, 3));
+  const std::string document = folder.Path() + "/box.json";
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* shows;  // in the standard output, or nullptr
+  };
+  // clang-format off
+  const std::vector<Row> rows = {
+      {{"info", "192.0.2.10"},                                 kMacOfA},
+      {{"get", "192.0.2.10"},                                  nullptr},
+      {{"set", "192.0.2.10", document},                        nullptr},
+      {{"backup", "192.0.2.10", dir},                          nullptr},
+      {{"restore", dir, "192.0.2.10"},                         nullptr},  // found by MAC
+      {{"diff", dir, "192.0.2.10"},                            nullptr},
+      {{"flash", image, "--bootloader", "192.0.2.12:61173", "--yes"}, nullptr},
+      {{"watch", "dmx", "192.0.2.10", "--count", "1", "--json"}, nullptr},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[0]);
+    gA->emulator().ClearRequests();
+    gB->emulator().ClearRequests();
+    std::vector<std::string> arguments = row.arguments;
+    arguments.insert(arguments.end(), {"-i", "oxa"});
+    const test::Outcome run = Ctl(arguments);
+    EXPECT_EQ(run.exitCode, 0) << test::Describe(run);
+    if (row.shows) EXPECT_NE(run.out.find(row.shows), std::string::npos) << run.out;
+    if (row.arguments[0] == "get") {
+      std::ofstream(document) << run.out;
+    }
+    EXPECT_EQ(Sources(*gA), std::set<std::string>{"192.0.2.1"});
+    EXPECT_EQ(Sources(*gB), std::set<std::string>{});
+  }
+}
+
+// Where the system refuses to pin a socket to its device (EPERM, as without
+// CAP_NET_RAW; here a preloaded setsockopt refuses it), the sockets keep the
+// address but not the device: one line says so, once, and the routes then
+// decide (here: B's box answers).
+TEST_F(InterfaceChoice, NotPinnedWhereRefusedSaysSoOnce) {
+  RoutedThroughB route;
+  ASSERT_TRUE(route.made());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const test::Outcome run = test::RunProgram(
+      "/usr/bin/env", {std::string("LD_PRELOAD=") + REFUSE_DEVICE_BINDING,
+                       // the preloaded library comes before a sanitizer's runtime
+                       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                           "verify_asan_link_order=0",
+                       OSTRIXCTL_PATH, "info", "192.0.2.10", "-i", "oxa", "--reply-time", "250"});
+  ASSERT_EQ(run.exitCode, 0) << test::Describe(run);
+  const std::string line =
+      "ostrixctl: warning: The sockets are not pinned to the device oxa (the system allows that "
+      "only with CAP_NET_RAW); they still use its address 192.0.2.1.\n";
+  const size_t at = run.err.find(line);
+  EXPECT_NE(at, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << "said more than once: " << run.err;
+  EXPECT_NE(run.out.find(kMacOfB), std::string::npos) << run.out;
+  EXPECT_EQ(Sources(*gB), std::set<std::string>{"192.0.2.1"});
+  EXPECT_TRUE(Sources(*gA).empty());
 }
 
 TEST_F(InterfaceChoice, OtherLinkFindsItsOwnBoxes) {
@@ -226,19 +351,11 @@ TEST_F(InterfaceChoice, DownOrRemovedInterfaceIsAClearError) {
 // Into a network namespace of our own before any thread starts.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  Link a("oxa", "192.0.2"), b("oxb", "198.51.100");
-  if (unshare(CLONE_NEWNET) != 0) {
-    gWhyNot =
-        "network namespaces are not allowed here (unshare: " + std::string(std::strerror(errno)) +
-        ")";
-  } else if (!Shell("ip link set lo up")) {
-    gWhyNot = "the loopback of the test's own network namespace could not be brought up";
-  } else if (std::string why = a.Make(); !why.empty()) {
-    gWhyNot = why;
-  } else if (std::string whyB = b.Make(); !whyB.empty()) {
-    gWhyNot = whyB;
-  }
+  Link a("oxa", "192.0.2"), b("oxb", "198.51.100", "192.0.2");
+  gWhyNot = test::EnterOwnNetwork();
+  if (gWhyNot.empty()) gWhyNot = a.Make();
+  if (gWhyNot.empty()) gWhyNot = b.Make();
   gA = &a;
   gB = &b;
-  return RUN_ALL_TESTS();
+  return test::ExitCode(RUN_ALL_TESTS());
 }

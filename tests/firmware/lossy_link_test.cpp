@@ -2,8 +2,9 @@
 // moves itself into a network namespace of its own before anything else
 // runs (root only): its loopback, its UDP port 61166 and its nftables rules
 // are nobody else's.  An nftables rule drops datagrams to and from the boot
-// loader's port at random, or all of them.  Where namespaces are not allowed,
-// every test is skipped and says why.
+// loader's port at random, or all of them.  Where namespaces or nftables are
+// refused, every test is skipped (failed with OSTRIX_REQUIRE_ISOLATION=1) and
+// says what was refused: tests/support/isolation.h.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -24,6 +25,7 @@
 #include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
+#include "tests/support/isolation.h"
 
 using namespace ostrix;
 using ostrix::test::Bytes;
@@ -39,8 +41,7 @@ const std::string kEndpoint = "127.0.18.1:61173";
 constexpr int kReplyMs = 250;
 constexpr int kResends = 5;
 
-bool gIsolated = false;
-std::string gWhyNot;
+std::string gWhyNot;  // what was refused; empty when isolated
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -63,12 +64,12 @@ const std::string kCode = "@th,96,8";
 class LossyLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gIsolated) GTEST_SKIP() << gWhyNot;
+    OSTRIX_NEEDS(gWhyNot);
     ASSERT_TRUE(test::StartBootLoaderOver(true, emulator, kBootAddress, kBootPort));
     path = folder.Write("new.ox5", file);
   }
   void TearDown() override {
-    if (gIsolated) Shell("nft delete table inet ostrixloss 2>/dev/null");
+    if (gWhyNot.empty()) Shell("nft delete table inet ostrixloss 2>/dev/null");
   }
   test::Outcome Flash() { return Flash(path); }
   test::Outcome Flash(const std::string& image) {
@@ -175,16 +176,7 @@ int main(int argc, char** argv) {
   // the test command runs beside it, so that a starved emulator thread or
   // ostrixctl is not taken for lost datagrams.  Where not allowed, it runs as it is.
   (void)setpriority(PRIO_PROCESS, 0, -5);
-  if (unshare(CLONE_NEWNET) != 0) {
-    gWhyNot =
-        "network namespaces are not allowed here (unshare: " + std::string(std::strerror(errno)) +
-        "): the lossy link needs one of its own";
-  } else if (!Shell("ip link set lo up")) {
-    gWhyNot = "the loopback of the test's own network namespace could not be brought up";
-  } else if (!Shell("nft list tables >/dev/null 2>&1")) {
-    gWhyNot = "nftables (nft) is missing: scripts/install-deps.sh installs it";
-  } else {
-    gIsolated = true;
-  }
-  return RUN_ALL_TESTS();
+  gWhyNot = test::EnterOwnNetwork();
+  if (gWhyNot.empty()) gWhyNot = test::NftablesRefusal();
+  return test::ExitCode(RUN_ALL_TESTS());
 }

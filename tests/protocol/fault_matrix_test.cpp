@@ -217,8 +217,10 @@ struct Command {
   // carries its code (see EmulatorFault).
   std::array<Outcome, kFaults> expected;
   // A row whose result the code gets wrong: it runs, its guard and sockets
-  // are checked, and its result is only reported.
+  // are checked, and its result must be the known wrong one, so that a mend
+  // fails the row until `expected` is the outcome and the known fault goes.
   Fault knownFault = kFaults;
+  Outcome knownOutcome = Outcome::NA;
   const char* knownWhy = nullptr;
 };
 
@@ -649,8 +651,10 @@ TEST_P(FaultMatrix, ResultWithinGuardAndNoSocketLeft) {
   RecordProperty("outcome", OutcomeName(outcome));
   RecordProperty("ms", static_cast<int>(elapsed));
   if (fault == c.knownFault) {
-    GTEST_SKIP() << "known fault, expected " << OutcomeName(expected) << ", got "
-                 << OutcomeName(outcome) << " in " << elapsed << " ms: " << c.knownWhy;
+    EXPECT_EQ(outcome, c.knownOutcome)
+        << "known fault (" << c.knownWhy << ") no longer as it was: the right outcome is "
+        << OutcomeName(expected) << "; if that is what came, mend the row";
+    return;
   }
   EXPECT_EQ(outcome, expected) << "after " << elapsed << " ms";
 }

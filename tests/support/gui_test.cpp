@@ -12,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "tests/support/isolation.h"
+
 namespace ostrix::test {
 
 void Pump(int ms) {
@@ -127,5 +129,5 @@ int main(int argc, char** argv) {
   unexpected.Unregister();
   wxTheApp->OnExit();
   wxEntryCleanup();
-  return result;
+  return ostrix::test::ExitCode(result);
 }

@@ -4,6 +4,10 @@
 # holds UDP port 61166, another test run) can disturb them:
 #   netns-run.sh [--own-net|--shared-net] [--display] PROGRAM [ARGS...]
 #   netns-run.sh --check      exit 0 when this machine grants network namespaces
+#   netns-run.sh --prepare    makes sure a namespace can have veth links and
+#                             nftables rules: loads the kernel modules veth and
+#                             nf_tables where they are modules and this may
+#                             (root, modprobe), and says what it did or lacks
 # --own-net     a new network namespace with only its loopback, up: 127.0.0.0/8
 #               is the test's alone.  Every process the test starts ends with it.
 # --shared-net  the machine's network (where namespaces are refused; the tests
@@ -28,6 +32,33 @@ link_up() {
 if [ "${1:-}" = "--check" ]; then
   own_net bash -c "$(declare -f link_up); link_up" 2>/dev/null
   exit
+fi
+
+# try_in_namespace COMMAND: runs COMMAND in a throw-away network namespace.
+try_in_namespace() {
+  own_net bash -c "PATH=\$PATH:/usr/sbin:/sbin; $1" >/dev/null 2>&1
+}
+if [ "${1:-}" = "--prepare" ]; then
+  if ! "$0" --check; then
+    echo "netns-run.sh: network namespaces are refused here (unshare --net)"
+    exit 1
+  fi
+  missing=0
+  for probe in "veth:ip link add name oxprobe0 type veth peer name oxprobe1" \
+    "nf_tables:nft add table inet oxprobe"; do
+    module=${probe%%:*}
+    try_in_namespace "${probe#*:}" && continue
+    if [ "$(id -u)" -eq 0 ] && PATH=$PATH:/usr/sbin:/sbin command -v modprobe >/dev/null &&
+      PATH=$PATH:/usr/sbin:/sbin modprobe "$module" && try_in_namespace "${probe#*:}"; then
+      echo "netns-run.sh: loaded the kernel module $module"
+      continue
+    fi
+    echo "netns-run.sh: a network namespace here cannot use $module (no module loaded, and" \
+      "modprobe $module was not possible): the tests that need it skip"
+    missing=1
+  done
+  [ $missing = 1 ] || echo "netns-run.sh: a network namespace here can have veth links and nftables rules"
+  exit $missing
 fi
 
 net=shared display=0

@@ -2,13 +2,19 @@
 // it under wine at 96, 144 and 192 DPI) and checks that nothing is cut: each control lies
 // inside its parent's client area, and its best size (what its text or image needs at this
 // DPI) fits within the size it was given.
-//   dpi_layout_check [SHOT_DIR]   with SHOT_DIR, a picture of the main window goes to
-//                                 SHOT_DIR/main-window.bmp
-// Prints one line per fault, and a summary; exit code 0 when no control is cut (and the
-// picture, when asked for, came out painted).
+//   dpi_layout_check [SHOT_DIR [SCALE]]
+//     with SHOT_DIR (may be ""), a picture of the main window goes to SHOT_DIR/main-window.bmp;
+//     with SCALE (1.5 at 144 DPI), every window's DPI scale factor must be that, so that a DPI
+//     setting that stopped applying cannot pass for a check at that DPI.
+// Covers the main window, every editor, the monitors, the wizard, and the backup's restore
+// preview and comparison table.  Prints one line per fault, and a summary; exit code 0 when no
+// control is cut, every scale is the one expected (and the picture, when asked for, came out
+// painted).
 // No box is asked anything: the monitors have no connection and the wizard's boot loader
 // address is a loopback one.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -30,6 +36,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include "app/backup_window.h"
 #include "app/main_frame.h"
 #include "editors/dmx_editor.h"
 #include "editors/io_artnet_editor.h"
@@ -154,6 +161,9 @@ void WidestLevels(wxWindow* window) {
   }
 }
 
+// The DPI scale factor every window must have; 0: any.
+double gExpectedScale = 0;
+
 // Shows the window, checks it, pictures it (when asked) and hides it again.
 int Check(wxTopLevelWindow* window, const std::string& name, const std::string& shots) {
   window->Move(0, 0);
@@ -163,9 +173,31 @@ int Check(wxTopLevelWindow* window, const std::string& name, const std::string& 
   const int faults = CheckChildren(window, name);
   const int blank = !shots.empty() && name == "main-window" ? Picture(window, name, shots) : 0;
   window->Hide();
-  std::printf("%-20s %s (DPI scale %.2f)\n", name.c_str(), faults ? "CUT" : "whole",
-              window->GetDPIScaleFactor());
-  return faults + blank;
+  const double scale = window->GetDPIScaleFactor();
+  const bool wrongScale = gExpectedScale > 0 && std::fabs(scale - gExpectedScale) > 0.01;
+  std::printf("%-20s %s (DPI scale %.2f)\n", name.c_str(), faults ? "CUT" : "whole", scale);
+  if (wrongScale) {
+    std::printf("%s: DPI scale %.2f, expected %.2f\n", name.c_str(), scale, gExpectedScale);
+  }
+  return faults + blank + (wrongScale ? 1 : 0);
+}
+
+// The backup's dialogs, with rows as long as a box's usually are.
+int CheckBackupDialogs(wxWindow* parent, const std::string& shots) {
+  const std::vector<ChangeRow> rows = {
+      {"DMX Node @192.0.2.10 (00.50.C2.02.01.0A)", "dmx", "universeOut", "9", "1"},
+      {"Serial Node x4 @192.0.2.11 (00.50.C2.02.03.0B)", "serialPort[2]", "speed", "9600",
+       "115200"},
+  };
+  auto* table = new BackupTableDialog(parent, "Compare with backup", rows);
+  int faults = Check(table, "comparison-table", shots);
+  table->Destroy();
+  auto* preview = new RestorePreviewDialog(parent, "Restore boxes", rows,
+                                           {{"DMX Node @192.0.2.10", "00.50.C2.02.01.0A"},
+                                            {"Serial Node x4 @192.0.2.11", "00.50.C2.02.03.0B"}});
+  faults += Check(preview, "restore-preview", shots);
+  preview->Destroy();
+  return faults;
 }
 
 int Run(const std::string& shots) {
@@ -204,10 +236,11 @@ int Run(const std::string& shots) {
     faults += Check(others[i], names[i], shots);
     others[i]->Destroy();
   }
+  faults += CheckBackupDialogs(frame, shots);
   frame->Close(true);
   Pump();
   BoxTableDestroy();
-  std::printf("%d cut control%s\n", faults, faults == 1 ? "" : "s");
+  std::printf("%d fault%s (cut controls, wrong scales)\n", faults, faults == 1 ? "" : "s");
   return faults == 0 ? 0 : 1;
 }
 
@@ -242,6 +275,7 @@ class CheckApp : public wxApp {
 }  // namespace ostrix::test
 
 int main(int argc, char** argv) {
+  if (argc > 2) ostrix::test::gExpectedScale = std::atof(argv[2]);
   wxApp::SetInstance(new ostrix::test::CheckApp(argc > 1 ? argv[1] : ""));
   return wxEntry(argc, argv);
 }
