@@ -40,6 +40,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+export XDG_DATA_HOME=$work/data  # the history of writes: the bench's own
 
 # The set: types 1-10 and 17-23 in turn, with a UDP-only timecode box (type 4,
 # no TCP) as the 18th kind, on .1 to .198; the partner masters (type 13) on
@@ -86,7 +87,7 @@ timed() {
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 
-scan=() backup=() diff=() restore=()
+scan=() backup=() diff=() restore=() all=() bare=()
 for run in $(seq "$runs"); do
   rm -rf "$work/backup"
   scan+=("$(timed 0 "$ctl" scan "$range" --reply-time 250)")
@@ -94,10 +95,25 @@ for run in $(seq "$runs"); do
   backup+=("$(timed 0 "$ctl" backup "$range" "$work/backup" --reply-time 250)")
   diff+=("$(timed 0 "$ctl" diff "$work/backup" --reply-time 250)")
   restore+=("$(timed 0 "$ctl" restore "$work/backup" --reply-time 250)")
-  echo "run $run: scan ${scan[-1]} s, backup ${backup[-1]} s, diff ${diff[-1]} s, restore ${restore[-1]} s" >&2
+  all+=("$(timed 0 "$ctl" restore "$work/backup" --all --reply-time 250)")
+  bare+=("$(timed 0 "$ctl" restore "$work/backup" --all --no-history --reply-time 250)")
+  echo "run $run: scan ${scan[-1]} s, backup ${backup[-1]} s, diff ${diff[-1]} s, restore ${restore[-1]} s, --all ${all[-1]} s, --all --no-history ${bare[-1]} s" >&2
+done
+entries=$(find "$XDG_DATA_HOME" -name '*.json' | wc -l)
+# One box's write (the DMX box on .1), with and without its snapshot.
+doc='{"format": 2, "parameters": {"dmx": {"protocol": "Art-Net", "universeIn": 0, "universeOut": 3}}}'
+with=() without=()
+for _ in $(seq 10); do
+  with+=("$(echo "$doc" | timed 0 "$ctl" set 127.0.42.1 - --reply-time 250)")
+  without+=("$(echo "$doc" | timed 0 "$ctl" set 127.0.42.1 - --no-history --reply-time 250)")
 done
 printf 'venue of 200 boxes and 54 silent addresses, reply time 0.25 s, UDP replies %s ms late, median of %d runs:\n' "$delay" "$runs"
 printf '  scan     %6.2f s\n' "$(median "${scan[@]}")"
 printf '  backup   %6.2f s\n' "$(median "${backup[@]}")"
 printf '  diff     %6.2f s\n' "$(median "${diff[@]}")"
-printf '  restore  %6.2f s\n' "$(median "${restore[@]}")"
+printf '  restore  %6.2f s  (nothing to change: nothing sent)\n' "$(median "${restore[@]}")"
+printf '  restore --all               %6.2f s  (every group written, history on; %d entries stored)\n' \
+  "$(median "${all[@]}")" "$entries"
+printf '  restore --all --no-history  %6.2f s\n' "$(median "${bare[@]}")"
+printf '  set of one DMX box: %.3f s with history, %.3f s without\n' "$(median "${with[@]}")" \
+  "$(median "${without[@]}")"
