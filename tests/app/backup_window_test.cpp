@@ -143,6 +143,17 @@ TEST_F(BackupWindowTest, RestorePreviewsTheChangesThenBringsBackTheBackup) {
                 CaptureMessage(summary));
   EXPECT_EQ(summary.rfind("3 of 4 boxes written, 1 unchanged.\n", 0), 0u) << summary;
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+  // Each box written has one entry with its values before; the rack, not
+  // written, none.
+  std::vector<std::string> skipped;
+  for (int n = 1; n <= 3; ++n) {
+    const std::vector<HistoryEntry> entries = LoadHistory(MacOf(At(n)), skipped);
+    ASSERT_EQ(entries.size(), 1u) << n;
+    EXPECT_EQ(entries[0].document["parameters"]["dmx"]["universeOut"], 7);
+    EXPECT_EQ(entries[0].document["history"]["result"], "written");
+  }
+  EXPECT_TRUE(LoadHistory(MacOf(At(4)), skipped).empty());
+  EXPECT_TRUE(skipped.empty());
 }
 
 TEST_F(BackupWindowTest, CancelInThePreviewWritesNothing) {
