@@ -140,9 +140,10 @@ std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& com
   std::vector<RestoreChoice> choices;
   for (const BoxComparison& c : compared) {
     if (c.status != BoxComparison::kSame && c.status != BoxComparison::kChanged) continue;
+    const bool changed = c.status == BoxComparison::kChanged;
     choices.push_back({c.address + " (" + c.mac + ", " + AppTypeName(c.type) +
-                           (c.status == BoxComparison::kSame ? ", no value changes)" : ")"),
-                       c.mac});
+                           (changed ? ")" : ", no value changes: unchanged, not written)"),
+                       c.mac, changed});
   }
   return choices;
 }
@@ -157,7 +158,7 @@ RestorePreviewDialog::RestorePreviewDialog(wxWindow* parent, const wxString& tit
   boxes_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(800, 110)));
   for (size_t i = 0; i < choices_.size(); ++i) {
     boxes_->Append(FromNarrow(choices_[i].label.c_str()));
-    boxes_->Check(static_cast<unsigned>(i));
+    boxes_->Check(static_cast<unsigned>(i), choices_[i].changed);
   }
   network_ = new wxCheckBox(this, wxID_ANY, "Restore network settings");
   auto* sizer = new wxBoxSizer(wxVERTICAL);

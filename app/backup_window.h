@@ -50,17 +50,19 @@ class BackupTableDialog : public wxDialog {
   wxButton* copy_ = nullptr;
 };
 
-// A box a restore can write: its label in the preview and its MAC address.
+// A box a restore can write: its label in the preview and its MAC address;
+// checked at first when it has a value to change.
 struct RestoreChoice {
   std::string label, mac;
+  bool changed = true;
 };
 
-// The boxes of a comparison that a restore can write (found now), checked
-// at first.
+// The boxes of a comparison that a restore can write (found now); those
+// without a value to change say so and are not checked at first.
 std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared);
 
-// Before a restore: every value that will change, a checkbox per box (all
-// checked at first), "Restore network settings" (off at first), "Restore"
+// Before a restore: every value that will change, a checkbox per box (those
+// with a change checked at first), "Restore network settings" (off at first), "Restore"
 // (wxID_OK) and "Cancel".
 class RestorePreviewDialog : public wxDialog {
  public:

@@ -4,6 +4,7 @@
 
 #include <wx/config.h>
 
+#include "app/history_window.h"
 #include "app/main_frame.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
@@ -25,6 +26,7 @@ bool COXEditorApp::OnInit() {
   // A record that cannot be created is left out of the table: lookups and
   // probes skip it, so the program carries on with fewer records.
   BoxTableCreate();
+  StartWindowHistory();
   auto* frame = new COXEditorBaseFrame(nullptr);
   frame->Show();
   return true;

@@ -164,6 +164,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
     CallAfter([this, line] { m_log->AppendText(FromUtf8((line + "\n").c_str())); });
   });
   AddBackupMenuItems();
+  AddHistoryMenuItem();
   RestoreChoices();
 }
 

@@ -14,6 +14,7 @@
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
 #include "protocol/net_interfaces.h"
+#include "protocol/write_history.h"
 
 namespace ostrix {
 
@@ -89,6 +90,12 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // restore's preview and checks).
   void SaveBoxSettings(int index, const wxString& file);
   void LoadBoxSettings(int index, const wxString& file);
+  // "History..." of a box node's context menu: the box's history window;
+  // its "Revert to before this change" runs the restore's preview and
+  // write with the entry's values before (app/history_window.cpp).
+  void ShowBoxHistory(int index);
+  void RevertBox(int index, const HistoryEntry& entry);
+  int HistoryMenuId() const { return historyMenuId; }
   int BackupMenuId() const { return backupMenuId; }
   int CompareMenuId() const { return compareMenuId; }
   // The comparison's table while it is shown.
@@ -173,8 +180,12 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void AddBackupMenuItems();
   bool ChooseBackupFolder(const wxString& message, wxString& folder);
   void RememberBackupFolder(const wxString& folder);
+  // `partial`: the documents hold some groups only (a history entry): the
+  // values they lack are no change.
   void RestoreFromBackup(Backup& backup, const wxString& caption,
-                         const std::vector<BoxRecord>& boxes);
+                         const std::vector<BoxRecord>& boxes, bool partial = false);
+  // "Tools" -> "Keep a history of writes" (app/history_window.cpp).
+  void AddHistoryMenuItem();
   void OnTreeItemMenu(wxTreeEvent& event);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
@@ -197,6 +208,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int backupMenuId = wxID_NONE;
   int compareMenuId = wxID_NONE;
   int restoreMenuId = wxID_NONE;
+  int historyMenuId = wxID_NONE;
   BackupTableDialog* tableDialog = nullptr;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;

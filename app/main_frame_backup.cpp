@@ -156,7 +156,7 @@ void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
 }
 
 void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& caption,
-                                           const std::vector<BoxRecord>& boxes) {
+                                           const std::vector<BoxRecord>& boxes, bool partial) {
   std::vector<BoxComparison> compared;
   const unsigned reply = static_cast<unsigned>(replyTime);
   if (RunBoxLoop(this, caption, backup.boxes.size(), [&](const LoopControl& c) {
@@ -164,6 +164,7 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
       })) {
     return;  // cancelled while the boxes were read: nothing is written
   }
+  if (partial) KeepSavedValues(compared);
   std::vector<std::string> macs;
   bool network = false;
   {
@@ -179,10 +180,16 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
   RunBoxLoop(this, caption, jobs.size(), [&](const LoopControl& c) {
     results = ostrix::RestoreBoxes(jobs, reply, network, c);
   });
+  size_t leftOut = 0;  // unchanged boxes the preview left unchecked
+  for (const BoxComparison& c : compared) {
+    if (c.status == BoxComparison::kSame &&
+        std::find(macs.begin(), macs.end(), c.mac) == macs.end())
+      ++leftOut;
+  }
   const bool allWritten =
       notWritten.empty() && std::all_of(results.begin(), results.end(),
                                         [](const RestoreResult& r) { return r.started && r.ok; });
-  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten).c_str()), caption,
+  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten, leftOut).c_str()), caption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
 }
 
@@ -195,7 +202,12 @@ void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
   wxMenu menu;
   const int save = menu.Append(wxID_ANY, L"Save settings\u2026")->GetId();
   const int load = menu.Append(wxID_ANY, L"Load settings\u2026")->GetId();
+  const int history = menu.Append(wxID_ANY, L"History\u2026")->GetId();
   const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
+  if (chosen == history) {
+    ShowBoxHistory(index);
+    return;
+  }
   if ((chosen != save && chosen != load) || !InterfaceUsable()) return;
   const std::string name = MacText(box.mac) + ".json";
   wxString folder;

@@ -52,6 +52,7 @@ cleanup() {
 }
 probe=
 trap cleanup EXIT
+export XDG_DATA_HOME=$work/data  # the history of writes: the bench's own
 
 kinds=(1 2 3 4 5 6 7 8 9 10 17 18 19 20 21 22 23 "4 tcp=0")
 delay=${OSTRIX_VENUE_UDP_DELAY:-0}
@@ -116,7 +117,7 @@ expect_boxes() {
 # memory is reported too.
 commands() {
   local range=$1 boxes=$2 label=$3
-  local scan=() backup=() diff=() restore=() peak=()
+  local scan=() backup=() diff=() restore=() peak=() all=() bare=()
   for run in $(seq "$runs"); do
     rm -rf "$work/backup"
     scan+=("$(timed 0 "$ctl" scan "$range" --reply-time 250)")
@@ -125,14 +126,33 @@ commands() {
     peak+=("$(tail -1 "$work/rss")")
     diff+=("$(timed 0 "$ctl" diff "$work/backup" --reply-time 250)")
     restore+=("$(timed 0 "$ctl" restore "$work/backup" --reply-time 250)")
-    echo "run $run: scan ${scan[-1]} s, backup ${backup[-1]} s (${peak[-1]} kB), diff ${diff[-1]} s, restore ${restore[-1]} s" >&2
+    all+=("$(timed 0 "$ctl" restore "$work/backup" --all --reply-time 250)")
+    bare+=("$(timed 0 "$ctl" restore "$work/backup" --all --no-history --reply-time 250)")
+    echo "run $run: scan ${scan[-1]} s, backup ${backup[-1]} s (${peak[-1]} kB), diff ${diff[-1]} s, restore ${restore[-1]} s, --all ${all[-1]} s, --all --no-history ${bare[-1]} s" >&2
   done
+  local entries
+  entries=$(find "$XDG_DATA_HOME" -name '*.json' | wc -l)
   printf '%s, reply time 0.25 s, UDP replies %s ms late, median of %d runs:\n' "$label" "$delay" "$runs"
   printf '  scan     %6.2f s\n' "$(median "${scan[@]}")"
   printf '  backup   %6.2f s  (peak resident memory %s MB)\n' "$(median "${backup[@]}")" \
     "$(echo "scale=1; $(median "${peak[@]}") / 1024" | bc)"
   printf '  diff     %6.2f s\n' "$(median "${diff[@]}")"
-  printf '  restore  %6.2f s\n' "$(median "${restore[@]}")"
+  printf '  restore  %6.2f s  (nothing to change: nothing sent)\n' "$(median "${restore[@]}")"
+  printf '  restore --all               %6.2f s  (every group written, history on; %d entries stored)\n' \
+    "$(median "${all[@]}")" "$entries"
+  printf '  restore --all --no-history  %6.2f s\n' "$(median "${bare[@]}")"
+}
+
+# One box's write (the DMX box on ADDRESS), with and without its snapshot; medians of 10.
+single_set() {
+  local doc='{"format": 2, "parameters": {"dmx": {"protocol": "Art-Net", "universeIn": 0, "universeOut": 3}}}'
+  local with=() without=()
+  for _ in $(seq 10); do
+    with+=("$(echo "$doc" | timed 0 "$ctl" set "$1" - --reply-time 250)")
+    without+=("$(echo "$doc" | timed 0 "$ctl" set "$1" - --no-history --reply-time 250)")
+  done
+  printf '  set of one DMX box: %.3f s with history, %.3f s without\n' "$(median "${with[@]}")" \
+    "$(median "${without[@]}")"
 }
 
 # The scan of RANGE alone; the median.
@@ -160,6 +180,7 @@ venue_24() {
   probe=127.0.42.200
   serve "$work/venue.set" --silent 127.0.42.201-254
   commands 127.0.42.0/24 200 "venue of 200 boxes and 54 silent addresses"
+  single_set 127.0.42.1
 }
 
 # 1,000 boxes on 127.0.4.0/22; MASTER: the type of .249 and .250 (13, or 1

@@ -228,9 +228,12 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
                        {"address", address},
                        {"backupAddress", job.saved->address},
                        {"written", r.written},
+                       {"unchanged", r.unchanged},
                        {"ok", r.ok}});
     table.Add({job.saved->mac, address + moved, AppTypeName(job.box.appType),
-               list.empty() ? "(no settings)" : list});
+               r.Unchanged()  ? "unchanged"
+               : list.empty() ? "(no settings)"
+                              : list});
   }
   if (context.json) {
     *context.out << Json{{"boxes", results}}.dump(2) << "\n";
@@ -241,7 +244,7 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
 }
 
 int RunRestore(Context& context, const std::string& directory, const std::string& rangeText,
-               bool network) {
+               bool network, bool all) {
   Backup backup;
   if (std::string error; !LoadBackup(directory, backup, error)) {
     return Fail(context, kExitUsage, error);
@@ -251,6 +254,7 @@ int RunRestore(Context& context, const std::string& directory, const std::string
   std::vector<RestoreJob> jobs;
   StopSignals signals;
   int code = CheckRestore(context, backup, ranges, network, jobs);
+  for (RestoreJob& job : jobs) job.everything = all;
   if (code == kExitRefused) {
     *context.err << "ostrixctl: nothing was sent\n";
     return kExitRefused;
@@ -390,6 +394,7 @@ struct BackupOptions {
 struct RestoreOptions {
   std::string directory, range;
   bool network = false;
+  bool all = false;
 };
 struct DiffOptions {
   std::string directory, range;
@@ -437,19 +442,25 @@ void RegisterRestore(CLI::App& app, Context& context) {
                       "Addresses to look at (default: the backup's range)");
   restore->add_flag("--network", restoreOptions->network,
                     "Also write each box's network settings (used after a restart)");
+  restore->add_flag("--all", restoreOptions->all,
+                    "Write every group, also those whose values the box holds already");
+  AddHistoryOption(*restore);
   AddBoxOptions(*restore, context);
   restore->footer(
       "The boxes are looked for in RANGE and matched by MAC address, so a box whose address\n"
       "changed is still found.  Every document is checked first with the editors' rules; if\n"
-      "any value is refused, nothing is sent to any box.  Ctrl+C, SIGTERM or SIGHUP stops\n"
-      "after the boxes being written; the boxes written are listed.\n"
+      "any value is refused, nothing is sent to any box.  Only the groups whose values differ\n"
+      "from the box's are written (--all: every group); a box without a difference is\n"
+      "\"unchanged\" and nothing is sent to it.  Before a write, the box's values are stored\n"
+      "in its history ('ostrixctl history'; --no-history: not).  Ctrl+C, SIGTERM or SIGHUP\n"
+      "stops after the boxes being written; the boxes written are listed.\n"
       "Exit codes: 0 restored, 1 usage or unreadable backup, 2 a box did not answer,\n"
       "3 a value was refused (nothing sent), 4 a write failed, 6 partly done: the backup\n"
       "holds no document of a box (its backup failed), 130 interrupted.\n"
       "Example: ostrixctl restore rental-stock 192.168.1.1-254");
   restore->callback([&context, restoreOptions] {
     context.exitCode = RunRestore(context, restoreOptions->directory, restoreOptions->range,
-                                  restoreOptions->network);
+                                  restoreOptions->network, restoreOptions->all);
   });
 }
 

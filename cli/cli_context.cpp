@@ -8,6 +8,8 @@
 
 #include "cli/option_checks.h"
 #include "protocol/transport.h"
+#include "protocol/version.h"
+#include "protocol/write_history.h"
 
 namespace ostrix::cli {
 
@@ -42,6 +44,24 @@ void AddInterfaceOption(CLI::App& command, Context& context) {
           "Talk to the boxes through this network interface only: its name or its address "
           "('ostrixctl interfaces' lists them); without it the routing table picks")
       ->option_text("NAME|ADDRESS");
+}
+
+void AddHistoryOption(CLI::App& command) {
+  command.add_flag_callback(
+      "--no-history",
+      [] {
+        HistorySettings settings = CurrentHistorySettings();
+        settings.on = false;
+        SetHistorySettings(std::move(settings));
+      },
+      "Write without storing the values before in the box's history (nothing to revert to)");
+}
+
+void StartHistory(Context& context) {
+  HistorySettings settings;
+  settings.writer = std::string("ostrixctl ") + kVersionText;
+  settings.say = [&context](const std::string& text) { Warn(context, text); };
+  SetHistorySettings(std::move(settings));
 }
 
 namespace {

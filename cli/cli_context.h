@@ -68,6 +68,14 @@ void AddBoxOptions(CLI::App& command, Context& context);
 // A refused interface ends the program with the exit code UseInterface gave.
 void AddInterfaceOption(CLI::App& command, Context& context);
 
+// --no-history, for a command that writes to boxes: its writes make no
+// entry in the write history (protocol/write_history.h).
+void AddHistoryOption(CLI::App& command);
+
+// The history settings of ostrixctl (its name and version as the writer;
+// the notice of writes without history as a warning): set once by main.
+void StartHistory(Context& context);
+
 // Chooses the interface named by `nameOrAddress` (its name, Windows' friendly
 // name or its address) for every socket; one that is missing, down or cannot
 // be bound is refused with a message and kExitNoAnswer.
@@ -127,5 +135,6 @@ void RegisterBackupCommands(CLI::App& app, Context& context);  // backup, restor
 void RegisterWatchCommand(CLI::App& app, Context& context);
 void RegisterFlashCommand(CLI::App& app, Context& context);
 void RegisterInterfacesCommand(CLI::App& app, Context& context);
+void RegisterHistoryCommands(CLI::App& app, Context& context);  // history, revert
 
 }  // namespace ostrix::cli

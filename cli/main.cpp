@@ -40,6 +40,7 @@ std::optional<int> FirstWord(CLI::App& app, Context& context, int argc, char** a
 int main(int argc, char** argv) {
   Context context;
   context.errIsTerminal = isatty(STDERR_FILENO) == 1;
+  StartHistory(context);
 
   CLI::App app{
       "ostrixctl: find, read, write, back up, restore and watch Ostrix boxes from the command "
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
   RegisterInterfacesCommand(app, context);
+  RegisterHistoryCommands(app, context);
   // After the subcommands, which would take it over as their own.
   app.footer(
       "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
       "  ostrixctl backup 127.0.0.100-130 demo   one document per box in ./demo\n"
       "  ostrixctl diff demo                     what changed since the backup\n"
       "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
+      "  ostrixctl history 127.0.0.100           every write to the box, newest first\n"
+      "  ostrixctl revert 127.0.0.100            undo the last write\n"
       "\n"
       "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused\n"
       "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"

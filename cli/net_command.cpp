@@ -15,6 +15,7 @@
 #include "protocol/network_commands.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
+#include "protocol/write_record.h"
 
 namespace ostrix::cli {
 
@@ -47,7 +48,10 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
   if (!ApplyNetworkChange(box, change, values, refusal)) {
     return Fail(context, kExitRefused, addressText + ": " + refusal + "; nothing was sent");
   }
-  const int result = WriteNetwork(box, context.replyTime, values, restart);
+  std::string why;
+  const int result = WriteNetwork(box, context.replyTime, values, restart, &why);
+  if (result == kSnapshotNotStored)
+    return Fail(context, kExitWriteFailed, addressText + ": " + why);
   if (result == kParametersNotAcknowledged) {
     return Fail(context, kExitWriteFailed,
                 addressText + ": An error occured while writing network parameters in the Ostrix");
@@ -134,6 +138,7 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
   number("--udp-port", change.udpPort, "New UDP port (idem)");
   net->add_flag("--restart", options->restartAfter,
                 "Restart the box after the write, so that it uses them");
+  AddHistoryOption(*net);
   AddBoxOptions(*net, context);
   net->footer(
       "Without a setting to change, prints the box's network settings.  Settings not given\n"
@@ -141,8 +146,10 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
       "Izor, UMP, partner types) are written over UDP and their ports can not be changed;\n"
       "a box that answers only over UDP is written over UDP too, the others over TCP.\n"
       "A box uses new settings after a restart (--restart, or 'ostrixctl restart').\n"
+      "The box's settings before are stored in its history first (--no-history: not).\n"
       "Exit codes: 0 written, 1 usage, 2 no box answered, 3 a value was refused (nothing\n"
-      "sent), 4 the box did not acknowledge.\n"
+      "sent), 4 the box did not acknowledge, or the history entry could not be stored\n"
+      "(nothing sent).\n"
       "Example: ostrixctl net 192.168.1.20 --ip 192.168.1.30 --restart");
   net->callback([&context, options] {
     context.exitCode = RunNet(context, options->address, options->change, options->restartAfter);

@@ -9,6 +9,7 @@
 #include "cli/cli_context.h"
 #include "protocol/box_table.h"
 #include "protocol/parameters.h"
+#include "protocol/results.h"
 
 namespace ostrix::cli {
 
@@ -17,5 +18,9 @@ namespace ostrix::cli {
 // kExitRefused with every refusal said on stderr ("<where> <group>: text").
 int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& document,
                             const BoxRecord& box, BoxSettings& settings, const std::string& where);
+
+// The exit code of a failed settings write: 2 when a read before it failed
+// (the firmware check, the history's snapshot), else 4.
+int WriteFailureCode(const Outcome& outcome);
 
 }  // namespace ostrix::cli

@@ -57,6 +57,14 @@ int RunGet(Context& context, const std::string& addressText) {
 
 }  // namespace
 
+int WriteFailureCode(const Outcome& outcome) {
+  switch (outcome.code) {
+    case kPrecheckFailed:
+    case kSnapshotUnread: return kExitNoAnswer;
+    default: return kExitWriteFailed;
+  }
+}
+
 int CheckDocumentAgainstBox(Context& context, const nlohmann::ordered_json& document,
                             const BoxRecord& box, BoxSettings& settings, const std::string& where) {
   const DocumentCheck check = CheckDocumentForBox(document, box, settings);
@@ -143,8 +151,11 @@ int RunSet(Context& context, const SetOptions& options) {
   }
   std::string list;
   for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
+  if (outcome.code == kSnapshotUnread || outcome.code == kSnapshotNotStored) {
+    return Fail(context, WriteFailureCode(outcome), addressText + " " + OneLine(outcome.text));
+  }
   if (!outcome.Ok()) {
-    return Fail(context, outcome.code == kPrecheckFailed ? kExitNoAnswer : kExitWriteFailed,
+    return Fail(context, WriteFailureCode(outcome),
                 addressText + " " + OneLine(outcome.text) +
                     (written.empty() ? "; nothing was written" : "; written before: " + list));
   }
@@ -188,14 +199,18 @@ void RegisterParamsCommands(CLI::App& app, Context& context) {
   set->add_option("FILE", setOptions->file, "The document, or - for standard input")->required();
   set->add_flag("--dry-run", setOptions->dryRun,
                 "Check the document and print the requests that would be sent; send nothing");
+  AddHistoryOption(*set);
   AddBoxOptions(*set, context);
   set->footer(
       "Every value is first checked with the editors' rules and ranges; when one is refused,\n"
       "the editor's message is printed and nothing is sent.  Only the groups present in the\n"
       "document are written, each as its editor writes it (with the same pauses after a\n"
       "write over TCP).  Most boxes use new values after a restart ('ostrixctl restart').\n"
-      "Exit codes: 0 written, 1 bad address or document, 2 no box answered, 3 a value was\n"
-      "refused (nothing sent), 4 a write failed.\n"
+      "The groups' values before are read and stored in the box's history first\n"
+      "('ostrixctl history', 'ostrixctl revert'; --no-history leaves that out).\n"
+      "Exit codes: 0 written, 1 bad address or document, 2 no box answered or the values\n"
+      "before could not be read, 3 a value was refused (nothing sent), 4 a write failed or\n"
+      "its history entry could not be stored (nothing sent).\n"
       "Example: ostrixctl get 192.168.1.20 | jq '.parameters.dmx.universeOut = 3' |\n"
       "         ostrixctl set 192.168.1.20 -");
   set->callback([&context, setOptions] { context.exitCode = RunSet(context, *setOptions); });

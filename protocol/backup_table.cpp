@@ -112,8 +112,8 @@ std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>
 
 std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
                            const std::vector<RestoreResult>& results,
-                           const std::vector<std::string>& notWritten) {
-  size_t written = 0;
+                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut) {
+  size_t written = 0, unchanged = unchangedLeftOut;
   std::string lines;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const RestoreResult& r = results[i];
@@ -124,15 +124,31 @@ std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
       lines += "not written (cancelled before this box)";
     } else if (!r.ok) {
       lines += "failed: " + OneLine(r.failure) + (list.empty() ? "" : "; written before: " + list);
+    } else if (r.Unchanged()) {
+      ++unchanged;
+      lines += "unchanged (its values are the backup's; nothing was sent)";
     } else {
       ++written;
       lines += "written" + (list.empty() ? std::string(" (no settings)") : ": " + list);
     }
   }
   for (const std::string& line : notWritten) lines += "\n" + line;
-  const size_t total = jobs.size() + notWritten.size();
+  const size_t total = jobs.size() + notWritten.size() + unchangedLeftOut;
   return std::to_string(written) + " of " + std::to_string(total) +
-         (total == 1 ? " box" : " boxes") + " written." + lines;
+         (total == 1 ? " box" : " boxes") + " written" +
+         (unchanged ? ", " + std::to_string(unchanged) + " unchanged." : std::string(".")) + lines;
+}
+
+void KeepSavedValues(std::vector<BoxComparison>& compared) {
+  for (BoxComparison& c : compared) {
+    if (c.status != BoxComparison::kChanged && c.status != BoxComparison::kSame) continue;
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    for (const auto& change : c.changes) {
+      if (!change["backup"].is_null()) kept.push_back(change);
+    }
+    c.changes = std::move(kept);
+    c.status = c.changes.empty() ? BoxComparison::kSame : BoxComparison::kChanged;
+  }
 }
 
 std::string RangeText(uint32_t first, uint32_t last) {

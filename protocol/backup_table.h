@@ -34,9 +34,18 @@ std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>
                                     std::vector<std::string>& notWritten);
 
 // "2 of 3 boxes written." then a line per box: what was written, or why not.
+// A box whose values were all the box's already is "unchanged" (nothing
+// sent), counted after the written ones ("1 of 3 boxes written, 2
+// unchanged."), with `unchangedLeftOut` boxes the preview left unchecked
+// because they had no value to change.
 std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
                            const std::vector<RestoreResult>& results,
-                           const std::vector<std::string>& notWritten);
+                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut = 0);
+
+// The comparison without the values the saved document does not hold (a
+// document of some groups only, such as a history entry): they would not be
+// written.  A box left without a change is kSame.
+void KeepSavedValues(std::vector<BoxComparison>& compared);
 
 // "127.0.0.1" or "127.0.0.1-127.0.0.9".
 std::string RangeText(uint32_t first, uint32_t last);

@@ -169,17 +169,24 @@ std::vector<BoxComparison> CompareWithBackup(const Backup& backup,
 
 RestoreResult RestoreBox(const RestoreJob& job, unsigned replyTime, bool network) {
   RestoreResult r;
-  const Outcome written = WriteBoxSettings(job.box, replyTime, job.saved->settings, r.written);
+  const Outcome written = WriteBoxSettings(job.box, replyTime, job.saved->settings, r.written, {},
+                                           !job.everything, &r.unchanged);
   r.ok = written.Ok();
   r.failure = written.text;
-  if (r.ok && network) {
+  if (r.ok && network && !job.everything && SameNetwork(job.box, job.network)) {
+    r.unchanged.push_back("network");
+  } else if (r.ok && network) {
     std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
     if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
-    if (WriteNetwork(job.box, replyTime, job.network, false) == kOk) {
+    std::string why;
+    const int result = WriteNetwork(job.box, replyTime, job.network, false, &why);
+    if (result == kOk) {
       r.written.push_back("network");
     } else {
       r.ok = false;
-      r.failure = "network: An error occured while writing network parameters in the Ostrix";
+      r.failure = result == kSnapshotNotStored
+                      ? "network: " + why
+                      : "network: An error occured while writing network parameters in the Ostrix";
     }
   }
   r.started = true;

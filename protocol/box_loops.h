@@ -69,21 +69,28 @@ std::vector<BoxComparison> CompareWithBackup(const Backup& backup,
                                              unsigned replyTime, const LoopControl& control);
 
 // One box of a restore: its saved document, the box found, and its network
-// values (when the network settings are restored too).
+// values (when the network settings are restored too).  `everything`: every
+// group is written, also those whose values the box already holds.
 struct RestoreJob {
   const SavedBox* saved = nullptr;
   BoxRecord box;
   NetworkValues network;
+  bool everything = false;
 };
 
 struct RestoreResult {
   std::vector<std::string> written;
+  std::vector<std::string> unchanged;  // not sent: the box holds these values already
   std::string failure;
   bool ok = false;
   bool started = false;  // false: a stop was asked for before this box
+  // Nothing was sent: every value was the box's already.
+  bool Unchanged() const { return ok && written.empty() && !unchanged.empty(); }
 };
 
-// Writes one box: its settings, then (with `network`) its network values.
+// Writes one box: its settings, then (with `network`) its network values;
+// unless the job says `everything`, only the groups (and network values)
+// that differ from the box's.
 RestoreResult RestoreBox(const RestoreJob& job, unsigned replyTime, bool network);
 
 // Writes the boxes side by side.

@@ -12,6 +12,7 @@
 #include "protocol/parameter_groups.h"
 #include "protocol/parameters.h"
 #include "protocol/results.h"
+#include "protocol/write_record.h"
 
 namespace ostrix {
 
@@ -31,9 +32,19 @@ Outcome ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s
 // before it writes (the RUD-AZER Izor ports' firmware check) is checked
 // before anything is written: when that fails, nothing is written and the
 // code is kPrecheckFailed.
+//
+// With history on (write_history.h), the elements about to be written are
+// read from the box first and stored as an entry before the first byte of
+// the write goes out; the result is added to the entry after.  When that
+// read or store fails nothing is written (kSnapshotUnread,
+// kSnapshotNotStored).  With `changedOnly`, only the elements whose values
+// differ from the box's are written (the box is read first, history on or
+// off); the others are named in `unchanged`, and when none differs nothing
+// is sent and no entry is made.
 Outcome WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSettings& settings,
                          std::vector<std::string>& written,
-                         const std::function<void(int, int)>& step = {});
+                         const std::function<void(int, int)>& step = {}, bool changedOnly = false,
+                         std::vector<std::string>* unchanged = nullptr);
 
 // Element `index` (0 for a group of one) of group G of the box at `link`,
 // as its editor reads it: the group's check first, then the read.
@@ -45,13 +56,39 @@ Outcome ReadGroup(const GroupLink& link, int index, typename G::Settings& settin
   return G::Read(link, index, settings, warnings);
 }
 
+// The number of an element of group G (0 for a group of one).
+template <typename G>
+int IndexOfElement(const typename G::Settings& element) {
+  if constexpr (G::kList) {
+    return G::IndexOf(element);
+  } else {
+    return 0;
+  }
+}
+
 // One element of group G, written as its editor uploads it (checked by
-// CheckSettings or the group's rule first).
+// CheckSettings or the group's rule first).  With history on, the element is
+// read first and stored as an entry of the box (found in the box table by
+// its address) before the write, as WriteBoxSettings does.
 template <typename G>
 Outcome WriteGroup(const GroupLink& link, const typename G::Settings& settings) {
   const Outcome prepared = G::Prepare(link);
   if (!prepared.Ok()) return Failure(kPrecheckFailed, prepared.text);
-  return G::Write(link, settings);
+  WriteRecord record;
+  if (HistoryWanted()) {
+    Snapshot snapshot;
+    snapshot.box = BoxAtAddress(link.address);
+    AddElement<G>(snapshot.written, settings);
+    typename G::Settings before;
+    std::vector<std::string> said;
+    const Outcome read = G::Read(link, IndexOfElement<G>(settings), before, said);
+    if (!read.Ok()) return SnapshotUnread(WhereOf<G>(settings), read);
+    AddElement<G>(snapshot.before, std::move(before));
+    if (const Outcome stored = record.Begin(snapshot); !stored.Ok()) return stored;
+  }
+  const Outcome written = G::Write(link, settings);
+  record.Finish(written);
+  return written;
 }
 
 }  // namespace ostrix

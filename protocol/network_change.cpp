@@ -3,8 +3,19 @@
 #include "protocol/app_types.h"
 #include "protocol/network_commands.h"
 #include "protocol/parameter_rules.h"
+#include "protocol/results.h"
+#include "protocol/write_record.h"
 
 namespace ostrix {
+
+namespace {
+
+const char* const kNetworkWriteFailedText =
+    "An error occured while writing network parameters in the Ostrix";
+const char* const kRestartFailedText =
+    "network parameters written, but the restart was not acknowledged";
+
+}  // namespace
 
 bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
                         std::string& refusal) {
@@ -35,7 +46,36 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
   return finish(ApplyNetworkPorts(entry, checked));
 }
 
-int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart) {
+BoxRecord WithNetwork(const BoxRecord& box, const NetworkValues& v) {
+  BoxRecord after = box;
+  after.ipAddress = v.ip;
+  after.subnetMask = v.mask;
+  after.gatewayAddress = v.gateway;
+  after.tcpPort = v.tcpPort;
+  after.tcpMirrorPort = v.mirrorPort;
+  after.udpPort = v.udpPort;
+  return after;
+}
+
+bool SameNetwork(const BoxRecord& box, const NetworkValues& v) {
+  return box.ipAddress == v.ip && box.subnetMask == v.mask && box.gatewayAddress == v.gateway &&
+         box.tcpPort == v.tcpPort && box.tcpMirrorPort == v.mirrorPort && box.udpPort == v.udpPort;
+}
+
+int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart,
+                 std::string* why) {
+  WriteRecord record;
+  if (HistoryWanted()) {
+    Snapshot snapshot;
+    snapshot.box = box;
+    snapshot.network = true;
+    snapshot.networkAfter = WithNetwork(box, v);
+    const Outcome stored = record.Begin(snapshot);
+    if (!stored.Ok()) {
+      if (why) *why = stored.text;
+      return kSnapshotNotStored;
+    }
+  }
   uint8_t ip[4], mask[4], gateway[4];
   AddressOctets(v.ip, ip);
   AddressOctets(v.mask, mask);
@@ -44,8 +84,12 @@ int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& 
   // configured over UDP; and over UDP too for a box that answered only over
   // UDP, whose TCP command port is closed.
   const bool viaUdp = box.viaUdp != 0 || IsUdpConfiguredType(box.appType);
-  return WriteNetworkParameters(viaUdp, true, restart, box.probedAddress, replyTime, ip, mask,
-                                gateway, v.tcpPort, v.udpPort, v.mirrorPort);
+  const int result = WriteNetworkParameters(viaUdp, true, restart, box.probedAddress, replyTime, ip,
+                                            mask, gateway, v.tcpPort, v.udpPort, v.mirrorPort);
+  record.Finish(result == kOk                          ? Outcome{}
+                : result == kParametersNotAcknowledged ? Failure(result, kNetworkWriteFailedText)
+                                                       : Failure(result, kRestartFailedText));
+  return result;
 }
 
 }  // namespace ostrix

@@ -26,8 +26,18 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
                         std::string& refusal);
 
 // WriteNetworkParameters as the main window calls it, but over UDP also for
-// a box that answered only over UDP; its result (0, -1, -2).
+// a box that answered only over UDP; its result (0, -1, -2).  With history on
+// (write_history.h) the box's values as `box` holds them (as identified
+// before the write) are stored as an entry first, and the result added to
+// it after; when the entry cannot be stored nothing is sent, the result is
+// kSnapshotNotStored and `why` (when given) says why.
 int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
-                 bool restart);
+                 bool restart, std::string* why = nullptr);
+
+// `box` with the network values of `values`.
+BoxRecord WithNetwork(const BoxRecord& box, const NetworkValues& values);
+
+// True when `values` are the box's own.
+bool SameNetwork(const BoxRecord& box, const NetworkValues& values);
 
 }  // namespace ostrix

@@ -303,9 +303,10 @@ bool GroupOfKey(const std::string& key, int format, GroupNames& names) {
 namespace {
 
 // The keys a document may hold besides its groups, as 'get' and 'backup'
-// write them (formats 1 and 2 alike).
+// write them (formats 1 and 2 alike); "history" is what an entry of the
+// write history (write_history.h) says about its write, not read here.
 // clang-format off
-const std::set<std::string> kDocumentKeys = {"format", "box", "parameters"};
+const std::set<std::string> kDocumentKeys = {"format", "box", "parameters", "history"};
 const std::set<std::string> kBoxKeys = {"address", "transport", "type", "typeName", "firmware",
                                         "mac", "name", "ports", "network"};
 const std::set<std::string> kNetworkKeys = {"ip", "mask", "gateway", "tcpPort", "tcpMirrorPort",

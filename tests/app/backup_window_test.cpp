@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dirdlg.h>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/backup_window.h"
+#include "app/history_window.h"
 #include "protocol/address_text.h"
 #include "protocol/backup_folder.h"
 #include "protocol/backup_table.h"
@@ -49,6 +51,21 @@ class ExpectPreview : public wxExpectModalBase<RestorePreviewDialog, ExpectPrevi
  private:
   int answer_;
   std::function<void(RestorePreviewDialog*)> act_;
+};
+
+// A box's history window: what it showed, then closed.
+class ExpectHistory : public wxExpectModalBase<BoxHistoryDialog, ExpectHistory> {
+ public:
+  explicit ExpectHistory(std::function<void(BoxHistoryDialog*)> look) : look_(std::move(look)) {}
+
+ protected:
+  int OnInvoked(BoxHistoryDialog* dialog) const override {
+    look_(dialog);
+    return wxID_CANCEL;
+  }
+
+ private:
+  std::function<void(BoxHistoryDialog*)> look_;
 };
 
 // A message box whose text is kept for the test to look at.
@@ -161,12 +178,28 @@ TEST_F(BackupWindowTest, RestorePreviewsTheChangesThenBringsBackTheBackup) {
                                 EXPECT_EQ(d->List()->GetItemText(0, 2), "universeOut");
                                 EXPECT_EQ(d->List()->GetItemText(0, 3), "7");
                                 EXPECT_EQ(d->List()->GetItemText(0, 4), "1");
-                                EXPECT_EQ(d->CheckedMacs().size(), 4u);
+                                // The rack has no value to change: left out.
+                                EXPECT_EQ(d->CheckedMacs().size(), 3u);
+                                EXPECT_FALSE(d->Boxes()->IsChecked(3));
+                                EXPECT_NE(d->Boxes()->GetString(3).Find("no value changes: "
+                                                                        "unchanged, not written"),
+                                          wxNOT_FOUND);
                                 EXPECT_FALSE(d->RestoreNetwork());
                               }),
                 CaptureMessage(summary));
-  EXPECT_EQ(summary.rfind("4 of 4 boxes written.\n", 0), 0u) << summary;
+  EXPECT_EQ(summary.rfind("3 of 4 boxes written, 1 unchanged.\n", 0), 0u) << summary;
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+  // Each box written has one entry with its values before; the rack, not
+  // written, none.
+  std::vector<std::string> skipped;
+  for (int n = 1; n <= 3; ++n) {
+    const std::vector<HistoryEntry> entries = LoadHistory(MacOf(At(n)), skipped);
+    ASSERT_EQ(entries.size(), 1u) << n;
+    EXPECT_EQ(entries[0].document["parameters"]["dmx"]["universeOut"], 7);
+    EXPECT_EQ(entries[0].document["history"]["result"], "written");
+  }
+  EXPECT_TRUE(LoadHistory(MacOf(At(4)), skipped).empty());
+  EXPECT_TRUE(skipped.empty());
 }
 
 // "Restore network settings" on: each box written gets its network settings
@@ -219,15 +252,15 @@ TEST_F(BackupWindowTest, CancelMidRestoreLeavesTheRestAndNamesTheWrittenBox) {
   wxTEST_DIALOG(frame->RestoreBoxes(folder.path),
                 ExpectPreview(wxID_OK,
                               [this](RestorePreviewDialog* d) {
-                                d->Boxes()->Check(3, false);  // the rack stays as it is
+                                d->Boxes()->Check(2, false);  // the third box stays as it is
                                 StopBoxLoopsAfter(1);
                               }),
                 CaptureMessage(summary));
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 7, 7}));
-  const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2)), mac3 = MacOf(At(3));
-  EXPECT_EQ(summary, "1 of 3 boxes written.\n127.0.20.1 (" + mac1 +
+  const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2));
+  // The rack, unchanged, was left unchecked by the preview: counted as such.
+  EXPECT_EQ(summary, "1 of 3 boxes written, 1 unchanged.\n127.0.20.1 (" + mac1 +
                          "): written: dmx\n127.0.20.2 (" + mac2 +
-                         "): not written (cancelled before this box)\n127.0.20.3 (" + mac3 +
                          "): not written (cancelled before this box)");
 }
 
@@ -404,7 +437,7 @@ TEST_F(BackupWindowTest, FoldersOfTheWindowAndOfTheCommandLineRestoreWithTheOthe
   std::string summary;
   wxTEST_DIALOG(frame->RestoreBoxes(cliFolder.path + "/b"),
                 ExpectPreview(wxID_OK, [](RestorePreviewDialog*) {}), CaptureMessage(summary));
-  EXPECT_EQ(summary.rfind("4 of 4 boxes written.", 0), 0u) << summary;
+  EXPECT_EQ(summary.rfind("3 of 4 boxes written, 1 unchanged.", 0), 0u) << summary;
   EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
 }
 
@@ -444,6 +477,59 @@ TEST_F(BackupWindowTest, SaveAndLoadOneBoxsSettings) {
   EXPECT_NE(summary.find("refused: the document is for a '"), std::string::npos) << summary;
   EXPECT_NE(summary.find("(type 3), the box is a '"), std::string::npos) << summary;
   EXPECT_EQ(emulator.Box(At(1)).universeOut, 7);
+}
+
+// "Load settings…" stores the box's values before in its history; "History…"
+// lists the entry and its values before and after; reverting it shows the
+// preview and brings the box back, itself an entry.
+TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroughThePreview) {
+  StartWindowHistory();
+  ScanFour();
+  TempFolder folder;
+  const std::string file = folder.path + "/one.json";
+  int index = -1;
+  for (int i = 0; i < kBoxTableSize && index < 0; ++i) {
+    BoxRecord r;
+    if (BoxTableGet(i, r) && r.answered == 1 && r.probedAddress == At(1)) index = i;
+  }
+  ASSERT_GE(index, 0);
+  frame->SaveBoxSettings(index, file);
+  ASSERT_TRUE(emulator.WithBox(At(1), [](sim::BoxState& b) { b.universeOut = 7; }));
+  std::string summary;
+  wxTEST_DIALOG(frame->LoadBoxSettings(index, file),
+                ExpectPreview(wxID_OK, [](RestorePreviewDialog*) {}), CaptureMessage(summary));
+  ASSERT_EQ(emulator.Box(At(1)).universeOut, 1) << summary;
+
+  std::vector<std::string> skipped;
+  const std::vector<HistoryEntry> entries = LoadHistory(MacOf(At(1)), skipped);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(skipped.empty());
+  wxTEST_DIALOG(frame->ShowBoxHistory(index), ExpectHistory([](BoxHistoryDialog* d) {
+                  ASSERT_EQ(d->Entries()->GetItemCount(), 1);
+                  EXPECT_TRUE(d->Entries()->GetItemText(0, 1).StartsWith("window "));
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 3), "written");
+                  EXPECT_FALSE(d->RevertButton()->IsEnabled());
+                  d->Select(0);
+                  ASSERT_EQ(d->Values()->GetItemCount(), 1);
+                  EXPECT_EQ(d->Values()->GetItemText(0, 0), "dmx");
+                  EXPECT_EQ(d->Values()->GetItemText(0, 1), "universeOut");
+                  EXPECT_EQ(d->Values()->GetItemText(0, 2), "7");
+                  EXPECT_EQ(d->Values()->GetItemText(0, 3), "1");
+                  EXPECT_TRUE(d->RevertButton()->IsEnabled());
+                }));
+
+  wxTEST_DIALOG(frame->RevertBox(index, entries[0]),
+                ExpectPreview(wxID_OK,
+                              [](RestorePreviewDialog* d) {
+                                // Only the entry's group is compared, and it differs.
+                                EXPECT_EQ(d->List()->GetItemCount(), 1);
+                                EXPECT_EQ(d->CheckedMacs().size(), 1u);
+                              }),
+                CaptureMessage(summary));
+  EXPECT_EQ(summary.rfind("1 of 1 box written.", 0), 0u) << summary;
+  EXPECT_EQ(emulator.Box(At(1)).universeOut, 7);
+  EXPECT_EQ(LoadHistory(MacOf(At(1)), skipped).size(), 2u);
 }
 
 // The table's rows and text, from comparisons made by hand.

@@ -200,10 +200,11 @@ TEST_F(BackupTest, ARefusedValueInOneDocumentStopsTheWholeRestore) {
       << restore.err;
   EXPECT_TRUE(Written(emulator_.Requests()).empty());
 
-  // Put right, the restore writes both boxes, network settings included.
+  // Put right, the restore writes both boxes, network settings included
+  // (--all: also the values the boxes hold already).
   document["parameters"]["dmx"]["universeOut"] = 30;
   std::ofstream(file) << document.dump(2);
-  const Outcome again = Run({"restore", directory.path, "--network"});
+  const Outcome again = Run({"restore", directory.path, "--network", "--all"});
   EXPECT_EQ(again.exitCode, 0) << Describe(again);
   EXPECT_EQ(emulator_.Box(Demo(150)).universeOut, 30);
   EXPECT_EQ(emulator_.Box(Demo(150)).networkWrites, 1);

@@ -1,8 +1,34 @@
 #include "tests/cli/cli_fixture.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 
 namespace ostrix::test {
+
+namespace {
+
+// The programs run by the tests keep their history of writes in a data
+// folder of the test program's own (XDG_DATA_HOME), never in the user's;
+// removed when the program ends.
+struct OwnDataFolder {
+  std::string path;
+  OwnDataFolder() {
+    char name[] = "/tmp/ostrix-cli-data-XXXXXX";
+    if (mkdtemp(name)) {
+      path = name;
+      setenv("XDG_DATA_HOME", name, 1);
+    }
+  }
+  ~OwnDataFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+const OwnDataFolder ownDataFolder;
+
+}  // namespace
 
 std::string Dotted(uint32_t a) {
   return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +

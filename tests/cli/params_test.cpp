@@ -136,7 +136,8 @@ TEST_P(RoundTripTest, GetChangeSetGet) {
 
   document["parameters"] = Json::parse(c.parameters);
   emulator_.ClearRequests();
-  const Outcome set = Run({"set", Dotted(box), "-"}, document.dump());
+  // Without the history's read before the write: the requests are the write's alone.
+  const Outcome set = Run({"set", Dotted(box), "-", "--no-history"}, document.dump());
   ASSERT_EQ(set.exitCode, 0) << Describe(set);
   EXPECT_EQ(WrittenTo(box), c.requests);
 

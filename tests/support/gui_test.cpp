@@ -74,7 +74,7 @@ class UnexpectedDialogHook : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
-// Every test starts with an empty configuration folder of its own, so that
+// Every test starts with an empty configuration (and data) folder of its own, so that
 // no test sees the choices another one left: the configuration in use is
 // dropped, and the next ProgramSettings() opens one in the new folder.
 class EmptyConfigPerTest : public testing::EmptyTestEventListener {
@@ -85,6 +85,9 @@ class EmptyConfigPerTest : public testing::EmptyTestEventListener {
     wxRemoveFile(folder_);
     wxFileName::Mkdir(folder_, 0700);
     wxSetEnv("XDG_CONFIG_HOME", folder_);
+    // The history of writes too (protocol/write_history.h): in the test's
+    // folder, never in the user's.
+    wxSetEnv("XDG_DATA_HOME", folder_ + "/data");
   }
   void OnTestEnd(const testing::TestInfo&) override {
     DropConfig();

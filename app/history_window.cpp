@@ -1,0 +1,218 @@
+#include "app/history_window.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/config.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/main_frame.h"
+#include "protocol/address_text.h"
+#include "protocol/backup_folder.h"
+#include "protocol/settings_document.h"
+#include "protocol/version.h"
+#include "ui/message_box.h"
+#include "ui/settings_store.h"
+#include "ui/wx_text.h"
+
+namespace ostrix {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char* const kKeyHistoryOn = "HistoryOfWrites";
+const char* const kHistoryCaption = "History";
+const char* const kRevertCaption = "Revert";
+
+std::string HistoryText(const Json& entry, const char* key) {
+  const Json& history = entry["history"];  // every entry has one (LoadHistory)
+  const auto it = history.find(key);
+  return it != history.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// The entry as it was after its write: the values before with what was
+// written put in their place.
+Json AfterOf(const Json& before, const Json& written) {
+  Json after = before;
+  if (written.contains("parameters") && written["parameters"].is_object()) {
+    for (const auto& group : written["parameters"].items()) {
+      after["parameters"][group.key()] = group.value();
+    }
+  }
+  if (written.contains("network") && written["network"].is_object()) {
+    after["box"]["network"] = written["network"];
+  }
+  return after;
+}
+
+wxListCtrl* ReportList(wxWindow* parent, const std::vector<const char*>& columns, int width) {
+  auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
+                              parent->FromDIP(wxSize(width, 200)), wxLC_REPORT | wxLC_SINGLE_SEL);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    list->AppendColumn(columns[i], wxLIST_FORMAT_LEFT,
+                       parent->FromDIP(width / static_cast<int>(columns.size())));
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<HistoryRow> EntryRows(const Json& entry) {
+  Json before = entry;
+  before.erase("history");
+  const auto written = entry["history"].find("written");
+  const Json after = written != entry["history"].end() ? AfterOf(before, *written) : before;
+  std::vector<HistoryRow> rows;
+  for (const Json& c : Changes(before, after)) {
+    const std::string what = c["what"].get<std::string>();
+    const size_t dot = what.find('.');
+    rows.push_back({what.substr(0, dot), dot == std::string::npos ? "" : what.substr(dot + 1),
+                    ValueText(c["backup"]), ValueText(c["now"])});
+  }
+  return rows;
+}
+
+std::string EntryTimeText(const Json& entry) {
+  std::string time = HistoryText(entry, "time");  // 2026-12-13T22:45:01.123Z
+  if (time.size() >= 19) time = time.substr(0, 10) + " " + time.substr(11, 8) + " UTC";
+  return time;
+}
+
+std::string EntryResultText(const Json& entry) {
+  const std::string reason = HistoryText(entry, "reason");
+  return HistoryText(entry, "result") + (reason.empty() ? "" : ": " + reason);
+}
+
+BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
+                                   std::vector<HistoryEntry> entries,
+                                   std::function<void(const HistoryEntry&)> revert)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      history_(std::move(entries)),
+      revert_(std::move(revert)) {
+  entries_ = ReportList(this, {"Time", "Written by", "Groups", "Result"}, 800);
+  values_ = ReportList(this, {"Group", "Field", "Before", "After"}, 800);
+  for (size_t i = 0; i < history_.size(); ++i) {
+    const Json& e = history_[i].document;
+    const long row =
+        entries_->InsertItem(static_cast<long>(i), FromNarrow(EntryTimeText(e).c_str()));
+    entries_->SetItem(row, 1, FromNarrow(HistoryText(e, "writer").c_str()));
+    entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
+    entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
+  }
+  revertButton_ = new wxButton(this, wxID_ANY, "Revert to before this change");
+  revertButton_->Enable(false);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, wxID_ANY,
+                              history_.empty() ? "No write to this box is recorded."
+                                               : "Writes to this box, newest first:"),
+             0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+  sizer->Add(entries_, 1, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Values before and after the write:"), 0,
+             wxLEFT | wxRIGHT, FromDIP(8));
+  sizer->Add(values_, 1, wxEXPAND | wxALL, FromDIP(8));
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(revertButton_, 0, wxRIGHT, FromDIP(8));
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
+  sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+  SetSizerAndFit(sizer);
+  entries_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { Select(e.GetIndex()); });
+  revertButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    const long row = entries_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row >= 0 && row < static_cast<long>(history_.size()) && revert_) revert_(history_[row]);
+  });
+}
+
+void BoxHistoryDialog::Select(long row) {
+  if (selecting_) return;  // the selection event of SetItemState below
+  selecting_ = true;
+  ShowValues(row);
+  selecting_ = false;
+}
+
+void BoxHistoryDialog::ShowValues(long row) {
+  values_->DeleteAllItems();
+  revertButton_->Enable(row >= 0 && row < static_cast<long>(history_.size()));
+  if (!revertButton_->IsEnabled()) return;
+  if (entries_->GetItemState(row, wxLIST_STATE_SELECTED) == 0) {
+    entries_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+  const std::vector<HistoryRow> rows = EntryRows(history_[row].document);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const long item = values_->InsertItem(static_cast<long>(i), FromNarrow(rows[i].group.c_str()));
+    values_->SetItem(item, 1, FromNarrow(rows[i].field.c_str()));
+    values_->SetItem(item, 2, FromNarrow(rows[i].before.c_str()));
+    values_->SetItem(item, 3, FromNarrow(rows[i].after.c_str()));
+  }
+}
+
+void StartWindowHistory() {
+  HistorySettings settings;
+  settings.writer = std::string("window ") + kVersionText;
+  settings.on = ProgramSettings().ReadBool(kKeyHistoryOn, true);
+  SetHistorySettings(std::move(settings));
+}
+
+void COXEditorBaseFrame::AddHistoryMenuItem() {
+  HistorySettings settings = CurrentHistorySettings();
+  settings.say = [this](const std::string& text) {
+    CallAfter([this, text] { AppendLog(text.c_str()); });
+  };
+  SetHistorySettings(settings);
+  wxMenuBar* bar = GetMenuBar();
+  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  wxMenuItem* item =
+      tools->AppendCheckItem(wxID_ANY, "Keep a history of writes",
+                             "Store a box's values before every write to it, to revert to");
+  item->Check(settings.on);
+  historyMenuId = item->GetId();
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent& event) {
+        HistorySettings s = CurrentHistorySettings();
+        s.on = event.IsChecked();
+        SetHistorySettings(s);
+        ProgramSettings().Write(kKeyHistoryOn, s.on);
+        SaveProgramSettings();
+      },
+      historyMenuId);
+}
+
+void COXEditorBaseFrame::ShowBoxHistory(int index) {
+  BoxRecord box;
+  if (!BoxTableGet(index, box)) return;
+  std::vector<std::string> skipped;
+  std::vector<HistoryEntry> entries = LoadHistory(MacText(box.mac), skipped);
+  for (const std::string& line : skipped) AppendLog(line.c_str());
+  const std::string title = std::string(kHistoryCaption) + " of " + AddressText(box.probedAddress) +
+                            " (" + MacText(box.mac) + ")";
+  BoxHistoryDialog dialog(this, FromNarrow(title.c_str()), std::move(entries),
+                          [this, index](const HistoryEntry& entry) { RevertBox(index, entry); });
+  dialog.ShowModal();
+}
+
+void COXEditorBaseFrame::RevertBox(int index, const HistoryEntry& entry) {
+  BoxRecord box;
+  if (!BoxTableGet(index, box) || !InterfaceUsable()) return;
+  Backup one;
+  SavedBox saved;
+  saved.document = entry.document;
+  saved.document.erase("history");
+  DocumentError error;
+  if (!SettingsOfDocument(saved.document, saved.settings, error)) {
+    ShowMessage(FromNarrow((entry.file.string() + ": " + error.Text()).c_str()), kRevertCaption,
+                MessageIcon::Error, this);
+    return;
+  }
+  saved.mac = MacText(box.mac);
+  saved.address = AddressText(box.probedAddress);
+  saved.file = entry.file.string();
+  one.boxes.push_back(std::move(saved));
+  RestoreFromBackup(one, kRevertCaption, {box}, true);
+}
+
+}  // namespace ostrix
