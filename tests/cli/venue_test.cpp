@@ -104,6 +104,28 @@ TEST_F(VenueTest, CheckOfRangeAndOfBackupFolderWithTheirExitCodes) {
   EXPECT_EQ(Run({"check", "/nonexistent/folder"}).exitCode, 1);
 }
 
+// The emulator's demo set (one box of every type) as it comes: its DMX node
+// and both Art-Net racks send into universe 0; the box whose type is unknown
+// is checked by its identity alone.
+TEST_F(VenueTest, DemoSetGivesItsOneProblem) {
+  std::vector<sim::BoxState> boxes = sim::DemoBoxes();
+  for (size_t i = 0; i < boxes.size(); ++i) boxes[i].address = V(100 + static_cast<unsigned>(i));
+  for (const sim::BoxState& b : boxes) Serve(b);
+  Start();
+  const Outcome demo = Run({"check", "127.0.23.100-121", "--json"});
+  EXPECT_EQ(demo.exitCode, 7) << Describe(demo);
+  const Json json = demo.Json();
+  EXPECT_EQ(json["boxes"], 20);
+  EXPECT_EQ(json["unread"].size(), 1u);
+  ASSERT_EQ(Rules(demo), std::vector<std::string>{"shared-universe"});
+  std::vector<std::string> senders;
+  for (const Json& b : json["findings"][0]["boxes"])
+    senders.push_back(b["address"].get<std::string>() + " " + b["setting"].get<std::string>());
+  EXPECT_EQ(senders, (std::vector<std::string>{"127.0.23.100 dmx.universeIn",
+                                               "127.0.23.106 artnet.universeIn",
+                                               "127.0.23.107 artnet.universeIn"}));
+}
+
 TEST_F(VenueTest, ApplyWithNumberingGivesEachBoxItsNameAndUniverseAndNothingElse) {
   ServeVenue();
   TempDirectory files;
