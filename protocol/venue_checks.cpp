@@ -461,12 +461,26 @@ std::vector<Finding> CheckVenue(const std::vector<VenueBox>& venue) {
 
 std::vector<Finding> ProblemsMadeBy(const std::vector<VenueBox>& before,
                                     const std::vector<VenueBox>& after) {
-  std::set<std::pair<std::string, std::string>> known;
-  for (const Finding& f : CheckVenue(before)) known.emplace(f.rule, f.text);
+  using Place = std::tuple<size_t, std::string, int, std::string>;
+  const auto places = [](const Finding& f) {
+    std::set<Place> out;
+    for (const FindingPlace& p : f.places) out.emplace(p.box, p.group, p.element, p.field);
+    return out;
+  };
+  const std::vector<Finding> known = CheckVenue(before);
   std::vector<Finding> made;
   for (Finding& f : CheckVenue(after)) {
-    if (f.severity == Severity::kProblem && !known.count({f.rule, f.text}))
-      made.push_back(std::move(f));
+    if (f.severity != Severity::kProblem) continue;
+    // A problem the venue had already, on these places or more of them (a
+    // universe that three boxes shared and two share now), is not made:
+    // the boxes concerned had it together before.
+    const std::set<Place> mine = places(f);
+    const bool had = std::any_of(known.begin(), known.end(), [&](const Finding& k) {
+      const std::set<Place> theirs = places(k);
+      return k.rule == f.rule &&
+             std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end());
+    });
+    if (!had) made.push_back(std::move(f));
   }
   return made;
 }

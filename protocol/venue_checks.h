@@ -50,7 +50,8 @@ struct Finding {
 std::vector<Finding> CheckVenue(const std::vector<VenueBox>& venue);
 
 // The problems of `after` that `before` does not have (the same venue, some
-// boxes' settings changed): what a write would make.
+// boxes' settings changed): what a write would make.  A problem of `before`
+// by the same rule on the same places, or on more of them, is not made.
 std::vector<Finding> ProblemsMadeBy(const std::vector<VenueBox>& before,
                                     const std::vector<VenueBox>& after);
 

@@ -220,6 +220,21 @@ TEST(VenueChecks, FindingSaysWhatIsWrongAndWhatFixesIt) {
   EXPECT_EQ(CountsText({}), "no findings");
 }
 
+TEST(VenueChecks, WriteMakesOnlyTheProblemsTheVenueLacked) {
+  std::vector<VenueBox> before = CleanVenue();
+  B(before, 2).settings.ioArtNet->universeIn = 0;  // three senders into universe 0:
+  B(before, 12).settings.dmx->universeIn = 0;      // .1, .2 and .12
+  std::vector<VenueBox> after = before;
+  B(after, 1).settings.dmx->universeIn = 9;  // .2 and .12 are left there
+  EXPECT_TRUE(ProblemsMadeBy(before, after).empty());
+  B(after, 3).settings.serialDevice->target = "0.0.0.0";
+  B(after, 9).settings.umpEndpoints[1].name = "Endpoint 1";  // a warning is not asked about
+  const std::vector<Finding> made = ProblemsMadeBy(before, after);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].rule, "missing-target");
+  EXPECT_EQ(made[1].rule, "peer-not-mutual");
+}
+
 // --- backup folders written by hand ---------------------------------------------
 
 struct Folder {
