@@ -301,6 +301,10 @@ void COXEditorBaseFrame::ApplySettingsToBoxes(const wxString& file) {
     RestorePreviewDialog preview(this, kApplyCaption, ComparisonRows(compared),
                                  RestorableBoxes(compared));
     preview.Network()->Hide();
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    heading.SetText("Value in document");
+    preview.List()->SetColumn(4, heading);
     if (preview.ShowModal() != wxID_OK) return;
     macs = preview.CheckedMacs();
   }

@@ -146,6 +146,10 @@ TEST_F(VenueWindowTest, ApplyNumbersEachBoxAndNothingElse) {
                                                EXPECT_EQ(d->List()->GetItemText(0, 2),
                                                          "universeIn");
                                                EXPECT_EQ(d->List()->GetItemText(0, 4), "5");
+                                               wxListItem heading;
+                                               heading.SetMask(wxLIST_MASK_TEXT);
+                                               d->List()->GetColumn(4, heading);
+                                               EXPECT_EQ(heading.GetText(), "Value in document");
                                              }),
                 Capture(summary));
   EXPECT_EQ(summary.rfind("3 of 3 boxes written.\n", 0), 0u) << summary;
