@@ -1,6 +1,7 @@
 // The venue checks over a table of venues: a clean venue that gives no
 // finding, and one change to it per case with the findings it must give;
 // then venues read from backup folders written by hand.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,11 +238,16 @@ TEST(VenueChecks, WriteMakesOnlyTheProblemsTheVenueLacked) {
 
 // --- backup folders written by hand ---------------------------------------------
 
+// A new folder of its own (the test also runs on Windows: no mkdtemp).
 struct Folder {
   std::string path;
   Folder() {
-    char name[] = "/tmp/venue-checks-XXXXXX";
-    path = mkdtemp(name);
+    static int made = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    path = (std::filesystem::temp_directory_path() /
+            ("venue-checks-" + std::to_string(now) + "-" + std::to_string(++made)))
+               .string();
+    std::filesystem::create_directories(path);
   }
   ~Folder() { std::filesystem::remove_all(path); }
   void Write(const std::string& file, const std::string& text) const {
