@@ -22,6 +22,7 @@
 #include "app/backup_window.h"
 #include "app/dispatch.h"
 #include "app/tree_items.h"
+#include "app/venue_window.h"
 #include "protocol/app_types.h"
 #include "protocol/box_table.h"
 #include "protocol/local_interface.h"
@@ -164,6 +165,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
     CallAfter([this, line] { m_log->AppendText(FromUtf8((line + "\n").c_str())); });
   });
   AddBackupMenuItems();
+  AddVenueMenuItems();
   AddHistoryMenuItem();
   RestoreChoices();
 }
@@ -274,6 +276,8 @@ COXEditorBaseFrame::~COXEditorBaseFrame() {
   // The compare table's destroy handler clears a member of this frame: it
   // goes while the frame is whole, not later among the base's children.
   delete tableDialog;
+  delete venueDialog;
+  if (venueCheck) venueCheck->Stop();
   // Normally gone already through the close handler.
   fastScan.Stop();
   StopScanThread();
@@ -496,6 +500,7 @@ void COXEditorBaseFrame::CollectFastScan() {
   }
   FillTree();
   m_tree->ExpandAll();
+  CheckVenueAfterScan();
 }
 
 void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {

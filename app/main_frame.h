@@ -34,6 +34,10 @@ class CLX60EditorFrame;
 class CUploadWizardFrame;
 class BackupTableDialog;
 struct Backup;
+class VenueFindingsDialog;
+class BackgroundVenueCheck;
+struct VenueBox;
+struct FindingPlace;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -100,6 +104,17 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int CompareMenuId() const { return compareMenuId; }
   // The comparison's table while it is shown.
   BackupTableDialog* TableDialog() const { return tableDialog; }
+  // "Tools" -> "Check venue…": the boxes of the tree read (progress, Cancel)
+  // and checked against each other, the findings in a window of their own;
+  // "Apply settings to boxes…": one document into every box of the tree of
+  // its type (fields, numbering, preview, checks, write, result per box).
+  void CheckVenueOfTree();
+  void ApplySettingsToBoxes(const wxString& file);
+  int CheckVenueMenuId() const { return checkVenueMenuId; }
+  int ApplyMenuId() const { return applyMenuId; }
+  VenueFindingsDialog* VenueDialog() const { return venueDialog; }
+  // The venue checks that a fast scan starts when it ends are under way.
+  bool VenueCheckRunning() const;
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
 
@@ -187,6 +202,11 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // "Tools" -> "Keep a history of writes" (app/history_window.cpp).
   void AddHistoryMenuItem();
   void OnTreeItemMenu(wxTreeEvent& event);
+  void AddVenueMenuItems();
+  void CheckVenueAfterScan();
+  // Selects the node of a finding's box (its setting's node) and, for a
+  // setting, opens its editor.
+  void GoToFinding(const VenueBox& box, const FindingPlace& place);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.
@@ -210,7 +230,11 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int restoreMenuId = wxID_NONE;
   int historyMenuId = wxID_NONE;
   BackupTableDialog* tableDialog = nullptr;
-  uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
+  int checkVenueMenuId = wxID_NONE;
+  int applyMenuId = wxID_NONE;
+  VenueFindingsDialog* venueDialog = nullptr;
+  std::shared_ptr<BackgroundVenueCheck> venueCheck;  // its thread joined as it goes
+  uint32_t bootAddress = 0xC0A800FD;                 // 192.168.0.253
   uint16_t bootPort = 61166;
 };
 

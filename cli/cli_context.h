@@ -36,6 +36,7 @@ enum ExitCode : int {
   kExitWriteFailed = 4,    // a write was not acknowledged
   kExitDiffers = 5,        // diff: something differs (as git diff --exit-code)
   kExitPartly = 6,         // partly done: some boxes were, others not (each named)
+  kExitProblem = 7,        // check, apply: the venue checks found (or would make) a problem
   kExitInterrupted = 130,  // stopped by Ctrl+C, SIGTERM or SIGHUP
 };
 
@@ -136,5 +137,7 @@ void RegisterWatchCommand(CLI::App& app, Context& context);
 void RegisterFlashCommand(CLI::App& app, Context& context);
 void RegisterInterfacesCommand(CLI::App& app, Context& context);
 void RegisterHistoryCommands(CLI::App& app, Context& context);  // history, revert
+void RegisterVenueCommands(CLI::App& app, Context& context);  // check, apply
+void RegisterApplyCommand(CLI::App& app, Context& context);
 
 }  // namespace ostrix::cli

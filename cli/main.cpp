@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   RegisterFlashCommand(app, context);
   RegisterInterfacesCommand(app, context);
   RegisterHistoryCommands(app, context);
+  RegisterVenueCommands(app, context);
   // After the subcommands, which would take it over as their own.
   app.footer(
       "Getting started, with the emulator's demo set ('ostrix-sim' serves it on loopback):\n"
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
       "\n"
       "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused\n"
       "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"
-      "done, others not, each named), 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
+      "done, others not, each named), 7 'check' or 'apply' found a problem between boxes,\n"
+      "130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
   context.useInterface = [&context](const std::string& text) {

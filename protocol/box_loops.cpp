@@ -167,6 +167,21 @@ std::vector<BoxComparison> CompareWithBackup(const Backup& backup,
   return results;
 }
 
+std::vector<SettingsRead> ReadSettingsOfBoxes(const std::vector<BoxRecord>& boxes,
+                                              unsigned replyTime, const LoopControl& control) {
+  std::vector<const BoxRecord*> toRead;
+  for (const BoxRecord& box : boxes) toRead.push_back(&box);
+  std::vector<BoxRead> reads(toRead.size());
+  const std::vector<bool> started = SideBySide(
+      toRead, kReadThreads, control, [&](size_t i) { reads[i] = ReadOne(*toRead[i], replyTime); });
+  std::vector<SettingsRead> out(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    out[i].failed = started[i] ? reads[i].failed : "not read";
+    out[i].settings = std::move(reads[i].settings);
+  }
+  return out;
+}
+
 RestoreResult RestoreBox(const RestoreJob& job, unsigned replyTime, bool network) {
   RestoreResult r;
   const Outcome written = WriteBoxSettings(job.box, replyTime, job.saved->settings, r.written, {},

@@ -68,6 +68,16 @@ std::vector<BoxComparison> CompareWithBackup(const Backup& backup,
                                              const std::vector<BoxRecord>& found,
                                              unsigned replyTime, const LoopControl& control);
 
+// The settings of each box, read side by side for the venue checks: in the
+// boxes' order, `failed` saying why a box's settings are unknown (a box the
+// stop left out: "not read").
+struct SettingsRead {
+  std::string failed;
+  BoxSettings settings;
+};
+std::vector<SettingsRead> ReadSettingsOfBoxes(const std::vector<BoxRecord>& boxes,
+                                              unsigned replyTime, const LoopControl& control);
+
 // One box of a restore: its saved document, the box found, and its network
 // values (when the network settings are restored too).  `everything`: every
 // group is written, also those whose values the box already holds.
