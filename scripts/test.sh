@@ -4,7 +4,7 @@
 #  1. the fuzz targets (clang, ASan/UBSan), side by side, each for a bounded time;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
-#  4. the whole suite in a normal build;
+#  4. the whole suite in a normal build, then the Debian package (scripts/test-package.sh);
 #  5. the Windows programs, cross-compiled, and their tests under wine against
 #     the emulator (scripts/build-windows.sh, scripts/test-windows.sh).  The
 #     first run builds wxWidgets and GoogleTest for Windows into a cache
@@ -163,6 +163,10 @@ run_in_background "normal tests" "$logs/normal-tests.log" ctest --preset default
 normal_tests=$last_pid
 finish "asan tests" "$asan_tests" "$logs/asan-tests.log"
 finish "normal tests" "$normal_tests" "$logs/normal-tests.log"
+echo "== the Debian package"
+begin "Debian package"
+"$here/scripts/test-package.sh"
+end "Debian package"
 echo "== Linux part done after $SECONDS s"
 
 if [ "$windows" != 0 ]; then
