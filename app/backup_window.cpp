@@ -87,7 +87,7 @@ wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
   auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
                               parent->FromDIP(wxSize(800, 300)), wxLC_REPORT | wxLC_SINGLE_SEL);
   const char* headings[] = {"Box", "Group", "Field", "Value in box", "Value in backup"};
-  const int widths[] = {230, 80, 110, 120, 250};
+  const int widths[] = {230, 110, 180, 120, 220};
   for (int c = 0; c < 5; ++c) {
     list->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, parent->FromDIP(widths[c]));
   }
