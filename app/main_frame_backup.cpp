@@ -17,6 +17,7 @@
 #include "protocol/box_loops.h"
 #include "protocol/settings_document.h"
 #include "protocol/text_files.h"
+#include "ui/chooser_folder.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
 #include "ui/wx_text.h"
@@ -74,9 +75,8 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
 }
 
 bool COXEditorBaseFrame::ChooseBackupFolder(const wxString& message, wxString& folder) {
-  wxString start;
-  ReadFolder(ProgramSettings(), kKeyBackupFolder, start);
-  wxDirDialog dialog(this, message, start, wxDD_DEFAULT_STYLE);
+  wxDirDialog dialog(this, message, ChooserFolder(ProgramSettings(), kKeyBackupFolder),
+                     wxDD_DEFAULT_STYLE);
   if (dialog.ShowModal() != wxID_OK) return false;
   folder = dialog.GetPath();
   return !folder.empty();
@@ -198,8 +198,7 @@ void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
   const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
   if ((chosen != save && chosen != load) || !InterfaceUsable()) return;
   const std::string name = MacText(box.mac) + ".json";
-  wxString folder;
-  ReadFolder(ProgramSettings(), kKeyBackupFolder, folder);
+  const wxString folder = ChooserFolder(ProgramSettings(), kKeyBackupFolder);
   if (chosen == save) {
     wxFileDialog dialog(this, kSaveCaption, folder, name, kDocumentFilter,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

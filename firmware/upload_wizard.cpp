@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "ui/chooser_folder.h"
 #include "ui/settings_store.h"
 #include "ui/window_layout.h"
 #include "ui/wx_text.h"
@@ -150,10 +151,9 @@ void CUploadWizardFrame::Discover() {
 void CUploadWizardFrame::ChooseFileAndStart() {
   text_->Clear();
   Append(FileChoiceLines());
-  wxString folder;
-  ReadFolder(ProgramSettings(), kKeyFirmwareFolder, folder);
-  wxFileDialog dialog(this, "Choose firmware file", folder, wxEmptyString, kFirmwareFileFilter,
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  wxFileDialog dialog(this, "Choose firmware file",
+                      ChooserFolder(ProgramSettings(), kKeyFirmwareFolder), wxEmptyString,
+                      kFirmwareFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   wxString chosen = dialog.GetPath();
   // The toolkit's chooser can report no path for a name it was handed but
