@@ -1,6 +1,6 @@
 # The Debian package (scripts/build-deb.sh runs cpack -G DEB on the normal build): both programs and
 # the emulator, the desktop entry and icons, the README, man pages and shell completion generated
-# from the programs' own --help (packaging/cli_docs.py). Its dependencies are
+# from the programs' own --help (packaging/cli_docs.py), the translations. Its dependencies are
 # computed from the binaries by dpkg-shlibdeps.
 # cpack installs what it packs without building the tests first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

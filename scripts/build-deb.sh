@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset default >/dev/null
 nice -n "${OSTRIX_NICE:-5}" cmake --build --preset default -j "${OSTRIX_JOBS:-$(nproc)}" \
-  --target ostrix-editor ostrixctl ostrix-sim package_docs
+  --target ostrix-editor ostrixctl ostrix-sim package_docs catalogs
 mkdir -p dist
 (cd build && cpack -G DEB -C RelWithDebInfo >/dev/null)
 version=$(sed -n 's/^project(OstrixEditor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

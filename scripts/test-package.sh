@@ -19,7 +19,9 @@ for f in usr/bin/ostrix-editor usr/bin/ostrixctl usr/bin/ostrix-sim \
   usr/share/applications/ostrix-editor.desktop usr/share/icons/hicolor/48x48/apps/ostrix-editor.png \
   usr/share/icons/hicolor/128x128/apps/ostrix-editor.png usr/share/doc/ostrix-editor/README.md \
   usr/share/man/man1/ostrix-editor.1.gz usr/share/man/man1/ostrixctl.1.gz \
-  usr/share/bash-completion/completions/ostrixctl usr/share/zsh/vendor-completions/_ostrixctl; do
+  usr/share/bash-completion/completions/ostrixctl usr/share/zsh/vendor-completions/_ostrixctl \
+  usr/share/locale/de/LC_MESSAGES/ostrix-editor.mo usr/share/locale/fr/LC_MESSAGES/ostrix-editor.mo \
+  usr/share/locale/es/LC_MESSAGES/ostrix-editor.mo; do
   [ -e "$root/$f" ] || fail "the package has no /$f"
 done
 got=$("$root/usr/bin/ostrixctl" --version)
