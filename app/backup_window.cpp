@@ -58,7 +58,7 @@ bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
   });
   {
     const int range = static_cast<int>(total > 0 ? total : 1);
-    wxProgressDialog dialog(title, "Looking at the boxes...", range, parent,
+    wxProgressDialog dialog(title, _("Looking at the boxes..."), range, parent,
                             wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
     while (!done) {
       wxString text;
@@ -70,8 +70,8 @@ bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
       }
       if (cancelled) {
         dialog.Update(value, "Stopping after " + text + "...");
-      } else if (!dialog.Update(
-                     value, text.empty() ? wxString("Looking at the boxes...") : "Box " + text)) {
+      } else if (!dialog.Update(value,
+                                text.empty() ? _("Looking at the boxes...") : "Box " + text)) {
         cancelled = true;
       }
       wxMilliSleep(20);
@@ -86,8 +86,9 @@ namespace {
 wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
   auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
                               parent->FromDIP(wxSize(800, 300)), wxLC_REPORT | wxLC_SINGLE_SEL);
-  const char* headings[] = {"Box", "Group", "Field", "Value in box", "Value in backup"};
-  const int widths[] = {230, 80, 110, 120, 250};
+  const wxString headings[] = {_("Box"), _("Group"), _("Field"), _("Value in box"),
+                               _("Value in backup")};
+  const int widths[] = {230, 110, 180, 120, 220};
   for (int c = 0; c < 5; ++c) {
     list->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, parent->FromDIP(widths[c]));
   }
@@ -110,15 +111,15 @@ BackupTableDialog::BackupTableDialog(wxWindow* parent, const wxString& title,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       rows_(std::move(rows)) {
   list_ = ChangeList(this, rows_);
-  copy_ = new wxButton(this, wxID_ANY, "Copy as text");
-  auto* close = new wxButton(this, wxID_CLOSE, "Close");
+  copy_ = new wxButton(this, wxID_ANY, _("Copy as text"));
+  auto* close = new wxButton(this, wxID_CLOSE, _("Close"));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(copy_, 0, wxRIGHT, FromDIP(8));
   buttons->AddStretchSpacer();
   buttons->Add(close);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   if (rows_.empty()) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, "The boxes hold the values of the backup."), 0,
+    sizer->Add(new wxStaticText(this, wxID_ANY, _("The boxes hold the values of the backup.")), 0,
                wxALL, FromDIP(8));
   }
   sizer->Add(list_, 1, wxEXPAND | wxALL, FromDIP(8));
@@ -160,18 +161,18 @@ RestorePreviewDialog::RestorePreviewDialog(wxWindow* parent, const wxString& tit
     boxes_->Append(FromNarrow(choices_[i].label.c_str()));
     boxes_->Check(static_cast<unsigned>(i), choices_[i].changed);
   }
-  network_ = new wxCheckBox(this, wxID_ANY, "Restore network settings");
+  network_ = new wxCheckBox(this, wxID_ANY, _("Restore network settings"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Values that will change:"), 0,
+  sizer->Add(new wxStaticText(this, wxID_ANY, _("Values that will change:")), 0,
              wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
   sizer->Add(list_, 1, wxEXPAND | wxALL, FromDIP(8));
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Boxes to restore:"), 0, wxLEFT | wxRIGHT,
+  sizer->Add(new wxStaticText(this, wxID_ANY, _("Boxes to restore:")), 0, wxLEFT | wxRIGHT,
              FromDIP(8));
   sizer->Add(boxes_, 0, wxEXPAND | wxALL, FromDIP(8));
   sizer->Add(network_, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   auto* buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(this, wxID_OK, "Restore"));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->AddButton(new wxButton(this, wxID_OK, _("Restore")));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
   buttons->Realize();
   sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
   SetSizerAndFit(sizer);

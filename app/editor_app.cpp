@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
+#include "ui/language.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
 
@@ -18,9 +19,11 @@ bool COXEditorApp::OnInit() {
   // Names typed by the user and sent by the boxes go through the system's
   // narrow code page: take the user's, not the C library's default.
   std::setlocale(LC_CTYPE, "");
+  // The windows' language: the stored choice, else the system's.
+  SetUpTranslations(ReadLanguage(ProgramSettings()), CatalogFolders());
   QuietIdleProcessing();
   if (!StartSocketLayer()) {
-    ShowMessage("Can not open Winsock layer", "Fatal error", MessageIcon::Error);
+    ShowMessage(_("Can not open Winsock layer"), _("Fatal error"), MessageIcon::Error);
     return false;
   }
   // A record that cannot be created is left out of the table: lookups and

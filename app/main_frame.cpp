@@ -21,6 +21,7 @@
 
 #include "app/backup_window.h"
 #include "app/dispatch.h"
+#include "app/language_menu.h"
 #include "app/tree_items.h"
 #include "app/venue_window.h"
 #include "protocol/app_types.h"
@@ -78,7 +79,7 @@ void ReadBootLoaderEndpoint(uint32_t& address, uint16_t& port) {
 // Asked before the program ends a running firmware transfer; true for "Yes".
 // Above every window, the wizard (which stays on top) included.
 bool ConfirmEndingTransfer(wxWindow* parent) {
-  wxMessageDialog question(parent, kEndTransferQuestion, kEndTransferCaption,
+  wxMessageDialog question(parent, _(kEndTransferQuestion), _(kEndTransferCaption),
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP);
   return question.ShowModal() == wxID_YES;
 }
@@ -108,10 +109,10 @@ void RestoreOctetBoxes(wxConfigBase& config, const char* key, wxTextCtrl* const 
 
 }  // namespace
 
-const char* const kEndTransferQuestion =
+const char* const kEndTransferQuestion = wxTRANSLATE(
     "A firmware transfer is still running. Stopping it now can leave the Ostrix with a "
-    "half-written firmware that no longer starts.\n\nExit anyway?";
-const char* const kEndTransferCaption = "Firmware transfer running";
+    "half-written firmware that no longer starts.\n\nExit anyway?");
+const char* const kEndTransferCaption = wxTRANSLATE("Firmware transfer running");
 
 namespace {
 
@@ -153,10 +154,10 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   SetIcons(icons);
 
   m_tree->SetImages(TreeImages());
-  rootItem = m_tree->AddRoot("Network", kImageNetwork);
+  rootItem = m_tree->AddRoot(_("Network"), kImageNetwork);
 
-  wxMenu* network = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Network"));
-  wxMenuItem* fast = network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Fast scan");
+  wxMenu* network = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu(_("Network")));
+  wxMenuItem* fast = network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, _("Fast scan"));
   fastScanMenuId = fast->GetId();
   Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
   BuildInterfaceMenu(network);
@@ -167,6 +168,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   AddBackupMenuItems();
   AddVenueMenuItems();
   AddHistoryMenuItem();
+  AddLanguageMenuItem(this);
   RestoreChoices();
 }
 
@@ -174,14 +176,14 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
 
 void COXEditorBaseFrame::BuildInterfaceMenu(wxMenu* network) {
   auto* menu = new wxMenu;
-  interfaceMenuIds.push_back(menu->AppendRadioItem(wxID_ANY, "Automatic")->GetId());
+  interfaceMenuIds.push_back(menu->AppendRadioItem(wxID_ANY, _("Automatic"))->GetId());
   for (const NetInterface& net : ListInterfaces()) {
     if (!net.up) continue;
     menuInterfaces.push_back(net);
     interfaceMenuIds.push_back(
         menu->AppendRadioItem(wxID_ANY, FromUtf8(InterfaceLabel(net).c_str()))->GetId());
   }
-  network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, "Interface", menu);
+  network->Insert(network->GetMenuItemCount() - 1, wxID_ANY, _("Interface"), menu);
   for (int id : interfaceMenuIds) Bind(wxEVT_MENU, &COXEditorBaseFrame::OnInterface, this, id);
   ChooseInterface(0, false);  // the window starts under Automatic
 }
@@ -215,8 +217,8 @@ void COXEditorBaseFrame::ChooseInterface(size_t index, bool fillAddresses) {
 bool COXEditorBaseFrame::InterfaceUsable() {
   const Outcome usable = CheckLocalInterface();
   if (usable.Ok()) return true;
-  ShowMessage(FromUtf8(usable.text.c_str()) + "\nChoose another one in Network > Interface.",
-              "Network interface", MessageIcon::Error);
+  ShowMessage(FromUtf8(usable.text.c_str()) + _("\nChoose another one in Network > Interface."),
+              _("Network interface"), MessageIcon::Error);
   return false;
 }
 
@@ -291,7 +293,7 @@ void COXEditorBaseFrame::FillTree() {
   fillingTree = true;
   m_tree->DeleteAllItems();
   BoxTableClearTreeItems();
-  rootItem = m_tree->AddRoot("Network", kImageNetwork);
+  rootItem = m_tree->AddRoot(_("Network"), kImageNetwork);
   for (int i = 0; i < kBoxTableSize; ++i) AddBoxNodes(i);
   fillingTree = false;
 }
@@ -416,17 +418,14 @@ void COXEditorBaseFrame::OnAbout(wxCommandEvent&) {
   const wxVersionInfo wx = wxGetLibraryVersionInfo();
   wxString text;
   text << wxString::Format("Ostrix Editor V%d.%d", kVersionMajor, kVersionMinor) << "\n"
-       << "Written by the Ostrix Editor team"
+       << _("Written by the Ostrix Editor team") << "\n"
        << "\n"
+       << _("WARNING : use only with CPU V4 / CPU V5 Ostrix models") << "\n"
+       << _("For V3 CPU models, please use Editor V13") << "\n"
        << "\n"
-       << "WARNING : use only with CPU V4 / CPU V5 Ostrix models"
-       << "\n"
-       << "For V3 CPU models, please use Editor V13"
-       << "\n"
-       << "\n"
-       << wxString::Format("Ostrix Editor uses wxWidgets V%d.%d.%d framework", wx.GetMajor(),
+       << wxString::Format(_("Ostrix Editor uses wxWidgets V%d.%d.%d framework"), wx.GetMajor(),
                            wx.GetMinor(), wx.GetMicro());
-  ShowMessage(text, "About Ostrix Editor", MessageIcon::Information, this);
+  ShowMessage(text, _("About Ostrix Editor"), MessageIcon::Information, this);
 }
 
 void COXEditorBaseFrame::OnFirmwareUploader(wxCommandEvent&) {
@@ -454,13 +453,13 @@ bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
   std::string start[4];
   for (int i = 0; i < 4; ++i) start[i] = Narrow(m_start[i]->GetValue());
   if (!ParseAddressBoxes(start, first)) {
-    ShowMessage("Invalid value entered for IP address in Start Address", "IP address error",
+    ShowMessage(_("Invalid value entered for IP address in Start Address"), _("IP address error"),
                 MessageIcon::Warning);
     return false;
   }
   const int last = ReadNumberBox(m_end[3]);
   if (last < 0 || last > 254) {
-    ShowMessage("Invalid value entered for IP address in End Address", "IP address error",
+    ShowMessage(_("Invalid value entered for IP address in End Address"), _("IP address error"),
                 MessageIcon::Warning);
     return false;
   }
@@ -515,8 +514,8 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
   for (int i = 0; i < 4; ++i) octets[i] = Narrow(m_manual[i]->GetValue());
   uint32_t address = 0;
   if (!ParseAddressBoxes(octets, address)) {
-    ShowMessage("Invalid value entered for IP address in 'Add Ostrix manually'", "IP address error",
-                MessageIcon::Warning);
+    ShowMessage(_("Invalid value entered for IP address in 'Add Ostrix manually'"),
+                _("IP address error"), MessageIcon::Warning);
     return;
   }
   if (!InterfaceUsable()) return;
@@ -566,7 +565,7 @@ void COXEditorBaseFrame::KeepTimer() {
 void COXEditorBaseFrame::StopScanThread() {
   // The pass and its probe end first, then the thread.
   if (!scan.Stop(2000)) {
-    ShowMessage("Application can not stop network scanning thread", "Application error",
+    ShowMessage(_("Application can not stop network scanning thread"), _("Application error"),
                 MessageIcon::Error);
   }
 }
@@ -589,7 +588,7 @@ void COXEditorBaseFrame::OnCloseFrame(wxCloseEvent& event) {
 void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   BoxRecord r;
   if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
-    ShowMessage("Select first a Ostrix in tree display", "No Ostrix selected",
+    ShowMessage(_("Select first a Ostrix in tree display"), _("No Ostrix selected"),
                 MessageIcon::Information);
     return;
   }
@@ -617,7 +616,7 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   r.tcpMirrorPort = values.mirrorPort;
   BoxTableSet(selectedBox, r);
   if (refused) {
-    ShowMessage(refused, "Error", MessageIcon::Error);
+    ShowMessage(refused, _("Error"), MessageIcon::Error);
     return;
   }
 
@@ -629,30 +628,30 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
       WriteNetworkParameters(viaUdp, true, false, r.probedAddress, static_cast<unsigned>(replyTime),
                              ip, mask, gateway, r.tcpPort, r.udpPort, r.tcpMirrorPort);
   if (result != 0) {
-    ShowMessage("An error occured while writing network parameters in the Ostrix",
-                "Network parameters not transferred", MessageIcon::Error);
+    ShowMessage(_("An error occured while writing network parameters in the Ostrix"),
+                _("Network parameters not transferred"), MessageIcon::Error);
   } else {
     ShowMessage(
-        "Network parameters have been uploaded in the Ostrix.\nNew values will be taken into "
-        "acount after reset",
-        "Parameter upload", MessageIcon::Information);
+        _("Network parameters have been uploaded in the Ostrix.\nNew values will be taken into "
+          "acount after reset"),
+        _("Parameter upload"), MessageIcon::Information);
   }
 }
 
 void COXEditorBaseFrame::OnRestartBox(wxCommandEvent&) {
   BoxRecord r;
   if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
-    ShowMessage("Please select first the Ostrix to restart...", "Can not restart the Ostrix",
+    ShowMessage(_("Please select first the Ostrix to restart..."), _("Can not restart the Ostrix"),
                 MessageIcon::Warning);
     return;
   }
   if (!InterfaceUsable()) return;
   if (RestartBox(r.viaUdp != 0, r.usePort5004 != 0, r.probedAddress,
                  static_cast<unsigned>(replyTime))) {
-    ShowMessage("The Ostrix has been restarted successfully.", "Information",
+    ShowMessage(_("The Ostrix has been restarted successfully."), _("Information"),
                 MessageIcon::Information);
   } else {
-    ShowMessage("The Ostrix can not be restarted!", "Warning", MessageIcon::Warning);
+    ShowMessage(_("The Ostrix can not be restarted!"), _("Warning"), MessageIcon::Warning);
   }
 }
 
@@ -700,11 +699,11 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
     case EditorChoice::RTPMIDI: open(rtpMidiEditor)->ReadFromBox(address, element, time); break;
     case EditorChoice::UMP: open(umpEditor)->ReadFromBox(address, element, time); break;
     case EditorChoice::NotAvailableCpu:
-      ShowMessage("Editor not available for this Ostrix CPU", "Information",
+      ShowMessage(_("Editor not available for this Ostrix CPU"), _("Information"),
                   MessageIcon::Information);
       break;
     case EditorChoice::NotAvailableElement:
-      ShowMessage("Editor not available for this Ostrix element", "Information",
+      ShowMessage(_("Editor not available for this Ostrix element"), _("Information"),
                   MessageIcon::Information);
       break;
     case EditorChoice::Nothing:
@@ -715,19 +714,19 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
 void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
   BoxRecord r;
   if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
-    ShowMessage("Select first a Ostrix in tree display", "No Ostrix selected",
+    ShowMessage(_("Select first a Ostrix in tree display"), _("No Ostrix selected"),
                 MessageIcon::Information);
     return;
   }
   const MonitorChoice choice = ChooseMonitor(r.appType, selectedElement);
   if (choice == MonitorChoice::NotSupported) {
-    ShowMessage("Monitoring function not available for this module or slot", "Not supported",
+    ShowMessage(_("Monitoring function not available for this module or slot"), _("Not supported"),
                 MessageIcon::Information);
     return;
   }
   if (choice == MonitorChoice::SelectSlot) {
-    ShowMessage("Monitoring is only possible on I/O card\nSelect a card slot to monitor",
-                "Nothing to monitor", MessageIcon::Information);
+    ShowMessage(_("Monitoring is only possible on I/O card\nSelect a card slot to monitor"),
+                _("Nothing to monitor"), MessageIcon::Information);
     return;
   }
   if (!InterfaceUsable()) return;
@@ -736,7 +735,7 @@ void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
       ConnectTcp(handle, kCommandPort, r.probedAddress, static_cast<unsigned>(replyTime));
   Socket socket(handle);
   if (!connected) {
-    ShowMessage("Can not connect to the Ostrix for monitoring", "Communication error",
+    ShowMessage(_("Can not connect to the Ostrix for monitoring"), _("Communication error"),
                 MessageIcon::Warning);
     return;
   }
@@ -758,7 +757,7 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
     switch (ChooseSlotMonitor(module)) {
       case SlotMonitorChoice::Digital: {
         auto* dialog =
-            new CDIOMonitorDlg(this, socket, slot, "DI/DO Monitor", wxID_ANY, wxDefaultPosition);
+            new CDIOMonitorDlg(this, socket, slot, _("DI/DO Monitor"), wxID_ANY, wxDefaultPosition);
         dioMonitor = dialog;
         KeepTimer();  // the timer polls the monitor
         dialog->ShowModal();
@@ -768,7 +767,7 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
       }
       case SlotMonitorChoice::Analog: {
         auto* dialog =
-            new CAIOMonitorDlg(this, socket, slot, "AI/AO Monitor", wxID_ANY, wxDefaultPosition);
+            new CAIOMonitorDlg(this, socket, slot, _("AI/AO Monitor"), wxID_ANY, wxDefaultPosition);
         aioMonitor = dialog;
         KeepTimer();  // the timer polls the monitor
         dialog->ShowModal();
@@ -777,7 +776,7 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
         break;
       }
       case SlotMonitorChoice::NotPossible:
-        ShowMessage("Monitoring is not possible on this type of I/O module", "Information",
+        ShowMessage(_("Monitoring is not possible on this type of I/O module"), _("Information"),
                     MessageIcon::Information);
         break;
     }

@@ -17,6 +17,7 @@
 #include "protocol/box_loops.h"
 #include "protocol/settings_document.h"
 #include "protocol/text_files.h"
+#include "ui/chooser_folder.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
 #include "ui/wx_text.h"
@@ -25,30 +26,31 @@ namespace ostrix {
 
 namespace {
 
-const char* const kBackupCaption = "Back up boxes";
-const char* const kCompareCaption = "Compare with backup";
-const char* const kRestoreCaption = "Restore boxes";
-const char* const kSaveCaption = "Save settings";
-const char* const kLoadCaption = "Load settings";
-const char* const kDocumentFilter = "Settings documents (*.json)|*.json|All files (*)|*";
+const char* const kBackupCaption = wxTRANSLATE("Back up boxes");
+const char* const kCompareCaption = wxTRANSLATE("Compare with backup");
+const char* const kRestoreCaption = wxTRANSLATE("Restore boxes");
+const char* const kSaveCaption = wxTRANSLATE("Save settings");
+const char* const kLoadCaption = wxTRANSLATE("Load settings");
+const char* const kDocumentFilter =
+    wxTRANSLATE("Settings documents (*.json)|*.json|All files (*)|*");
 
 }  // namespace
 
 void COXEditorBaseFrame::AddBackupMenuItems() {
   m_tree->Bind(wxEVT_TREE_ITEM_MENU, &COXEditorBaseFrame::OnTreeItemMenu, this);
   wxMenuBar* bar = GetMenuBar();
-  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   size_t after = 0;
   tools->FindChildItem(ID_MENU_FIRMWARE_UPLOADER, &after);
-  backupMenuId = tools->Insert(after + 1, wxID_ANY, L"Back up boxes\u2026")->GetId();
-  restoreMenuId = tools->Insert(after + 2, wxID_ANY, L"Restore boxes\u2026")->GetId();
-  compareMenuId = tools->Insert(after + 3, wxID_ANY, L"Compare with backup\u2026")->GetId();
+  backupMenuId = tools->Insert(after + 1, wxID_ANY, _(L"Back up boxes\u2026"))->GetId();
+  restoreMenuId = tools->Insert(after + 2, wxID_ANY, _(L"Restore boxes\u2026"))->GetId();
+  compareMenuId = tools->Insert(after + 3, wxID_ANY, _(L"Compare with backup\u2026"))->GetId();
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
         if (!InterfaceUsable()) return;
         wxString folder;
-        if (ChooseBackupFolder("Choose the folder to back up the boxes into", folder)) {
+        if (ChooseBackupFolder(_("Choose the folder to back up the boxes into"), folder)) {
           BackUpBoxes(folder);
         }
       },
@@ -58,7 +60,7 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
       [this](wxCommandEvent&) {
         if (!InterfaceUsable()) return;
         wxString folder;
-        if (ChooseBackupFolder("Choose the backup to compare the boxes with", folder)) {
+        if (ChooseBackupFolder(_("Choose the backup to compare the boxes with"), folder)) {
           CompareBoxesWithBackup(folder);
         }
       },
@@ -68,15 +70,14 @@ void COXEditorBaseFrame::AddBackupMenuItems() {
       [this](wxCommandEvent&) {
         if (!InterfaceUsable()) return;
         wxString folder;
-        if (ChooseBackupFolder("Choose the backup to restore", folder)) RestoreBoxes(folder);
+        if (ChooseBackupFolder(_("Choose the backup to restore"), folder)) RestoreBoxes(folder);
       },
       restoreMenuId);
 }
 
 bool COXEditorBaseFrame::ChooseBackupFolder(const wxString& message, wxString& folder) {
-  wxString start;
-  ReadFolder(ProgramSettings(), kKeyBackupFolder, start);
-  wxDirDialog dialog(this, message, start, wxDD_DEFAULT_STYLE);
+  wxDirDialog dialog(this, message, ChooserFolder(ProgramSettings(), kKeyBackupFolder),
+                     wxDD_DEFAULT_STYLE);
   if (dialog.ShowModal() != wxID_OK) return false;
   folder = dialog.GetPath();
   return !folder.empty();
@@ -90,15 +91,15 @@ void COXEditorBaseFrame::RememberBackupFolder(const wxString& folder) {
 void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
   const std::vector<BoxRecord> boxes = TreeBoxes();
   if (boxes.empty()) {
-    ShowMessage("There is no box in the tree to back up: scan the network first.", kBackupCaption,
-                MessageIcon::Warning, this);
+    ShowMessage(_("There is no box in the tree to back up: scan the network first."),
+                _(kBackupCaption), MessageIcon::Warning, this);
     return;
   }
   const std::string path = NarrowForReading(folder);
   std::vector<BackupEntry> entries;
   std::vector<BoxNote> notes;
   const unsigned reply = static_cast<unsigned>(replyTime);
-  const bool stopped = RunBoxLoop(this, kBackupCaption, boxes.size(), [&](const LoopControl& c) {
+  const bool stopped = RunBoxLoop(this, _(kBackupCaption), boxes.size(), [&](const LoopControl& c) {
     entries = ReadForBackup(boxes, reply, c, notes);
   });
   uint32_t first = boxes.front().probedAddress, last = first;
@@ -110,7 +111,7 @@ void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
   std::string error;
   if (WriteBackupFolder(path, RangeText(first, last), entries, index, error) !=
       FolderWrite::kDone) {
-    ShowMessage(FromNarrow(error.c_str()), kBackupCaption, MessageIcon::Error, this);
+    ShowMessage(FromNarrow(error.c_str()), _(kBackupCaption), MessageIcon::Error, this);
     return;
   }
   RememberBackupFolder(folder);
@@ -118,7 +119,7 @@ void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
       entries.begin(), entries.end(), [](const BackupEntry& e) { return e.failed.empty(); }));
   const bool failures =
       std::any_of(notes.begin(), notes.end(), [](const BoxNote& n) { return n.failure; });
-  ShowMessage(FromNarrow(BackupSummary(saved, path, notes, stopped).c_str()), kBackupCaption,
+  ShowMessage(FromNarrow(BackupSummary(saved, path, notes, stopped).c_str()), _(kBackupCaption),
               failures || stopped ? MessageIcon::Warning : MessageIcon::Information, this);
 }
 
@@ -126,17 +127,17 @@ void COXEditorBaseFrame::CompareBoxesWithBackup(const wxString& folder) {
   Backup backup;
   std::string error;
   if (!LoadBackup(NarrowForReading(folder), backup, error)) {
-    ShowMessage(FromNarrow(error.c_str()), kCompareCaption, MessageIcon::Error, this);
+    ShowMessage(FromNarrow(error.c_str()), _(kCompareCaption), MessageIcon::Error, this);
     return;
   }
   RememberBackupFolder(folder);
   const std::vector<BoxRecord> boxes = TreeBoxes();
   std::vector<BoxComparison> compared;
   const unsigned reply = static_cast<unsigned>(replyTime);
-  RunBoxLoop(this, kCompareCaption, backup.boxes.size(),
+  RunBoxLoop(this, _(kCompareCaption), backup.boxes.size(),
              [&](const LoopControl& c) { compared = CompareWithBackup(backup, boxes, reply, c); });
   if (tableDialog) tableDialog->Destroy();
-  tableDialog = new BackupTableDialog(this, kCompareCaption, ComparisonRows(compared));
+  tableDialog = new BackupTableDialog(this, _(kCompareCaption), ComparisonRows(compared));
   tableDialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == tableDialog) tableDialog = nullptr;
     e.Skip();
@@ -148,11 +149,11 @@ void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
   Backup backup;
   std::string error;
   if (!LoadBackup(NarrowForReading(folder), backup, error)) {
-    ShowMessage(FromNarrow(error.c_str()), kRestoreCaption, MessageIcon::Error, this);
+    ShowMessage(FromNarrow(error.c_str()), _(kRestoreCaption), MessageIcon::Error, this);
     return;
   }
   RememberBackupFolder(folder);
-  RestoreFromBackup(backup, kRestoreCaption, TreeBoxes());
+  RestoreFromBackup(backup, _(kRestoreCaption), TreeBoxes());
 }
 
 void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& caption,
@@ -200,8 +201,8 @@ void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
   BoxRecord box;
   if (index < 0 || element != -1 || cpuNode || !BoxTableGet(index, box)) return;
   wxMenu menu;
-  const int save = menu.Append(wxID_ANY, L"Save settings\u2026")->GetId();
-  const int load = menu.Append(wxID_ANY, L"Load settings\u2026")->GetId();
+  const int save = menu.Append(wxID_ANY, _(L"Save settings\u2026"))->GetId();
+  const int load = menu.Append(wxID_ANY, _(L"Load settings\u2026"))->GetId();
   const int history = menu.Append(wxID_ANY, L"History\u2026")->GetId();
   const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
   if (chosen == history) {
@@ -210,14 +211,13 @@ void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
   }
   if ((chosen != save && chosen != load) || !InterfaceUsable()) return;
   const std::string name = MacText(box.mac) + ".json";
-  wxString folder;
-  ReadFolder(ProgramSettings(), kKeyBackupFolder, folder);
+  const wxString folder = ChooserFolder(ProgramSettings(), kKeyBackupFolder);
   if (chosen == save) {
-    wxFileDialog dialog(this, kSaveCaption, folder, name, kDocumentFilter,
+    wxFileDialog dialog(this, _(kSaveCaption), folder, name, _(kDocumentFilter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() == wxID_OK) SaveBoxSettings(index, dialog.GetPath());
   } else if (chosen == load) {
-    wxFileDialog dialog(this, kLoadCaption, folder, wxEmptyString, kDocumentFilter,
+    wxFileDialog dialog(this, _(kLoadCaption), folder, wxEmptyString, _(kDocumentFilter),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() == wxID_OK) LoadBoxSettings(index, dialog.GetPath());
   }
@@ -230,18 +230,18 @@ void COXEditorBaseFrame::SaveBoxSettings(int index, const wxString& file) {
   std::vector<BackupEntry> entries;
   std::vector<BoxNote> notes;
   const unsigned reply = static_cast<unsigned>(replyTime);
-  RunBoxLoop(this, kSaveCaption, 1,
+  RunBoxLoop(this, _(kSaveCaption), 1,
              [&](const LoopControl& c) { entries = ReadForBackup(boxes, reply, c, notes); });
   const std::string where = AddressText(box.probedAddress) + " (" + MacText(box.mac) + ")";
   if (entries.empty()) return;  // cancelled before the box was read
   if (!entries[0].failed.empty()) {
-    ShowMessage(FromNarrow((where + ": not saved: " + entries[0].failed).c_str()), kSaveCaption,
+    ShowMessage(FromNarrow((where + ": not saved: " + entries[0].failed).c_str()), _(kSaveCaption),
                 MessageIcon::Error, this);
     return;
   }
   std::string error;
   if (!WriteTextFile(NarrowForReading(file), entries[0].document.dump(2) + "\n", error)) {
-    ShowMessage(FromNarrow((where + ": not saved: " + error).c_str()), kSaveCaption,
+    ShowMessage(FromNarrow((where + ": not saved: " + error).c_str()), _(kSaveCaption),
                 MessageIcon::Error, this);
   }
 }
@@ -255,12 +255,12 @@ void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
   std::string text, error;
   DocumentError documentError;
   if (!ReadTextFile(path, text, error)) {
-    ShowMessage(FromNarrow(error.c_str()), kLoadCaption, MessageIcon::Error, this);
+    ShowMessage(FromNarrow(error.c_str()), _(kLoadCaption), MessageIcon::Error, this);
     return;
   }
   if (!ParseDocument(text, saved.document, documentError) ||
       !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-    ShowMessage(FromNarrow((path + ": " + documentError.Text()).c_str()), kLoadCaption,
+    ShowMessage(FromNarrow((path + ": " + documentError.Text()).c_str()), _(kLoadCaption),
                 MessageIcon::Error, this);
     return;
   }
@@ -269,7 +269,7 @@ void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
   saved.address = AddressText(box.probedAddress);
   saved.file = path;
   one.boxes.push_back(std::move(saved));
-  RestoreFromBackup(one, kLoadCaption, {box});
+  RestoreFromBackup(one, _(kLoadCaption), {box});
 }
 
 }  // namespace ostrix

@@ -82,17 +82,17 @@ void COXEditorBaseEditFrame::BuildMenu() {
   m_replyTimeItems[1]->Check(true);
 
   auto* network = new wxMenu;
-  network->AppendSubMenu(replyTime, "Max Reply Time");
-  network->Append(ID_MENU_EXIT, "Exit");
+  network->AppendSubMenu(replyTime, _("Max Reply Time"));
+  network->Append(ID_MENU_EXIT, _("Exit"));
   auto* tools = new wxMenu;
-  tools->Append(ID_MENU_FIRMWARE_UPLOADER, "Firmware uploader");
+  tools->Append(ID_MENU_FIRMWARE_UPLOADER, _("Firmware uploader"));
   auto* help = new wxMenu;
-  help->Append(ID_MENU_ABOUT, "About Ostrix Editor");
+  help->Append(ID_MENU_ABOUT, _("About Ostrix Editor"));
 
   auto* bar = new wxMenuBar;
-  bar->Append(network, "Network");
-  bar->Append(tools, "Tools");
-  bar->Append(help, "Help");
+  bar->Append(network, _("Network"));
+  bar->Append(tools, _("Tools"));
+  bar->Append(help, _("Help"));
   SetMenuBar(bar);
 }
 
@@ -127,17 +127,17 @@ void COXEditorBaseEditFrame::BuildTree(wxSizer* column) {
 }
 
 void COXEditorBaseEditFrame::BuildScanBox(wxSizer* column) {
-  auto* scanBox = new wxStaticBoxSizer(wxVERTICAL, this, "Scan network");
+  auto* scanBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Scan network"));
   wxWindow* scanParent = scanBox->GetStaticBox();
   auto* scanButtons = new wxBoxSizer(wxHORIZONTAL);
-  m_scanButton = new wxButton(scanParent, wxID_ANY, "Scan network");
-  m_abortButton = new wxButton(scanParent, wxID_ANY, "Abort scan");
+  m_scanButton = new wxButton(scanParent, wxID_ANY, _("Scan network"));
+  m_abortButton = new wxButton(scanParent, wxID_ANY, _("Abort scan"));
   scanButtons->Add(m_scanButton, 0, wxALL, 5);
   scanButtons->Add(m_abortButton, 0, wxALL, 5);
   scanBox->Add(scanButtons, 0, wxALIGN_CENTER_HORIZONTAL);
 
   auto* startRow = new wxBoxSizer(wxHORIZONTAL);
-  startRow->Add(new wxStaticText(scanParent, wxID_ANY, "Start Address", wxDefaultPosition,
+  startRow->Add(new wxStaticText(scanParent, wxID_ANY, _("Start Address"), wxDefaultPosition,
                                  wxDefaultSize, wxALIGN_RIGHT),
                 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   const char* startPreset[4] = {"192", "168", "0", "100"};
@@ -148,7 +148,7 @@ void COXEditorBaseEditFrame::BuildScanBox(wxSizer* column) {
   }
   scanBox->Add(startRow);
   auto* endRow = new wxBoxSizer(wxHORIZONTAL);
-  endRow->Add(new wxStaticText(scanParent, wxID_ANY, "End address  "), 0,
+  endRow->Add(new wxStaticText(scanParent, wxID_ANY, _("End address  ")), 0,
               wxALIGN_CENTER_VERTICAL | wxALL, 5);
   for (int i = 0; i < 4; ++i) {
     m_end[i] = OctetBox(scanParent, endPreset[i]);
@@ -160,22 +160,22 @@ void COXEditorBaseEditFrame::BuildScanBox(wxSizer* column) {
 }
 
 void COXEditorBaseEditFrame::BuildManualBox(wxSizer* column) {
-  auto* manualBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Add Ostrix Manually");
+  auto* manualBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Add Ostrix Manually"));
   wxWindow* manualParent = manualBox->GetStaticBox();
-  manualBox->Add(new wxStaticText(manualParent, wxID_ANY, "Ostrix Address"), 0,
+  manualBox->Add(new wxStaticText(manualParent, wxID_ANY, _("Ostrix Address")), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
   const char* manualPreset[4] = {"192", "168", "0", "253"};
   for (int i = 0; i < 4; ++i) {
     m_manual[i] = OctetBox(manualParent, manualPreset[i]);
     manualBox->Add(m_manual[i], 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   }
-  m_addBoxButton = new wxButton(manualParent, wxID_ANY, "Add Box");
+  m_addBoxButton = new wxButton(manualParent, wxID_ANY, _("Add Box"));
   manualBox->Add(m_addBoxButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   column->Add(manualBox, 0, wxEXPAND | wxALL, 5);
 }
 
 void COXEditorBaseEditFrame::BuildProperties(wxSizer* column) {
-  auto* propsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Box Properties");
+  auto* propsBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Box Properties"));
   propsBox->SetMinSize(FromDIP(wxSize(400, 100)));
   wxWindow* propsParent = propsBox->GetStaticBox();
   auto* grid = new wxFlexGridSizer(9, 2, 2, 5);
@@ -193,26 +193,26 @@ void COXEditorBaseEditFrame::BuildProperties(wxSizer* column) {
     if (maxLength) target->SetMaxLength(maxLength);
     grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
   };
-  label("Application Type :");
+  label(_("Application Type :"));
   valueText(m_appTypeValue, AppTypeNameSamples());
-  label("Firmware version :");
+  label(_("Firmware version :"));
   valueText(m_firmwareValue, {"255.255"});
-  label("MAC Address :");
+  label(_("MAC Address :"));
   valueText(m_macValue, MacSamples());
-  label("Ostrix Address");
+  label(_("Ostrix Address"));
   valueBox(m_address, 150, 16);
-  label("Network Mask");
+  label(_("Network Mask"));
   valueBox(m_mask, 150, 0);
-  label("Gateway Address");
+  label(_("Gateway Address"));
   valueBox(m_gateway, 150, 0);
-  label("TCP Port");
+  label(_("TCP Port"));
   valueBox(m_tcpPort, 75, 0);
-  label("TCP Mirror Port");
+  label(_("TCP Mirror Port"));
   valueBox(m_tcpMirrorPort, 75, 0);
-  label("UDP Port");
+  label(_("UDP Port"));
   valueBox(m_udpPort, 75, 0);
   propsBox->Add(grid, 0, wxALL, 5);
-  m_uploadButton = new wxButton(propsParent, ID_UPLOAD_NETWORK, "Upload");
+  m_uploadButton = new wxButton(propsParent, ID_UPLOAD_NETWORK, _("Upload"));
   propsBox->Add(m_uploadButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
   column->Add(propsBox, 0, wxEXPAND | wxALL, 5);
 }
@@ -224,9 +224,9 @@ void COXEditorBaseEditFrame::BuildLogAndActions(wxSizer* column) {
   column->Add(m_log, 1, wxEXPAND | wxALL, 5);
 
   auto* actions = new wxBoxSizer(wxHORIZONTAL);
-  m_restartButton = new wxButton(this, wxID_ANY, "Restart Box");
-  m_monitorButton = new wxButton(this, wxID_ANY, "Monitor");
-  m_clearLogButton = new wxButton(this, wxID_ANY, "Clear Log");
+  m_restartButton = new wxButton(this, wxID_ANY, _("Restart Box"));
+  m_monitorButton = new wxButton(this, wxID_ANY, _("Monitor"));
+  m_clearLogButton = new wxButton(this, wxID_ANY, _("Clear Log"));
   actions->Add(m_restartButton, 0, wxALL, 5);
   actions->Add(m_monitorButton, 0, wxALL, 5);
   actions->AddStretchSpacer();

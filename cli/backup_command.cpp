@@ -23,6 +23,7 @@
 #include "protocol/box_exchange.h"
 #include "protocol/box_loops.h"
 #include "protocol/box_settings_io.h"
+#include "protocol/field_labels.h"
 #include "protocol/network_change.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/results.h"
@@ -333,7 +334,9 @@ Json DiffBox(Context& context, const BoxComparison& c, const AddressRanges& rang
   if (!context.json) {
     BoxLine(context, c.mac, c.address, AppTypeName(c.type));
     for (const Json& change : c.changes) {
-      *context.out << "  " << change["what"].get<std::string>() << ": "
+      // The names the editors show; --json keeps the document's path.
+      const ShownPath shown = ShowPath(change["what"].get<std::string>());
+      *context.out << "  " << shown.group << (shown.field.empty() ? "" : ", " + shown.field) << ": "
                    << ValueText(change["backup"]) << " -> " << ValueText(change["now"]) << "\n";
     }
   }

@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "ui/chooser_folder.h"
 #include "ui/settings_store.h"
 #include "ui/window_layout.h"
 #include "ui/wx_text.h"
@@ -15,7 +16,7 @@
 namespace ostrix {
 
 COXEditorUploadWizardFrame::COXEditorUploadWizardFrame(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, "Firmware upload wizard", wxDefaultPosition, wxSize(707, 283),
+    : wxFrame(parent, wxID_ANY, _("Firmware upload wizard"), wxDefaultPosition, wxSize(707, 283),
               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxSTAY_ON_TOP | wxTAB_TRAVERSAL) {
   auto* column = new wxBoxSizer(wxVERTICAL);
   text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -26,8 +27,8 @@ COXEditorUploadWizardFrame::COXEditorUploadWizardFrame(wxWindow* parent)
   column->Add(text_, 1, wxEXPAND | wxALL, 5);
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  back_ = new wxButton(this, wxID_ANY, "Back");
-  next_ = new wxButton(this, wxID_ANY, "Next");
+  back_ = new wxButton(this, wxID_ANY, _("Back"));
+  next_ = new wxButton(this, wxID_ANY, _("Next"));
   row->Add(back_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   row->AddStretchSpacer();
   row->Add(next_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -38,8 +39,8 @@ COXEditorUploadWizardFrame::COXEditorUploadWizardFrame(wxWindow* parent)
   // and the buttons keep their places and sizes.
   const wxSize client = GetClientSize();
   fast_ = new wxCheckBox(this, wxID_ANY,
-                         "Fast transfer (send each block as soon as the boot loader acknowledges "
-                         "the previous one)",
+                         _("Fast transfer (send each block as soon as the boot loader "
+                           "acknowledges the previous one)"),
                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "fastTransfer");
   column->Add(fast_,
               wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM, 5).ReserveSpaceEvenIfHidden());
@@ -150,10 +151,9 @@ void CUploadWizardFrame::Discover() {
 void CUploadWizardFrame::ChooseFileAndStart() {
   text_->Clear();
   Append(FileChoiceLines());
-  wxString folder;
-  ReadFolder(ProgramSettings(), kKeyFirmwareFolder, folder);
-  wxFileDialog dialog(this, "Choose firmware file", folder, wxEmptyString, kFirmwareFileFilter,
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  wxFileDialog dialog(this, _("Choose firmware file"),
+                      ChooserFolder(ProgramSettings(), kKeyFirmwareFolder), wxEmptyString,
+                      kFirmwareFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   wxString chosen = dialog.GetPath();
   // The toolkit's chooser can report no path for a name it was handed but

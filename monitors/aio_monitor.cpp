@@ -17,8 +17,8 @@ CAIOMonitorDlg::CAIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
       socket_(socket),
       slot_(slot) {
   SetClientSize(FromDIP(wxSize(348, 240)));
-  done_ =
-      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(30, 205)), FromDIP(wxSize(75, 25)));
+  done_ = new wxButton(this, wxID_CANCEL, _("&Done"), FromDIP(wxPoint(30, 205)),
+                       FromDIP(wxSize(75, 25)));
   const long labelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
   for (int c = 0; c < kChannels; ++c) {
     const int x = 19 + 40 * c;

@@ -33,8 +33,8 @@ CDIOMonitorDlg::CDIOMonitorDlg(wxWindow* parent, int socket, int slot, const wxS
       socket_(socket),
       slot_(slot) {
   new wxStaticBox(this, wxID_ANY, wxEmptyString, FromDIP(wxPoint(5, 5)), FromDIP(wxSize(330, 80)));
-  done_ =
-      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(220, 92)), FromDIP(wxSize(75, 25)));
+  done_ = new wxButton(this, wxID_CANCEL, _("&Done"), FromDIP(wxPoint(220, 92)),
+                       FromDIP(wxSize(75, 25)));
 
   const wxBitmapBundle off = Lamp(lamp_off_xpm, lamp_off_29_xpm, lamp_off_38_xpm);
   const wxBitmapBundle on = Lamp(lamp_on_xpm, lamp_on_29_xpm, lamp_on_38_xpm);

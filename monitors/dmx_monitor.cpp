@@ -31,14 +31,14 @@ CDMXMonitorDlg::CDMXMonitorDlg(wxWindow* parent, int socket, const wxString& tit
       socket_(socket) {
   SetClientSize(FromDIP(wxSize(670, 240)));
 
-  done_ =
-      new wxButton(this, wxID_CANCEL, "&Done", FromDIP(wxPoint(30, 205)), FromDIP(wxSize(75, 25)));
+  done_ = new wxButton(this, wxID_CANCEL, _("&Done"), FromDIP(wxPoint(30, 205)),
+                       FromDIP(wxSize(75, 25)));
   previous_ =
       new wxButton(this, kPreviousId, "<", FromDIP(wxPoint(130, 205)), FromDIP(wxSize(50, 25)));
   next_ = new wxButton(this, kNextId, ">", FromDIP(wxPoint(190, 205)), FromDIP(wxSize(50, 25)));
-  output_ = new wxRadioButton(this, wxID_ANY, "DMX OUT", FromDIP(wxPoint(290, 210)), wxDefaultSize,
-                              wxRB_GROUP);
-  input_ = new wxRadioButton(this, wxID_ANY, "DMX IN", FromDIP(wxPoint(390, 210)));
+  output_ = new wxRadioButton(this, wxID_ANY, _("DMX OUT"), FromDIP(wxPoint(290, 210)),
+                              wxDefaultSize, wxRB_GROUP);
+  input_ = new wxRadioButton(this, wxID_ANY, _("DMX IN"), FromDIP(wxPoint(390, 210)));
   output_->SetValue(true);
 
   for (int i = 0; i < kDmxBlockChannels; ++i) {

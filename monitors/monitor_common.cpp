@@ -77,7 +77,7 @@ void ReportPollFailure(int& socket, wxWindow* parent) {
   // The main window's timer keeps polling while the message box is open:
   // stop first, then tell.
   socket = -1;
-  ShowMessage("Communication error with Ostrix", "Error", MessageIcon::Warning, parent);
+  ShowMessage(_("Communication error with Ostrix"), _("Error"), MessageIcon::Warning, parent);
 }
 
 }  // namespace ostrix

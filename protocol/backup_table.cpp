@@ -2,6 +2,7 @@
 
 #include "protocol/address_text.h"
 #include "protocol/backup_folder.h"
+#include "protocol/field_labels.h"
 #include "protocol/names.h"
 #include "protocol/settings_document.h"
 #include "protocol/text_files.h"
@@ -26,10 +27,9 @@ std::vector<ChangeRow> ComparisonRows(const std::vector<BoxComparison>& compared
       case BoxComparison::kSame: break;
       case BoxComparison::kChanged:
         for (const auto& change : c.changes) {
-          const std::string what = change["what"].get<std::string>();
-          const size_t dot = what.find('.');
-          ChangeRow row{BoxText(c), what.substr(0, dot),
-                        dot == std::string::npos ? "" : what.substr(dot + 1),
+          // Under the names the editors show, not the document's keys.
+          ShownPath shown = ShowPath(change["what"].get<std::string>());
+          ChangeRow row{BoxText(c), std::move(shown.group), std::move(shown.field),
                         ValueText(change["now"]), ValueText(change["backup"])};
           rows.push_back(std::move(row));
         }

@@ -5,6 +5,9 @@ Run from this folder: python3 make_images.py.  The XPM files it writes are
 committed; the program includes them as C arrays.
 """
 import math
+import os
+import struct
+import zlib
 
 W, B, G, L = "#FFFFFF", "#000000", "#808080", "#C0C0C0"
 
@@ -77,6 +80,20 @@ class Canvas:
         lines[-1] = lines[-1].rstrip(",")
         body = "\n".join(lines)
         return f"/* XPM */\nstatic const char* const {name}_xpm[] = {{\n{body}\n}};\n"
+
+    def png(self, path):
+        """The image as an 8-bit RGB PNG (for the desktop's icon theme)."""
+        raw = b"".join(b"\0" + b"".join(bytes.fromhex(c[1:]) for c in row) for row in self.px)
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.size, self.size, 8, 2, 0, 0, 0)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                    chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 FONT = {  # 3 x 5 letters
@@ -220,3 +237,7 @@ if __name__ == "__main__":
         f.write("/* The application icon at 16 to 64 pixels, beside the 128 one of app_icon.xpm. */\n")
         for px in ICON_SIZES:
             f.write(small_icon(px).xpm(f"ostrix_editor_{px}"))
+    # The desktop's icon theme: the same pictures as PNG files at each size.
+    for px in ICON_SIZES:
+        small_icon(px).png(f"icons/hicolor/{px}x{px}/apps/ostrix-editor.png")
+    icon().png("icons/hicolor/128x128/apps/ostrix-editor.png")

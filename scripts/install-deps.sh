@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14
   ccache
   nftables iproute2
+  lintian zsh gettext
 )
 
 missing=()

@@ -5,7 +5,7 @@
 #     side by side, each for a bounded time; every target in fuzz/ must run;
 #  2. the scan tests under ThreadSanitizer;
 #  3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer;
-#  4. the whole suite in a normal build;
+#  4. the whole suite in a normal build, then the Debian package (scripts/test-package.sh);
 #  5. the Windows programs, cross-compiled, and their tests under wine against
 #     the emulator (scripts/build-windows.sh, scripts/test-windows.sh).  The
 #     first run builds wxWidgets and GoogleTest for Windows into a cache
@@ -225,6 +225,10 @@ finish "asan tests, alone" "$last_pid" "$logs/asan-alone.log"
 run_in_background "normal tests, alone" "$logs/normal-alone.log" \
   ctest --preset default -j "$jobs" -L '^alone$'
 finish "normal tests, alone" "$last_pid" "$logs/normal-alone.log"
+echo "== the Debian package"
+begin "Debian package"
+"$here/scripts/test-package.sh"
+end "Debian package"
 echo "== Linux part done after $SECONDS s"
 
 if [ "$windows" != 0 ]; then

@@ -25,6 +25,7 @@ const char* const kKeyFirmwareFolder = "/Firmware/Folder";
 const char* const kKeyFastTransfer = "/Firmware/FastTransfer";
 const char* const kKeyBackupFolder = "/Backup/Folder";
 const char* const kKeyInterface = "/Network/Interface";
+const char* const kKeyLanguage = "/Program/Language";
 
 namespace {
 

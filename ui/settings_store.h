@@ -31,6 +31,7 @@ extern const char* const kKeyFirmwareFolder;  // where the firmware file dialog 
 extern const char* const kKeyFastTransfer;    // the wizard's "Fast transfer" box
 extern const char* const kKeyBackupFolder;    // kept for the last backup folder
 extern const char* const kKeyInterface;       // the chosen network interface's name; "" Automatic
+extern const char* const kKeyLanguage;        // "de", "fr", ... (language.h); missing: the system's
 
 // The program's configuration, opened on first use (no message on a file
 // that cannot be read or parsed: it is ignored).  Tests get one in a folder

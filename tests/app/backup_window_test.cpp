@@ -175,7 +175,7 @@ TEST_F(BackupWindowTest, RestorePreviewsTheChangesThenBringsBackTheBackup) {
                 ExpectPreview(wxID_OK,
                               [](RestorePreviewDialog* d) {
                                 EXPECT_EQ(d->List()->GetItemCount(), 3);
-                                EXPECT_EQ(d->List()->GetItemText(0, 2), "universeOut");
+                                EXPECT_EQ(d->List()->GetItemText(0, 2), "Universe OUT");
                                 EXPECT_EQ(d->List()->GetItemText(0, 3), "7");
                                 EXPECT_EQ(d->List()->GetItemText(0, 4), "1");
                                 // The rack has no value to change: left out.
@@ -309,8 +309,8 @@ TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
   const std::vector<ChangeRow>& rows = frame->TableDialog()->Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].box, "127.0.20.2 (" + backup.boxes[1].mac + ")");
-  EXPECT_EQ(rows[0].group, "dmx");
-  EXPECT_EQ(rows[0].field, "universeOut");
+  EXPECT_EQ(rows[0].group, "DMX");
+  EXPECT_EQ(rows[0].field, "Universe OUT");
   EXPECT_EQ(rows[0].inBox, "7");
   EXPECT_EQ(rows[0].inBackup, "1");
   EXPECT_EQ(frame->TableDialog()->List()->GetItemCount(), 1);
@@ -550,12 +550,13 @@ TEST(BackupTable, RowsPerChangedValueAndPerBoxNotCompared) {
   missing.backupAddress = "127.0.20.10";
   const std::vector<ChangeRow> rows = ComparisonRows({changed, same, missing});
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(RowsText(rows),
-            "Box\tGroup\tField\tValue in box\tValue in backup\n"
-            "127.0.20.9 (00.50.C2.00.00.01)\tslot 2\ttimeoutMs\t250\t100\n"
-            "127.0.20.9 (00.50.C2.00.00.01)\tnetwork\tip\t\"127.0.20.9\"\t\"127.0.20.8\"\n"
-            "127.0.20.9 (00.50.C2.00.00.01)\tbox\tname\t(none)\t\"A\"\n"
-            "127.0.20.10 (00.50.C2.00.00.02)\t\t\tno box with this MAC address answered\t\n");
+  EXPECT_EQ(
+      RowsText(rows),
+      "Box\tGroup\tField\tValue in box\tValue in backup\n"
+      "127.0.20.9 (00.50.C2.00.00.01)\tSlot 2\tTime-out value (ms)\t250\t100\n"
+      "127.0.20.9 (00.50.C2.00.00.01)\tNetwork\tOstrix Address\t\"127.0.20.9\"\t\"127.0.20.8\"\n"
+      "127.0.20.9 (00.50.C2.00.00.01)\tBox\tName\t(none)\t\"A\"\n"
+      "127.0.20.10 (00.50.C2.00.00.02)\t\t\tno box with this MAC address answered\t\n");
 }
 
 }  // namespace

@@ -2,17 +2,22 @@
 // the choices come back after a restart, a first start shows the presets,
 // and a damaged configuration gives the defaults, value by value.  Every
 // test has an empty configuration folder of its own (tests/support).
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include <wx/config.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/sstream.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "app/main_frame.h"
@@ -23,6 +28,7 @@
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
+#include "ui/chooser_folder.h"
 #include "ui/settings_store.h"
 
 using namespace ostrix;
@@ -202,6 +208,116 @@ class ExpectTransferQuestion : public wxExpectModalBase<wxMessageDialog, ExpectT
   int answer_;
   std::function<void()> onAnswer_;
 };
+
+// Keeps the folder chooser the window shows, while it shows.
+class ChooserHook : public wxModalDialogHook {
+ public:
+  wxDirDialog* chooser = nullptr;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    chooser = dynamic_cast<wxDirDialog*>(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { chooser = nullptr; }
+};
+
+// Opens the backup's folder chooser for real (a GTK chooser shows its folder
+// only once it is up), notes the folder it shows once GTK has loaded it (none
+// in its "Recent" view) and cancels it.
+std::string FolderTheChooserOpens(COXEditorBaseFrame* frame) {
+  using CurrentFolder = char* (*)(void*);
+  using Free = void (*)(void*);
+  using Respond = void (*)(void*, int);
+  const auto current =
+      reinterpret_cast<CurrentFolder>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_folder"));
+  const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+  const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+  EXPECT_TRUE(current && release && respond);
+  if (!current || !release || !respond) return "";
+  std::string opened;
+  int polls = 0;
+  ChooserHook hook;
+  hook.Register();
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!hook.chooser || !hook.chooser->IsShown()) return;
+    char* folder = current(hook.chooser->GetHandle());
+    opened = folder ? folder : "";
+    release(folder);
+    if (!opened.empty() || ++polls > 40) respond(hook.chooser->GetHandle(), -6);  // Cancel
+  });
+  timer.Start(50);
+  RealDialogs real;
+  wxCommandEvent event(wxEVT_MENU, frame->BackupMenuId());
+  frame->GetEventHandler()->ProcessEvent(event);
+  timer.Stop();
+  hook.Unregister();
+  return opened;
+}
+
+// The home folder of the test, restored after it.
+class ScratchHome {
+ public:
+  ScratchHome() {
+    wxGetEnv("HOME", &saved_);
+    wxSetEnv("HOME", wxString::FromUTF8(home_.Path()));
+  }
+  ~ScratchHome() { wxSetEnv("HOME", saved_); }
+  const std::string& Path() const { return home_.Path(); }
+
+ private:
+  ScratchFolder home_;
+  wxString saved_;
+};
+
+// Where the choosers open: the remembered folder while it exists, else
+// Documents (the desktop's own name for it first), else the home folder;
+// never without a folder (GTK's "Recent" view, where none can be chosen).
+TEST(ChooserFolder, RememberedElseDocumentsElseHome) {
+  ScratchHome home;
+  const std::string h = home.Path(), config = h + "/config";
+  std::filesystem::create_directories(config);
+  wxString savedConfig;
+  wxGetEnv("XDG_CONFIG_HOME", &savedConfig);
+  wxSetEnv("XDG_CONFIG_HOME", wxString::FromUTF8(config));
+  // clang-format off
+  struct Case { const char* make; const char* userDirs; const char* remembered; const char* opens; }
+      cases[] = {
+      {"",                    nullptr,                            nullptr,   ""},
+      {"/Documents",          nullptr,                            nullptr,   "/Documents"},
+      {"/Documents",          nullptr,                            "/gone",   "/Documents"},
+      {"/Documents/shows",    nullptr,                            "/Documents/shows",
+                                                                             "/Documents/shows"},
+      {"/Dokumente",          "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", nullptr, "/Dokumente"},
+      {"/Documents",          "XDG_DOCUMENTS_DIR=\"$HOME/\"\n",  nullptr,   "/Documents"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(h + "/Documents");
+    std::filesystem::remove_all(h + "/Dokumente");
+    std::filesystem::remove(config + "/user-dirs.dirs");
+    if (*c.make) std::filesystem::create_directories(h + c.make);
+    if (c.userDirs) std::ofstream(config + "/user-dirs.dirs") << c.userDirs;
+    wxStringInputStream nothing(wxEmptyString);
+    wxFileConfig settings(nothing);
+    if (c.remembered) settings.Write(kKeyBackupFolder, wxString::FromUTF8(h + c.remembered));
+    EXPECT_EQ(std::string(ChooserFolder(settings, kKeyBackupFolder).utf8_str()), h + c.opens)
+        << "made " << c.make << ", remembered " << (c.remembered ? c.remembered : "nothing");
+  }
+  wxSetEnv("XDG_CONFIG_HOME", savedConfig);
+}
+
+TEST_F(RememberedChoices, BackUpBoxesOpensAtDocumentsThenAtTheRememberedFolder) {
+  ScratchHome home;
+  std::filesystem::create_directories(home.Path() + "/Documents/shows");
+  Restart();
+  EXPECT_EQ(FolderTheChooserOpens(frame), home.Path() + "/Documents");
+
+  ProgramSettings().Write(kKeyBackupFolder, wxString::FromUTF8(home.Path() + "/Documents/shows"));
+  Restart();
+  EXPECT_EQ(FolderTheChooserOpens(frame), home.Path() + "/Documents/shows");
+}
 
 // A paced transfer runs on the wizard's timer, a fast one on its thread:
 // closing the program asks first either way, "No" keeps the transfer going,

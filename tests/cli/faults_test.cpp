@@ -125,7 +125,7 @@ TEST_F(CliTest, DiffSaysByItsExitStatusWhetherAnythingDiffers) {
   EXPECT_EQ(change, (Json{{"what", "dmx.universeOut"}, {"backup", 1}, {"now", 9}})) << changed.out;
   const Outcome text = Run({"diff", directory.path});
   EXPECT_EQ(text.exitCode, 5) << Describe(text);
-  EXPECT_TRUE(Contains(text.out, "  dmx.universeOut: 1 -> 9\n")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "  DMX, Universe OUT: 1 -> 9\n")) << text.out;
 }
 
 // A box that answers its identification but not the read of its parameters.

@@ -11,6 +11,8 @@
 #include <wx/checkbox.h>
 #include <wx/config.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/utils.h>
 
 #include "firmware/upload_wizard.h"
 #include "protocol/transport.h"
@@ -482,7 +484,9 @@ TEST_F(Wizard, FastTransferAndFirmwareFolderAreRemembered) {
   const std::string path = folder.Write("fw.ox5", test::Pattern(300));
   wxString startFolder = "unset";
   wxTEST_DIALOG(Next(), ExpectFileDialogIn(wxString::FromUTF8(path), startFolder));
-  EXPECT_EQ(startFolder, "") << "no folder stored yet";
+  // No folder stored yet: the chooser opens at Documents, else at home.
+  const wxString documents = wxGetHomeDir() + "/Documents";
+  EXPECT_EQ(startFolder, wxDirExists(documents) ? documents : wxGetHomeDir());
   ASSERT_TRUE(TickUntilEnded(10000));
 
   // A later wizard, even after the program restarted, starts checked and
