@@ -60,13 +60,13 @@ class Discovery {
         // ConnectTcp never connects with fewer than two polling steps.
         tryTcp_(options.replyTime / 10 >= 2) {}
 
-  DiscoveryResult Run(uint32_t first, uint32_t last, const std::atomic<bool>* cancel) {
+  DiscoveryResult Run(const std::vector<uint32_t>& addresses, const std::atomic<bool>* cancel) {
     DiscoveryResult result;
     int udp = -1;
-    result.udpAvailable = OpenUdp(udp, options_.localUdpPort, false);
+    if (options_.useUdp) result.udpAvailable = OpenUdp(udp, options_.localUdpPort, false);
     udp_ = Socket(udp);
     const size_t limit = InFlightLimit(options_.maxInFlight);
-    uint64_t next = first;
+    size_t next = 0;
     std::vector<platform::PollEntry> pfds;
     std::vector<Probe*> owners;
     for (;;) {
@@ -74,10 +74,10 @@ class Discovery {
         result.cancelled = true;
         break;
       }
-      while (next <= last && probes_.size() < limit && StartProbe(static_cast<uint32_t>(next))) {
+      while (next < addresses.size() && probes_.size() < limit && StartProbe(addresses[next])) {
         ++next;
       }
-      if (probes_.empty() && next > last) break;
+      if (probes_.empty() && next == addresses.size()) break;
 
       pfds.clear();
       owners.clear();
@@ -335,7 +335,18 @@ DiscoveryResult DiscoverBoxes(uint32_t first, uint32_t last, const DiscoveryOpti
                               const std::function<void(const BoxRecord&)>& onFound,
                               const std::atomic<bool>* cancel) {
   if (first > last) return {};
-  return Discovery(options, onFound).Run(first, last, cancel);
+  std::vector<uint32_t> addresses;
+  addresses.reserve(static_cast<size_t>(last - first) + 1);
+  for (uint64_t a = first; a <= last; ++a) addresses.push_back(static_cast<uint32_t>(a));
+  return Discovery(options, onFound).Run(addresses, cancel);
+}
+
+DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
+                                  const DiscoveryOptions& options,
+                                  const std::function<void(const BoxRecord&)>& onFound,
+                                  const std::atomic<bool>* cancel) {
+  if (addresses.empty()) return {};
+  return Discovery(options, onFound).Run(addresses, cancel);
 }
 
 }  // namespace ostrix

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "protocol/box_watch.h"
 #include "protocol/remembered_boxes.h"
 #include "protocol/user_data_folder.h"
 #include "protocol/venue_table.h"
@@ -325,6 +326,44 @@ TEST_F(Folder, ExportWritesTheShownRowsByExtension) {
   EXPECT_FALSE(table.Export((folder_ / "venue.txt").string(), error));
   EXPECT_EQ(error, "can not export to " + (folder_ / "venue.txt").string() +
                        ": the name must end in .csv or .json");
+}
+
+// A box is offline after two missed checks in a row, back after one
+// answer; each change once; a box the program talks to otherwise (skipped)
+// counts as answering.
+TEST(BoxWatchTest, TwoMissesOfflineOneAnswerBackEachChangeOnce) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const RememberedBox a = Box("00.50.C2.00.00.01", k105, 100);
+  const RememberedBox b = Box("00.50.C2.00.00.02", k105 + 1, 100);
+  BoxWatch watch;
+  watch.Track(a, true);
+  watch.Track(b, true);
+  const std::vector<std::string> none;
+  auto texts = [](const std::vector<WatchChange>& changes) {
+    std::vector<std::string> out;
+    for (const WatchChange& c : changes) out.push_back(WatchChangeText(c));
+    return out;
+  };
+  const WallSeconds t = 1797195792;                    // 21:03:12
+  EXPECT_TRUE(watch.Check({b}, none, t - 5).empty());  // a missed one check: still online
+  EXPECT_TRUE(watch.Online(a.mac));
+  EXPECT_EQ(
+      texts(watch.Check({b}, none, t)),
+      std::vector<std::string>{"127.0.0.105 (00.50.C2.00.00.01) stopped answering at 21:03:12"});
+  EXPECT_FALSE(watch.Online(a.mac));
+  EXPECT_TRUE(watch.Check({b}, none, t + 5).empty());     // no second report
+  EXPECT_TRUE(watch.Check({}, {b.mac}, t + 10).empty());  // b skipped: online, a still off
+  EXPECT_TRUE(watch.Online(b.mac));
+  RememberedBox moved = a;
+  moved.address = k105 + 9;  // answers again, from another address
+  EXPECT_EQ(texts(watch.Check({moved, b}, none, t + 15)),
+            std::vector<std::string>{"127.0.0.114 (00.50.C2.00.00.01) answers again at 21:03:27"});
+  EXPECT_TRUE(watch.Check({moved, b}, none, t + 20).empty());
+  // A box watched offline from the start comes back on its first answer.
+  const RememberedBox c = Box("00.50.C2.00.00.03", k105 + 2, 50);
+  watch.Track(c, false);
+  EXPECT_EQ(watch.Check({moved, b, c}, none, t + 25).size(), 1u);
 }
 
 }  // namespace
