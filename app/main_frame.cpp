@@ -165,6 +165,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   });
   AddBackupMenuItems();
   RestoreChoices();
+  AddVenueMenuItems();
 }
 
 // --- Network interface ------------------------------------------------------
@@ -264,6 +265,7 @@ void COXEditorBaseFrame::SaveChoices() {
   SaveOctetBoxes(config, kKeyScanEnd, m_end);
   SaveOctetBoxes(config, kKeyAddBoxAddress, m_manual);
   config.Write(kKeyInterface, FromUtf8(chosenInterface.c_str()));
+  SaveVenue();
   if (!IsIconized()) WriteWindowRect(config, GetRect());
   SaveProgramSettings();
 }
@@ -274,6 +276,7 @@ COXEditorBaseFrame::~COXEditorBaseFrame() {
   // goes while the frame is whole, not later among the base's children.
   delete tableDialog;
   // Normally gone already through the close handler.
+  StopWatching();
   fastScan.Stop();
   StopScanThread();
 }
@@ -289,6 +292,7 @@ void COXEditorBaseFrame::FillTree() {
   rootItem = m_tree->AddRoot("Network", kImageNetwork);
   for (int i = 0; i < kBoxTableSize; ++i) AddBoxNodes(i);
   fillingTree = false;
+  RememberTreeBoxes();
 }
 
 void COXEditorBaseFrame::AddBoxNodes(int index) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
 class BackupTableDialog;
+class VenueWindow;
 struct Backup;
+struct VenueRow;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -95,6 +98,21 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   BackupTableDialog* TableDialog() const { return tableDialog; }
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
+  // "Tools" -> "Box table..." (main_frame_venue.cpp): the table window, made
+  // on first use and hidden when closed; null before.
+  void ShowBoxTable();
+  VenueWindow* BoxTableWindow() const;
+  int BoxTableMenuId() const;
+  // "Network" -> "Watch boxes": every box of the tree checked each interval
+  // (2 to 60 s) while on; offline boxes' nodes drawn in grey.
+  void SetWatching(bool on);
+  void SetWatchInterval(int seconds);
+  bool Watching() const;
+  int WatchInterval() const;
+  int WatchMenuId() const;
+  bool WatchRoundRunning() const;
+  // The box node of this MAC address is drawn as offline.
+  bool BoxShownOffline(const std::string& mac) const;
 
   // The editors, each made (hidden) when it is first opened: until then a
   // null pointer.  Their controls cost memory and, through GTK's theme, an
@@ -176,6 +194,21 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void RestoreFromBackup(Backup& backup, const wxString& caption,
                          const std::vector<BoxRecord>& boxes);
   void OnTreeItemMenu(wxTreeEvent& event);
+  struct Venue;
+  struct VenueDeleter {
+    void operator()(Venue* venue) const;
+  };
+  void AddVenueMenuItems();
+  void StopWatching();
+  void SaveVenue();
+  void SelectBoxNode(const std::string& mac);
+  void RememberTreeBoxes();
+  std::vector<VenueRow> VenueRows() const;
+  void RefreshVenueRows();
+  std::set<uint32_t> BusyAddresses() const;
+  void WatchRound();
+  void TakeWatchRound(const std::vector<BoxRecord>& records,
+                      const std::vector<std::string>& skipped);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.
@@ -198,6 +231,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int compareMenuId = wxID_NONE;
   int restoreMenuId = wxID_NONE;
   BackupTableDialog* tableDialog = nullptr;
+  std::unique_ptr<Venue, VenueDeleter> venue;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };

@@ -83,6 +83,7 @@ class EmptyConfigPerTest : public testing::EmptyTestEventListener {
     wxRemoveFile(folder_);
     wxFileName::Mkdir(folder_, 0700);
     wxSetEnv("XDG_CONFIG_HOME", folder_);
+    wxSetEnv("XDG_DATA_HOME", folder_);  // the remembered boxes
   }
   void OnTestEnd(const testing::TestInfo&) override {
     DropConfig();
