@@ -34,7 +34,7 @@ class VenueList : public wxListCtrl {
                    wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES),
         table_(table) {
     // clang-format off
-    const int widths[kVenueColumnCount] = {80, 140, 170, 100, 130, 70, 140, 90};
+    const int widths[kVenueColumnCount] = {80, 140, 185, 100, 130, 70, 150, 90};
     // clang-format on
     for (int c = 0; c < kVenueColumnCount; ++c) {
       AppendColumn(VenueColumnTitle(static_cast<VenueColumn>(c)), wxLIST_FORMAT_LEFT,
@@ -81,7 +81,7 @@ VenueWindow::VenueWindow(wxWindow* parent, std::function<void(const std::string&
   sizer->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
   sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
   panel->SetSizer(sizer);
-  SetClientSize(FromDIP(wxSize(960, 420)));
+  SetClientSize(FromDIP(wxSize(990, 420)));
 
   filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     table_.SetFilter(Narrow(filter_->GetValue()));
