@@ -137,6 +137,16 @@ TEST_F(VenueWindowTest, SortFilterAndExportShowTheSameRows) {
   EXPECT_EQ(table->StatusLine()->GetLabel(), "1 boxes: 0 online, 0 offline");
   Type(table->Filter(), "");
 
+  // A double click on a row selects its box's node in the tree.
+  wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, table->List()->GetId());
+  activate.SetEventObject(table->List());
+  activate.m_itemIndex = 0;  // 127.0.22.103, the order being reversed
+  table->List()->GetEventHandler()->ProcessEvent(activate);
+  const wxTreeItemId selected = frame->m_tree->GetSelection();
+  ASSERT_TRUE(selected.IsOk());
+  EXPECT_NE(frame->m_tree->GetItemText(selected).Find("@127.0.22.103"), wxNOT_FOUND)
+      << frame->m_tree->GetItemText(selected);
+
   const std::string csv = TempFile(".csv"), json = TempFile(".json");
   ASSERT_TRUE(table->ExportTo(csv));
   ASSERT_TRUE(table->ExportTo(json));
