@@ -471,6 +471,7 @@ bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
 bool COXEditorBaseFrame::ProbeRunning() const { return !scan.Idle() || fastScan.Running(); }
 
 void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
+  EndWatchRound();
   CollectFastScan();  // an aborted one may have ended since the last tick
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
@@ -482,6 +483,7 @@ void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
 // The range of "Scan network", discovered all at once off this thread; the
 // timer collects the outcome.
 void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
+  EndWatchRound();
   CollectFastScan();
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
@@ -507,6 +509,7 @@ void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
 }
 
 void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
+  EndWatchRound();
   CollectFastScan();
   if (ProbeRunning()) return;
   std::string octets[4];
@@ -672,6 +675,7 @@ void COXEditorBaseFrame::OnTreeItemActivated(wxTreeEvent& event) {
 }
 
 void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
+  EndWatchRound();
   BoxRecord r;
   BoxTableGet(selectedBox, r);
   const uint32_t address = r.probedAddress;
@@ -711,6 +715,7 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
 }
 
 void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
+  EndWatchRound();
   BoxRecord r;
   if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
     ShowMessage("Select first a Ostrix in tree display", "No Ostrix selected",

@@ -200,6 +200,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   };
   void AddVenueMenuItems();
   void StopWatching();
+  // Ends a watch round under way at once (its answers are dropped), so that
+  // a scan, an editor or a monitor about to start finds the local UDP port
+  // free and the boxes unasked.
+  void EndWatchRound();
   void SaveVenue();
   void SelectBoxNode(const std::string& mac);
   void RememberTreeBoxes();

@@ -69,6 +69,10 @@ void COXEditorBaseFrame::StopWatching() {
   venue->watcher.Stop();
 }
 
+void COXEditorBaseFrame::EndWatchRound() {
+  if (venue) venue->watcher.Stop();
+}
+
 void COXEditorBaseFrame::AddVenueMenuItems() {
   venue.reset(new Venue(this));
   const std::string said = venue->store.Load();
