@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
       "  ostrixctl backup 127.0.0.100-130 demo   one document per box in ./demo\n"
       "  ostrixctl diff demo                     what changed since the backup\n"
       "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
+      "  ostrixctl status 127.0.0.100-130        which boxes answer, boxes seen before included\n"
       "\n"
       "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused\n"
       "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"
-      "done, others not, each named), 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
+      "done, others not, each named; 'status': a box seen before did not answer), 130 interrupted\n"
+      "(Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
   context.useInterface = [&context](const std::string& text) {
