@@ -165,7 +165,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   });
   AddBackupMenuItems();
   RestoreChoices();
-  AddVenueMenuItems();
+  AddBoxTableMenuItems();
 }
 
 // --- Network interface ------------------------------------------------------
@@ -265,7 +265,7 @@ void COXEditorBaseFrame::SaveChoices() {
   SaveOctetBoxes(config, kKeyScanEnd, m_end);
   SaveOctetBoxes(config, kKeyAddBoxAddress, m_manual);
   config.Write(kKeyInterface, FromUtf8(chosenInterface.c_str()));
-  SaveVenue();
+  SaveInventory();
   if (!IsIconized()) WriteWindowRect(config, GetRect());
   SaveProgramSettings();
 }

@@ -33,9 +33,9 @@ class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
 class BackupTableDialog;
-class VenueWindow;
+class BoxTableFrame;
 struct Backup;
-struct VenueRow;
+struct InventoryRow;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -98,10 +98,10 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   BackupTableDialog* TableDialog() const { return tableDialog; }
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
-  // "Tools" -> "Box table..." (main_frame_venue.cpp): the table window, made
+  // "Tools" -> "Box table..." (main_frame_box_table.cpp): the table window, made
   // on first use and hidden when closed; null before.
   void ShowBoxTable();
-  VenueWindow* BoxTableWindow() const;
+  BoxTableFrame* BoxTableWindow() const;
   int BoxTableMenuId() const;
   // "Network" -> "Watch boxes": every box of the tree checked each interval
   // (2 to 60 s) while on; offline boxes' nodes drawn in grey.
@@ -195,20 +195,20 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
                          const std::vector<BoxRecord>& boxes);
   void OnTreeItemMenu(wxTreeEvent& event);
   struct Venue;
-  struct VenueDeleter {
+  struct InventoryDeleter {
     void operator()(Venue* venue) const;
   };
-  void AddVenueMenuItems();
+  void AddBoxTableMenuItems();
   void StopWatching();
   // Ends a watch round under way at once (its answers are dropped), so that
   // a scan, an editor or a monitor about to start finds the local UDP port
   // free and the boxes unasked.
   void EndWatchRound();
-  void SaveVenue();
+  void SaveInventory();
   void SelectBoxNode(const std::string& mac);
   void RememberTreeBoxes();
-  std::vector<VenueRow> VenueRows() const;
-  void RefreshVenueRows();
+  std::vector<InventoryRow> InventoryRows() const;
+  void RefreshInventoryRows();
   std::set<uint32_t> BusyAddresses() const;
   void WatchRound();
   void TakeWatchRound(const std::vector<BoxRecord>& records,
@@ -235,7 +235,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   int compareMenuId = wxID_NONE;
   int restoreMenuId = wxID_NONE;
   BackupTableDialog* tableDialog = nullptr;
-  std::unique_ptr<Venue, VenueDeleter> venue;
+  std::unique_ptr<Venue, InventoryDeleter> venue;
   uint32_t bootAddress = 0xC0A800FD;  // 192.168.0.253
   uint16_t bootPort = 61166;
 };

@@ -121,6 +121,6 @@ void RegisterBackupCommands(CLI::App& app, Context& context);  // backup, restor
 void RegisterWatchCommand(CLI::App& app, Context& context);
 void RegisterFlashCommand(CLI::App& app, Context& context);
 void RegisterInterfacesCommand(CLI::App& app, Context& context);
-void RegisterVenueCommands(CLI::App& app, Context& context);  // status, inventory
+void RegisterStatusCommands(CLI::App& app, Context& context);  // status, inventory
 
 }  // namespace ostrix::cli

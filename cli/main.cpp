@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   RegisterBackupCommands(app, context);
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
-  RegisterVenueCommands(app, context);
+  RegisterStatusCommands(app, context);
   RegisterInterfacesCommand(app, context);
   // After the subcommands, which would take it over as their own.
   app.footer(

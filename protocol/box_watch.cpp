@@ -3,7 +3,7 @@
 #include <set>
 
 #include "protocol/address_text.h"
-#include "protocol/venue_table.h"
+#include "protocol/inventory_table.h"
 
 namespace ostrix {
 

@@ -2,29 +2,26 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 namespace ostrix {
 
+std::filesystem::path UserDataFolder() {
 #ifdef _WIN32
-
-std::filesystem::path UserDataFolder() {
-  const wchar_t* appData = _wgetenv(L"APPDATA");
-  if (appData == nullptr || *appData == L'\0') return {};
-  return std::filesystem::path(appData) / L"Ostrix Editor";
-}
-
-#else
-
-std::filesystem::path UserDataFolder() {
-  // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome != nullptr && dataHome[0] == '/') {
-    return std::filesystem::path(dataHome) / "ostrix-editor";
+  wchar_t folder[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) {
+    return std::filesystem::path(folder) / L"Ostrix Editor";
   }
+  return std::filesystem::path(L"Ostrix Editor");
+#else
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::filesystem::path(data) / "ostrix-editor";
   const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return {};
-  return std::filesystem::path(home) / ".local" / "share" / "ostrix-editor";
-}
-
+  return std::filesystem::path(home && home[0] ? home : ".") / ".local" / "share" / "ostrix-editor";
 #endif
+}
 
 }  // namespace ostrix

@@ -33,9 +33,9 @@
 #include <wx/utils.h>
 
 #include "app/backup_window.h"
+#include "app/box_table_window.h"
 #include "app/editor_app.h"
 #include "app/main_frame.h"
-#include "app/venue_window.h"
 #include "editors/serial_port_editor.h"
 #include "monitors/dmx_monitor.h"
 #include "protocol/address_text.h"

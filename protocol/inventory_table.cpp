@@ -1,4 +1,4 @@
-#include "protocol/venue_table.h"
+#include "protocol/inventory_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,9 +19,9 @@ namespace ostrix {
 namespace {
 
 // clang-format off
-constexpr VenueColumn kColumns[kVenueColumnCount] = {
-    VenueColumn::kStatus, VenueColumn::kName,     VenueColumn::kType,     VenueColumn::kAddress,
-    VenueColumn::kMac,    VenueColumn::kFirmware, VenueColumn::kLastSeen, VenueColumn::kInterface};
+constexpr InventoryColumn kColumns[kVenueColumnCount] = {
+    InventoryColumn::kStatus, InventoryColumn::kName,     InventoryColumn::kType,     InventoryColumn::kAddress,
+    InventoryColumn::kMac,    InventoryColumn::kFirmware, InventoryColumn::kLastSeen, InventoryColumn::kInterface};
 // The export's keys, in the columns' order.
 constexpr const char* kJsonKeys[kVenueColumnCount] = {
     "status", "name", "type", "address", "mac", "firmware", "lastSeen", "interface"};
@@ -49,19 +49,19 @@ std::pair<long, long> FirmwareKey(const std::string& text) {
 }
 
 // While online a box is seen "now", after every time.
-WallSeconds SeenKey(const VenueRow& row) {
+WallSeconds SeenKey(const InventoryRow& row) {
   return row.status == BoxStatus::kOnline ? INT64_MAX : row.box.lastSeen;
 }
 
 // Negative, 0 or positive as `a` comes before, with or after `b`.
-int Compare(const VenueRow& a, const VenueRow& b, VenueColumn column) {
+int Compare(const InventoryRow& a, const InventoryRow& b, InventoryColumn column) {
   auto order = [](const auto& x, const auto& y) { return x < y ? -1 : y < x ? 1 : 0; };
   switch (column) {
-    case VenueColumn::kStatus: return order(StatusOrder(a.status), StatusOrder(b.status));
-    case VenueColumn::kAddress: return order(a.box.address, b.box.address);
-    case VenueColumn::kFirmware:
+    case InventoryColumn::kStatus: return order(StatusOrder(a.status), StatusOrder(b.status));
+    case InventoryColumn::kAddress: return order(a.box.address, b.box.address);
+    case InventoryColumn::kFirmware:
       return order(FirmwareKey(a.box.firmware), FirmwareKey(b.box.firmware));
-    case VenueColumn::kLastSeen: return order(SeenKey(a), SeenKey(b));
+    case InventoryColumn::kLastSeen: return order(SeenKey(a), SeenKey(b));
     default: return order(Lower(CellText(a, column)), Lower(CellText(b, column)));
   }
 }
@@ -86,7 +86,7 @@ const char* StatusText(BoxStatus status) {
   }
 }
 
-const char* VenueColumnTitle(VenueColumn column) {
+const char* InventoryColumnTitle(InventoryColumn column) {
   // clang-format off
   static const char* const kTitles[kVenueColumnCount] = {
       "Status", "Name", "Type", "Address", "MAC address", "Firmware", "Last seen", "Interface"};
@@ -108,46 +108,46 @@ std::string LocalTimeText(WallSeconds when) {
   return text;
 }
 
-std::string CellText(const VenueRow& row, VenueColumn column) {
+std::string CellText(const InventoryRow& row, InventoryColumn column) {
   switch (column) {
-    case VenueColumn::kStatus: return StatusText(row.status);
-    case VenueColumn::kName: return row.box.name;
-    case VenueColumn::kType: return AppTypeName(row.box.appType);
-    case VenueColumn::kAddress: return AddressText(row.box.address);
-    case VenueColumn::kMac: return row.box.mac;
-    case VenueColumn::kFirmware: return row.box.firmware;
-    case VenueColumn::kLastSeen:
+    case InventoryColumn::kStatus: return StatusText(row.status);
+    case InventoryColumn::kName: return row.box.name;
+    case InventoryColumn::kType: return AppTypeName(row.box.appType);
+    case InventoryColumn::kAddress: return AddressText(row.box.address);
+    case InventoryColumn::kMac: return row.box.mac;
+    case InventoryColumn::kFirmware: return row.box.firmware;
+    case InventoryColumn::kLastSeen:
       return row.status == BoxStatus::kOnline ? "now" : LocalTimeText(row.box.lastSeen);
-    case VenueColumn::kInterface:
+    case InventoryColumn::kInterface:
       return row.box.interfaceName.empty() ? "Automatic" : row.box.interfaceName;
   }
   return "";
 }
 
-void VenueTable::SetRows(std::vector<VenueRow> rows) {
+void InventoryTable::SetRows(std::vector<InventoryRow> rows) {
   rows_ = std::move(rows);
   lowered_.clear();
   lowered_.reserve(rows_.size());
-  for (const VenueRow& row : rows_) {
+  for (const InventoryRow& row : rows_) {
     std::string cells;
-    for (VenueColumn column : kColumns) cells += Lower(CellText(row, column)) + '\n';
+    for (InventoryColumn column : kColumns) cells += Lower(CellText(row, column)) + '\n';
     lowered_.push_back(std::move(cells));
   }
   Update();
 }
 
-void VenueTable::SortBy(VenueColumn column) {
+void InventoryTable::SortBy(InventoryColumn column) {
   ascending_ = column == sortColumn_ ? !ascending_ : true;
   sortColumn_ = column;
   Update();
 }
 
-void VenueTable::SetFilter(const std::string& text) {
+void InventoryTable::SetFilter(const std::string& text) {
   filter_ = Lower(text);
   Update();
 }
 
-void VenueTable::Update() {
+void InventoryTable::Update() {
   shown_.clear();
   for (size_t i = 0; i < rows_.size(); ++i) {
     // The cells are joined by line breaks, which no typed filter holds.
@@ -157,11 +157,11 @@ void VenueTable::Update() {
   std::stable_sort(shown_.begin(), shown_.end(), [this](size_t a, size_t b) {
     const int c = Compare(rows_[a], rows_[b], sortColumn_);
     if (c != 0) return ascending_ ? c < 0 : c > 0;
-    return Compare(rows_[a], rows_[b], VenueColumn::kAddress) < 0;
+    return Compare(rows_[a], rows_[b], InventoryColumn::kAddress) < 0;
   });
 }
 
-std::string VenueTable::StatusLine() const {
+std::string InventoryTable::StatusLine() const {
   size_t online = 0, offline = 0;
   for (size_t i : shown_) {
     online += rows_[i].status == BoxStatus::kOnline;
@@ -171,14 +171,14 @@ std::string VenueTable::StatusLine() const {
          std::to_string(offline) + " offline";
 }
 
-std::string VenueTable::ShownCsv() const {
+std::string InventoryTable::ShownCsv() const {
   std::string csv;
-  for (VenueColumn column : kColumns) {
-    csv += (column == kColumns[0] ? "" : ",") + CsvField(VenueColumnTitle(column));
+  for (InventoryColumn column : kColumns) {
+    csv += (column == kColumns[0] ? "" : ",") + CsvField(InventoryColumnTitle(column));
   }
   csv += "\r\n";
   for (size_t i : shown_) {
-    for (VenueColumn column : kColumns) {
+    for (InventoryColumn column : kColumns) {
       csv += (column == kColumns[0] ? "" : ",") + CsvField(CellText(rows_[i], column));
     }
     csv += "\r\n";
@@ -186,7 +186,7 @@ std::string VenueTable::ShownCsv() const {
   return csv;
 }
 
-std::string VenueTable::ShownJson() const {
+std::string InventoryTable::ShownJson() const {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (size_t i : shown_) {
     nlohmann::ordered_json row;
@@ -196,7 +196,7 @@ std::string VenueTable::ShownJson() const {
   return list.dump(2) + "\n";
 }
 
-bool VenueTable::Export(const std::string& path, std::string& error) const {
+bool InventoryTable::Export(const std::string& path, std::string& error) const {
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
   if (extension != ".csv" && extension != ".json") {
     error = "can not export to " + path + ": the name must end in .csv or .json";

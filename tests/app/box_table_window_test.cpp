@@ -11,7 +11,7 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 
-#include "app/venue_window.h"
+#include "app/box_table_window.h"
 #include "tests/app/main_window_fixture.h"
 
 using namespace ostrix;
@@ -28,7 +28,7 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class VenueWindowTest : public MainWindowTest {
+class BoxTableWindowTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
@@ -53,17 +53,17 @@ class VenueWindowTest : public MainWindowTest {
     frame->Show();
     Pump(50);
   }
-  VenueWindow* Table() {
+  BoxTableFrame* Table() {
     Menu(frame->BoxTableMenuId());
     return frame->BoxTableWindow();
   }
-  static void ClickHeader(VenueWindow* window, int column) {
+  static void ClickHeader(BoxTableFrame* window, int column) {
     wxListEvent event(wxEVT_LIST_COL_CLICK, window->List()->GetId());
     event.SetEventObject(window->List());
     event.m_col = column;
     window->List()->GetEventHandler()->ProcessEvent(event);
   }
-  static std::vector<std::string> Column(VenueWindow* window, int column) {
+  static std::vector<std::string> Column(BoxTableFrame* window, int column) {
     std::vector<std::string> texts;
     for (const auto& row : window->ShownTexts()) texts.push_back(row[column]);
     return texts;
@@ -74,11 +74,11 @@ class VenueWindowTest : public MainWindowTest {
   }
 };
 
-TEST_F(VenueWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
+TEST_F(BoxTableWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
   Scan(101, 103);
   ASSERT_EQ(Tree().children.size(), 3u);
   const std::string label = Tree().children[1].label;
-  VenueWindow* table = Table();
+  BoxTableFrame* table = Table();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Column(table, 0),
             (std::vector<std::string>{"not checked", "not checked", "not checked"}));
@@ -120,9 +120,9 @@ TEST_F(VenueWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
   EXPECT_EQ(Column(table, 0)[0], "not checked");
 }
 
-TEST_F(VenueWindowTest, SortFilterAndExportShowTheSameRows) {
+TEST_F(BoxTableWindowTest, SortFilterAndExportShowTheSameRows) {
   Scan(101, 103);
-  VenueWindow* table = Table();
+  BoxTableFrame* table = Table();
   ASSERT_EQ(table->ShownTexts().size(), 3u);
   ClickHeader(table, 2);  // Type
   EXPECT_EQ(Column(table, 2),
@@ -172,11 +172,11 @@ TEST_F(VenueWindowTest, SortFilterAndExportShowTheSameRows) {
   std::remove(json.c_str());
 }
 
-TEST_F(VenueWindowTest, BoxOfAnEarlierStartIsOfflineUntilForgotten) {
+TEST_F(BoxTableWindowTest, BoxOfAnEarlierStartIsOfflineUntilForgotten) {
   AddBox(101);
   ASSERT_EQ(Tree().children.size(), 1u);
   Restart();  // the tree is empty; the box is remembered
-  VenueWindow* table = Table();
+  BoxTableFrame* table = Table();
   ASSERT_EQ(table->ShownTexts().size(), 1u);
   const std::vector<std::string> row = table->ShownTexts()[0];
   EXPECT_EQ(row[0], "offline");

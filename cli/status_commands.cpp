@@ -17,10 +17,10 @@
 #include "protocol/backup_table.h"
 #include "protocol/box_watch.h"
 #include "protocol/discovery.h"
+#include "protocol/inventory_table.h"
 #include "protocol/local_interface.h"
 #include "protocol/remembered_boxes.h"
 #include "protocol/transport.h"
-#include "protocol/venue_table.h"
 
 namespace ostrix::cli {
 
@@ -60,9 +60,10 @@ std::vector<RememberedBox> CheckRange(Context& context, RememberedBoxes& store,
 
 // The table's rows: the boxes that answered, then the remembered boxes of
 // the range that did not, offline.
-std::vector<VenueRow> Rows(const RememberedBoxes& store, const std::vector<RememberedBox>& answered,
-                           uint32_t first, uint32_t last) {
-  std::vector<VenueRow> rows;
+std::vector<InventoryRow> Rows(const RememberedBoxes& store,
+                               const std::vector<RememberedBox>& answered, uint32_t first,
+                               uint32_t last) {
+  std::vector<InventoryRow> rows;
   for (const RememberedBox& box : answered) rows.push_back({BoxStatus::kOnline, box, false});
   for (const auto& [mac, box] : store.Boxes()) {
     const bool seen = std::any_of(answered.begin(), answered.end(),
@@ -80,18 +81,18 @@ std::vector<uint32_t> Addresses(uint32_t first, uint32_t last) {
   return addresses;
 }
 
-void PrintTable(Context& context, const VenueTable& table,
-                const std::vector<VenueColumn>& columns) {
+void PrintTable(Context& context, const InventoryTable& table,
+                const std::vector<InventoryColumn>& columns) {
   std::vector<std::string> header;
-  for (VenueColumn column : columns) {
-    std::string title = VenueColumnTitle(column);
+  for (InventoryColumn column : columns) {
+    std::string title = InventoryColumnTitle(column);
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     header.push_back(title);
   }
   TextTable text(header);
   for (size_t i : table.Shown()) {
     std::vector<std::string> cells;
-    for (VenueColumn column : columns) cells.push_back(CellText(table.Rows()[i], column));
+    for (InventoryColumn column : columns) cells.push_back(CellText(table.Rows()[i], column));
     text.Add(cells);
   }
   text.Print(*context.out);
@@ -115,15 +116,15 @@ int RunInventory(Context& context, const VenueOptions& options) {
   RememberedBoxes store;
   LoadStore(context, store);
   const std::vector<RememberedBox> answered = CheckRange(context, store, Addresses(first, last));
-  VenueTable table;
+  InventoryTable table;
   table.SetRows(Rows(store, answered, first, last));
   if (options.format == "csv") {
     *context.out << table.ShownCsv();
   } else if (options.format == "json" || context.json) {
     *context.out << table.ShownJson();
   } else if (!table.Shown().empty()) {
-    std::vector<VenueColumn> columns;
-    for (int c = 0; c < kVenueColumnCount; ++c) columns.push_back(static_cast<VenueColumn>(c));
+    std::vector<InventoryColumn> columns;
+    for (int c = 0; c < kVenueColumnCount; ++c) columns.push_back(static_cast<InventoryColumn>(c));
     PrintTable(context, table, columns);
   }
   if (table.Shown().empty()) {
@@ -158,9 +159,9 @@ bool Pause(int seconds) {
 }
 
 int Watch(Context& context, const VenueOptions& options, RememberedBoxes& store,
-          const std::vector<VenueRow>& start, uint32_t first, uint32_t last) {
+          const std::vector<InventoryRow>& start, uint32_t first, uint32_t last) {
   BoxWatch watch;
-  for (const VenueRow& row : start) {
+  for (const InventoryRow& row : start) {
     watch.Track(row.box, row.status == BoxStatus::kOnline);
     // The state at the start, as a change of the first check.
     PrintChange(context, {row.box, row.status == BoxStatus::kOnline, WallNow()});
@@ -186,15 +187,15 @@ int RunStatus(Context& context, const VenueOptions& options) {
   RememberedBoxes store;
   LoadStore(context, store);
   const std::vector<RememberedBox> answered = CheckRange(context, store, Addresses(first, last));
-  VenueTable table;
+  InventoryTable table;
   table.SetRows(Rows(store, answered, first, last));
   if (options.watch) return Watch(context, options, store, table.Rows(), first, last);
   if (context.json) {
     *context.out << table.ShownJson();
   } else if (!table.Shown().empty()) {
     PrintTable(context, table,
-               {VenueColumn::kStatus, VenueColumn::kAddress, VenueColumn::kMac, VenueColumn::kType,
-                VenueColumn::kName, VenueColumn::kLastSeen});
+               {InventoryColumn::kStatus, InventoryColumn::kAddress, InventoryColumn::kMac,
+                InventoryColumn::kType, InventoryColumn::kName, InventoryColumn::kLastSeen});
   }
   if (table.Shown().empty()) {
     return Fail(context, kExitNoAnswer,
@@ -209,7 +210,7 @@ constexpr const char* kRangeHelp =
 
 }  // namespace
 
-void RegisterVenueCommands(CLI::App& app, Context& context) {
+void RegisterStatusCommands(CLI::App& app, Context& context) {
   auto statusOptions = std::make_shared<VenueOptions>();
   CLI::App* status = app.add_subcommand(
       "status", "Which boxes of a range answer, the boxes seen there before included");

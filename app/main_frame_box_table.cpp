@@ -9,10 +9,10 @@
 #include <wx/numdlg.h>
 #include <wx/treectrl.h>
 
+#include "app/box_table_window.h"
 #include "app/box_watcher.h"
 #include "app/main_frame.h"
 #include "app/tree_items.h"
-#include "app/venue_window.h"
 #include "editors/dmx_editor.h"
 #include "editors/io_artnet_editor.h"
 #include "editors/io_cpu_editor.h"
@@ -39,7 +39,7 @@ struct COXEditorBaseFrame::Venue {
   BoxWatch watch;
   BoxWatcher watcher;
   wxTimer timer;
-  VenueWindow* window = nullptr;
+  BoxTableFrame* window = nullptr;
   bool watching = false;
   int interval = 5;  // s
   int tableMenuId = wxID_NONE;
@@ -61,7 +61,7 @@ void AddEditorBox(Editor* editor, std::set<uint32_t>& busy) {
 
 }  // namespace
 
-void COXEditorBaseFrame::VenueDeleter::operator()(Venue* venue) const { delete venue; }
+void COXEditorBaseFrame::InventoryDeleter::operator()(Venue* venue) const { delete venue; }
 
 void COXEditorBaseFrame::StopWatching() {
   if (!venue) return;
@@ -73,7 +73,7 @@ void COXEditorBaseFrame::EndWatchRound() {
   if (venue) venue->watcher.Stop();
 }
 
-void COXEditorBaseFrame::AddVenueMenuItems() {
+void COXEditorBaseFrame::AddBoxTableMenuItems() {
   venue.reset(new Venue(this));
   const std::string said = venue->store.Load();
   if (!said.empty()) AppendLog((said + "\n").c_str());
@@ -108,7 +108,7 @@ void COXEditorBaseFrame::AddVenueMenuItems() {
   if (ReadWatchBoxes(config)) SetWatching(true);
 }
 
-void COXEditorBaseFrame::SaveVenue() {
+void COXEditorBaseFrame::SaveInventory() {
   if (!venue) return;
   StopWatching();
   wxConfigBase& config = ProgramSettings();
@@ -124,12 +124,12 @@ int COXEditorBaseFrame::BoxTableMenuId() const { return venue->tableMenuId; }
 int COXEditorBaseFrame::WatchMenuId() const { return venue->watchMenuId; }
 bool COXEditorBaseFrame::Watching() const { return venue->watching; }
 int COXEditorBaseFrame::WatchInterval() const { return venue->interval; }
-VenueWindow* COXEditorBaseFrame::BoxTableWindow() const { return venue->window; }
+BoxTableFrame* COXEditorBaseFrame::BoxTableWindow() const { return venue->window; }
 bool COXEditorBaseFrame::WatchRoundRunning() const { return venue->watcher.Running(); }
 
 void COXEditorBaseFrame::ShowBoxTable() {
   if (venue->window == nullptr) {
-    venue->window = new VenueWindow(
+    venue->window = new BoxTableFrame(
         this, [this](const std::string& mac) { SelectBoxNode(mac); },
         [this](const std::vector<std::string>& chosen) {
           // The boxes of the tree stay: only remembered ones are forgotten.
@@ -141,13 +141,13 @@ void COXEditorBaseFrame::ShowBoxTable() {
           for (const std::string& mac : macs) venue->watch.Untrack(mac);
           std::string error;
           if (!venue->store.Save(error)) AppendLog(("Remembered boxes: " + error + "\n").c_str());
-          RefreshVenueRows();
+          RefreshInventoryRows();
         });
     venue->window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { venue->window->Hide(); });
   }
   venue->window->Show();
   venue->window->Raise();
-  RefreshVenueRows();
+  RefreshInventoryRows();
 }
 
 void COXEditorBaseFrame::SelectBoxNode(const std::string& mac) {
@@ -185,13 +185,13 @@ void COXEditorBaseFrame::RememberTreeBoxes() {
   if (!venue->nodes.empty() && !venue->store.Save(error)) {
     AppendLog(("Remembered boxes: " + error + "\n").c_str());
   }
-  RefreshVenueRows();
+  RefreshInventoryRows();
 }
 
-std::vector<VenueRow> COXEditorBaseFrame::VenueRows() const {
-  std::vector<VenueRow> rows;
+std::vector<InventoryRow> COXEditorBaseFrame::InventoryRows() const {
+  std::vector<InventoryRow> rows;
   for (const auto& [mac, box] : venue->store.Boxes()) {
-    VenueRow row;
+    InventoryRow row;
     row.box = box;
     row.inTree = venue->nodes.count(mac) != 0;
     row.status = !row.inTree                ? BoxStatus::kOffline
@@ -203,8 +203,8 @@ std::vector<VenueRow> COXEditorBaseFrame::VenueRows() const {
   return rows;
 }
 
-void COXEditorBaseFrame::RefreshVenueRows() {
-  if (venue->window != nullptr && venue->window->IsShown()) venue->window->SetRows(VenueRows());
+void COXEditorBaseFrame::RefreshInventoryRows() {
+  if (venue->window != nullptr && venue->window->IsShown()) venue->window->SetRows(InventoryRows());
 }
 
 void COXEditorBaseFrame::SetWatchInterval(int seconds) {
@@ -220,7 +220,7 @@ void COXEditorBaseFrame::SetWatching(bool on) {
     venue->watcher.Stop();
     venue->watch = BoxWatch();
     for (const auto& [mac, node] : venue->nodes) m_tree->SetItemTextColour(node, wxNullColour);
-    RefreshVenueRows();
+    RefreshInventoryRows();
     return;
   }
   for (const auto& [mac, node] : venue->nodes) {
@@ -228,7 +228,7 @@ void COXEditorBaseFrame::SetWatching(bool on) {
     if (box != venue->store.Boxes().end()) venue->watch.Track(box->second, true);
   }
   venue->timer.Start(venue->interval * 1000);
-  RefreshVenueRows();
+  RefreshInventoryRows();
 }
 
 // The boxes the program talks to otherwise: an open editor's, a monitor's.
@@ -295,7 +295,7 @@ void COXEditorBaseFrame::TakeWatchRound(const std::vector<BoxRecord>& records,
     std::string error;
     if (venue->store.Save(error)) venue->dirty = false;
   }
-  RefreshVenueRows();
+  RefreshInventoryRows();
 }
 
 bool COXEditorBaseFrame::BoxShownOffline(const std::string& mac) const {

@@ -1,4 +1,4 @@
-#include "app/venue_window.h"
+#include "app/box_table_window.h"
 
 #include <set>
 
@@ -27,9 +27,9 @@ std::vector<long> SelectedRows(const wxListCtrl* list) {
 
 // A virtual list: it asks for the texts of the rows it draws, so that a
 // thousand rows cost nothing until they are shown.
-class VenueList : public wxListCtrl {
+class BoxTableList : public wxListCtrl {
  public:
-  VenueList(wxWindow* parent, const VenueTable& table)
+  BoxTableList(wxWindow* parent, const InventoryTable& table)
       : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                    wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES),
         table_(table) {
@@ -37,29 +37,29 @@ class VenueList : public wxListCtrl {
     const int widths[kVenueColumnCount] = {80, 140, 185, 100, 130, 70, 150, 90};
     // clang-format on
     for (int c = 0; c < kVenueColumnCount; ++c) {
-      AppendColumn(VenueColumnTitle(static_cast<VenueColumn>(c)), wxLIST_FORMAT_LEFT,
+      AppendColumn(InventoryColumnTitle(static_cast<InventoryColumn>(c)), wxLIST_FORMAT_LEFT,
                    FromDIP(widths[c]));
     }
     offline_.SetTextColour(wxColour(128, 128, 128));
   }
 
-  const VenueRow& RowAt(long item) const { return table_.Rows()[table_.Shown()[item]]; }
+  const InventoryRow& RowAt(long item) const { return table_.Rows()[table_.Shown()[item]]; }
 
  protected:
   wxString OnGetItemText(long item, long column) const override {
-    return FromNarrow(CellText(RowAt(item), static_cast<VenueColumn>(column)).c_str());
+    return FromNarrow(CellText(RowAt(item), static_cast<InventoryColumn>(column)).c_str());
   }
   wxItemAttr* OnGetItemAttr(long item) const override {
     return RowAt(item).status == BoxStatus::kOffline ? &offline_ : nullptr;
   }
 
  private:
-  const VenueTable& table_;
+  const InventoryTable& table_;
   mutable wxItemAttr offline_;
 };
 
-VenueWindow::VenueWindow(wxWindow* parent, std::function<void(const std::string&)> select,
-                         std::function<void(const std::vector<std::string>&)> forget)
+BoxTableFrame::BoxTableFrame(wxWindow* parent, std::function<void(const std::string&)> select,
+                             std::function<void(const std::vector<std::string>&)> forget)
     : wxFrame(parent, wxID_ANY, "Box table", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
       select_(std::move(select)),
@@ -67,7 +67,7 @@ VenueWindow::VenueWindow(wxWindow* parent, std::function<void(const std::string&
   auto* panel = new wxPanel(this);
   filter_ = new wxTextCtrl(panel, wxID_ANY);
   filter_->SetHint("Filter");
-  list_ = new VenueList(panel, table_);
+  list_ = new BoxTableList(panel, table_);
   status_ = new wxStaticText(panel, wxID_ANY, "");
   auto* exportButton = new wxButton(panel, wxID_ANY, L"Export\u2026");
   auto* forgetButton = new wxButton(panel, wxID_ANY, "Forget");
@@ -89,11 +89,11 @@ VenueWindow::VenueWindow(wxWindow* parent, std::function<void(const std::string&
   });
   list_->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
     if (event.GetColumn() < 0) return;
-    table_.SortBy(static_cast<VenueColumn>(event.GetColumn()));
+    table_.SortBy(static_cast<InventoryColumn>(event.GetColumn()));
     Refill();
   });
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
-    const VenueRow& row = list_->RowAt(event.GetIndex());
+    const InventoryRow& row = list_->RowAt(event.GetIndex());
     if (row.inTree) select_(row.box.mac);
   });
   exportButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); });
@@ -101,9 +101,9 @@ VenueWindow::VenueWindow(wxWindow* parent, std::function<void(const std::string&
   Refill();
 }
 
-wxListCtrl* VenueWindow::List() const { return list_; }
+wxListCtrl* BoxTableFrame::List() const { return list_; }
 
-void VenueWindow::SetRows(std::vector<VenueRow> rows) {
+void BoxTableFrame::SetRows(std::vector<InventoryRow> rows) {
   std::set<std::string> selected;
   for (long i : SelectedRows(list_)) selected.insert(list_->RowAt(i).box.mac);
   table_.SetRows(std::move(rows));
@@ -115,13 +115,13 @@ void VenueWindow::SetRows(std::vector<VenueRow> rows) {
   }
 }
 
-void VenueWindow::Refill() {
+void BoxTableFrame::Refill() {
   list_->SetItemCount(static_cast<long>(table_.Shown().size()));
   list_->Refresh();
   status_->SetLabel(table_.StatusLine());
 }
 
-std::vector<std::vector<std::string>> VenueWindow::ShownTexts() const {
+std::vector<std::vector<std::string>> BoxTableFrame::ShownTexts() const {
   std::vector<std::vector<std::string>> texts;
   for (long i = 0; i < list_->GetItemCount(); ++i) {
     std::vector<std::string> row;
@@ -131,7 +131,7 @@ std::vector<std::vector<std::string>> VenueWindow::ShownTexts() const {
   return texts;
 }
 
-void VenueWindow::ForgetShown(const std::vector<long>& positions) {
+void BoxTableFrame::ForgetShown(const std::vector<long>& positions) {
   std::vector<std::string> macs;
   for (long i : positions) {
     if (i >= 0 && static_cast<size_t>(i) < table_.Shown().size()) {
@@ -141,14 +141,14 @@ void VenueWindow::ForgetShown(const std::vector<long>& positions) {
   if (!macs.empty()) forget_(macs);
 }
 
-bool VenueWindow::ExportTo(const wxString& path) {
+bool BoxTableFrame::ExportTo(const wxString& path) {
   std::string error;
   if (table_.Export(Narrow(path), error)) return true;
   ShowMessage(FromNarrow(error.c_str()), "Export", MessageIcon::Error, this);
   return false;
 }
 
-void VenueWindow::OnExport() {
+void BoxTableFrame::OnExport() {
   wxFileDialog dialog(this, "Export the rows shown", "", "boxes.csv",
                       "CSV (*.csv)|*.csv|JSON (*.json)|*.json", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() == wxID_OK) ExportTo(dialog.GetPath());

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "protocol/venue_table.h"
+#include "protocol/inventory_table.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ using namespace ostrix;
 
 constexpr int kRows = 1000;
 
-std::vector<VenueRow> Venue() {
+std::vector<InventoryRow> Venue() {
   const int types[] = {1, 3, 5, 6, 13, 19, 20, 23};
-  std::vector<VenueRow> rows(kRows);
+  std::vector<InventoryRow> rows(kRows);
   for (int i = 0; i < kRows; ++i) {
-    VenueRow& row = rows[i];
+    InventoryRow& row = rows[i];
     row.status = static_cast<BoxStatus>(i % 3);
     row.inTree = i % 4 != 0;
     char mac[18];
@@ -36,22 +36,22 @@ std::vector<VenueRow> Venue() {
 }
 
 void BM_SortByColumn(benchmark::State& state) {
-  VenueTable table;
+  InventoryTable table;
   table.SetRows(Venue());
-  const auto column = static_cast<VenueColumn>(state.range(0));
+  const auto column = static_cast<InventoryColumn>(state.range(0));
   for (auto _ : state) {
     table.SortBy(column);  // each turn reverses the order: a full sort each time
     benchmark::DoNotOptimize(table.Shown().data());
   }
-  state.SetLabel(VenueColumnTitle(column));
+  state.SetLabel(InventoryColumnTitle(column));
 }
 BENCHMARK(BM_SortByColumn)->DenseRange(0, kVenueColumnCount - 1)->Unit(benchmark::kMillisecond);
 
 // Typing "truss 1" one key at a time, the table sorted by name.
 void BM_FilterAsTyped(benchmark::State& state) {
-  VenueTable table;
+  InventoryTable table;
   table.SetRows(Venue());
-  table.SortBy(VenueColumn::kName);
+  table.SortBy(InventoryColumn::kName);
   const std::string typed = "truss 1";
   for (auto _ : state) {
     for (size_t n = 1; n <= typed.size(); ++n) table.SetFilter(typed.substr(0, n));
@@ -63,9 +63,9 @@ BENCHMARK(BM_FilterAsTyped)->Unit(benchmark::kMillisecond);
 
 // The rows replaced (a watch round changed some states), as the window does.
 void BM_SetRows(benchmark::State& state) {
-  VenueTable table;
-  const std::vector<VenueRow> rows = Venue();
-  table.SortBy(VenueColumn::kType);
+  InventoryTable table;
+  const std::vector<InventoryRow> rows = Venue();
+  table.SortBy(InventoryColumn::kType);
   for (auto _ : state) table.SetRows(rows);
 }
 BENCHMARK(BM_SetRows)->Unit(benchmark::kMillisecond);

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/box_watch.h"
+#include "protocol/inventory_table.h"
 #include "protocol/remembered_boxes.h"
 #include "protocol/user_data_folder.h"
-#include "protocol/venue_table.h"
 
 namespace ostrix::test {
 namespace {
@@ -26,7 +26,7 @@ class Folder : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::temp_directory_path() /
-              ("venue_test_" + std::to_string(::getpid()) + "_" + info->name());
+              ("inventory_test_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     file_ = folder_ / "boxes.json";
@@ -200,8 +200,8 @@ class TableTest : public ::testing::Test {
     rows_[3].box.interfaceName = "eth1";
     table_.SetRows(rows_);
   }
-  static VenueRow Row(BoxStatus status, RememberedBox box) {
-    VenueRow row;
+  static InventoryRow Row(BoxStatus status, RememberedBox box) {
+    InventoryRow row;
     row.status = status;
     row.box = std::move(box);
     return row;
@@ -212,40 +212,41 @@ class TableTest : public ::testing::Test {
     for (size_t i : table_.Shown()) octets.push_back(table_.Rows()[i].box.address & 0xFF);
     return octets;
   }
-  std::vector<VenueRow> rows_;
-  VenueTable table_;
+  std::vector<InventoryRow> rows_;
+  InventoryTable table_;
 };
 
 TEST_F(TableTest, CellTexts) {
-  const VenueRow& offline = rows_[1];
+  const InventoryRow& offline = rows_[1];
   const std::vector<std::string> expected = {
       "offline",           "Stage, left", "Serial Node x4",      "127.0.0.107",
       "00.50.C2.00.00.02", "3.9",         "2026-12-13 21:03:12", "Automatic"};
   for (int c = 0; c < kVenueColumnCount; ++c) {
-    EXPECT_EQ(CellText(offline, static_cast<VenueColumn>(c)), expected[c]);
+    EXPECT_EQ(CellText(offline, static_cast<InventoryColumn>(c)), expected[c]);
   }
-  EXPECT_EQ(CellText(rows_[0], VenueColumn::kLastSeen), "now");
-  EXPECT_EQ(CellText(rows_[2], VenueColumn::kLastSeen), "");
-  EXPECT_EQ(CellText(rows_[3], VenueColumn::kInterface), "eth1");
+  EXPECT_EQ(CellText(rows_[0], InventoryColumn::kLastSeen), "now");
+  EXPECT_EQ(CellText(rows_[2], InventoryColumn::kLastSeen), "");
+  EXPECT_EQ(CellText(rows_[3], InventoryColumn::kInterface), "eth1");
 }
 
 TEST_F(TableTest, EveryColumnSortsBothWays) {
   struct Case {
-    VenueColumn column;
+    InventoryColumn column;
     std::vector<int> ascending;
   };
   const Case cases[] = {
-      {VenueColumn::kStatus, {115, 107, 108, 105}},     // online, offline (by address), not checked
-      {VenueColumn::kName, {108, 115, 105, 107}},       // "" first, then case-insensitive
-      {VenueColumn::kType, {115, 108, 105, 107}},       // DMX, I/O Rack 3, Serial Node x2, x4
-      {VenueColumn::kAddress, {105, 107, 108, 115}},    // by number, not by text
-      {VenueColumn::kMac, {105, 107, 108, 115}},        //
-      {VenueColumn::kFirmware, {107, 108, 115, 105}},   // 3.9 < 3.12 < 10.0
-      {VenueColumn::kLastSeen, {105, 108, 107, 115}},   // never, older, newer, now
-      {VenueColumn::kInterface, {105, 107, 115, 108}},  // Automatic before eth1
+      {InventoryColumn::kStatus,
+       {115, 107, 108, 105}},                          // online, offline (by address), not checked
+      {InventoryColumn::kName, {108, 115, 105, 107}},  // "" first, then case-insensitive
+      {InventoryColumn::kType, {115, 108, 105, 107}},  // DMX, I/O Rack 3, Serial Node x2, x4
+      {InventoryColumn::kAddress, {105, 107, 108, 115}},    // by number, not by text
+      {InventoryColumn::kMac, {105, 107, 108, 115}},        //
+      {InventoryColumn::kFirmware, {107, 108, 115, 105}},   // 3.9 < 3.12 < 10.0
+      {InventoryColumn::kLastSeen, {105, 108, 107, 115}},   // never, older, newer, now
+      {InventoryColumn::kInterface, {105, 107, 115, 108}},  // Automatic before eth1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(VenueColumnTitle(c.column));
+    SCOPED_TRACE(InventoryColumnTitle(c.column));
     table_.SortBy(c.column);
     EXPECT_TRUE(table_.SortAscending());
     EXPECT_EQ(Shown(), c.ascending);
@@ -253,10 +254,10 @@ TEST_F(TableTest, EveryColumnSortsBothWays) {
     EXPECT_FALSE(table_.SortAscending());
     std::vector<int> descending = Shown();
     std::vector<int> reversed(c.ascending.rbegin(), c.ascending.rend());
-    if (c.column == VenueColumn::kStatus) reversed = {105, 107, 108, 115};  // ties by address
-    if (c.column == VenueColumn::kName) reversed = {107, 105, 108, 115};
-    if (c.column == VenueColumn::kFirmware) reversed = {105, 115, 107, 108};
-    if (c.column == VenueColumn::kInterface) reversed = {108, 105, 107, 115};
+    if (c.column == InventoryColumn::kStatus) reversed = {105, 107, 108, 115};  // ties by address
+    if (c.column == InventoryColumn::kName) reversed = {107, 105, 108, 115};
+    if (c.column == InventoryColumn::kFirmware) reversed = {105, 115, 107, 108};
+    if (c.column == InventoryColumn::kInterface) reversed = {108, 105, 107, 115};
     EXPECT_EQ(descending, reversed);
   }
 }
@@ -291,14 +292,14 @@ TEST_F(TableTest, FilterOverEveryColumnAndStatusLine) {
 TEST_F(Folder, ExportWritesTheShownRowsByExtension) {
   setenv("TZ", "UTC", 1);
   tzset();
-  VenueTable table;
-  std::vector<VenueRow> rows(2);
+  InventoryTable table;
+  std::vector<InventoryRow> rows(2);
   rows[0].status = BoxStatus::kOffline;
   rows[0].box = Box("00.50.C2.00.00.02", k105 + 2, 1797195792, "Say \"hi\", please", 3, "3.9");
   rows[1].status = BoxStatus::kOnline;
   rows[1].box = Box("00.50.C2.00.00.01", k105, 1797195792, "", 1, "1.0");
   table.SetRows(rows);
-  table.SortBy(VenueColumn::kAddress);  // sorted by address at first: now descending
+  table.SortBy(InventoryColumn::kAddress);  // sorted by address at first: now descending
   std::string error;
   const fs::path csv = folder_ / "venue.CSV", json = folder_ / "venue.json";
   ASSERT_TRUE(table.Export(csv.string(), error)) << error;

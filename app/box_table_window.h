@@ -2,7 +2,7 @@
 // from earlier sessions in one sortable, filterable table, with a status
 // line, "Export..." and "Forget".  Non-modal; the main window keeps it up to
 // date.  The rows, their texts, the sort, the filter and the export are the
-// model's (protocol/venue_table.h); this class only shows them.
+// model's (protocol/inventory_table.h); this class only shows them.
 #pragma once
 
 #include <functional>
@@ -14,22 +14,22 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "protocol/venue_table.h"
+#include "protocol/inventory_table.h"
 
 namespace ostrix {
 
-class VenueList;
+class BoxTableList;
 
-class VenueWindow : public wxFrame {
+class BoxTableFrame : public wxFrame {
  public:
   // `select(mac)`: a double-clicked row of a box in the tree; `forget(macs)`:
   // "Forget" on the selected rows.
-  VenueWindow(wxWindow* parent, std::function<void(const std::string&)> select,
-              std::function<void(const std::vector<std::string>&)> forget);
+  BoxTableFrame(wxWindow* parent, std::function<void(const std::string&)> select,
+                std::function<void(const std::vector<std::string>&)> forget);
 
   // New rows (the sort, the filter and the selected MAC addresses stay).
-  void SetRows(std::vector<VenueRow> rows);
-  const VenueTable& Table() const { return table_; }
+  void SetRows(std::vector<InventoryRow> rows);
+  const InventoryTable& Table() const { return table_; }
 
   // The controls, for tests.
   wxListCtrl* List() const;
@@ -46,8 +46,8 @@ class VenueWindow : public wxFrame {
   void Refill();
   void OnExport();
 
-  VenueTable table_;
-  VenueList* list_ = nullptr;
+  InventoryTable table_;
+  BoxTableList* list_ = nullptr;
   wxTextCtrl* filter_ = nullptr;
   wxStaticText* status_ = nullptr;
   std::function<void(const std::string&)> select_;

@@ -15,11 +15,11 @@ namespace ostrix {
 enum class BoxStatus { kNotChecked, kOnline, kOffline };
 
 // clang-format off
-enum class VenueColumn { kStatus, kName, kType, kAddress, kMac, kFirmware, kLastSeen, kInterface };
+enum class InventoryColumn { kStatus, kName, kType, kAddress, kMac, kFirmware, kLastSeen, kInterface };
 // clang-format on
 constexpr int kVenueColumnCount = 8;
 
-struct VenueRow {
+struct InventoryRow {
   BoxStatus status = BoxStatus::kNotChecked;
   RememberedBox box;    // the box's last known facts; lastSeen 0: never
   bool inTree = false;  // a node of the main window's tree shows it
@@ -29,20 +29,20 @@ struct VenueRow {
 const char* StatusText(BoxStatus status);
 // The column's title ("Status", "Name", "Type", "Address", "MAC address",
 // "Firmware", "Last seen", "Interface").
-const char* VenueColumnTitle(VenueColumn column);
+const char* InventoryColumnTitle(InventoryColumn column);
 // A wall time as local time, "2026-12-13 21:03:12"; "" for 0.
 std::string LocalTimeText(WallSeconds when);
 // The row's text in the column ("now" as last seen while online).
-std::string CellText(const VenueRow& row, VenueColumn column);
+std::string CellText(const InventoryRow& row, InventoryColumn column);
 
-class VenueTable {
+class InventoryTable {
  public:
   // Replaces every row; the sort and the filter stay.
-  void SetRows(std::vector<VenueRow> rows);
-  const std::vector<VenueRow>& Rows() const { return rows_; }
+  void SetRows(std::vector<InventoryRow> rows);
+  const std::vector<InventoryRow>& Rows() const { return rows_; }
   // Sorts by the column, ascending; the same column again reverses it.
-  void SortBy(VenueColumn column);
-  VenueColumn SortColumn() const { return sortColumn_; }
+  void SortBy(InventoryColumn column);
+  InventoryColumn SortColumn() const { return sortColumn_; }
   bool SortAscending() const { return ascending_; }
   // Rows in which some column contains `text` (case-insensitive); "" for all.
   void SetFilter(const std::string& text);
@@ -59,11 +59,11 @@ class VenueTable {
 
  private:
   void Update();
-  std::vector<VenueRow> rows_;
+  std::vector<InventoryRow> rows_;
   std::vector<std::string> lowered_;  // every cell's text of a row, lower case
   std::vector<size_t> shown_;
   std::string filter_;
-  VenueColumn sortColumn_ = VenueColumn::kAddress;
+  InventoryColumn sortColumn_ = InventoryColumn::kAddress;
   bool ascending_ = true;
 };
 
