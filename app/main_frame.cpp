@@ -170,6 +170,7 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   AddHistoryMenuItem();
   AddLanguageMenuItem(this);
   RestoreChoices();
+  AddBoxTableMenuItems();
 }
 
 // --- Network interface ------------------------------------------------------
@@ -269,6 +270,7 @@ void COXEditorBaseFrame::SaveChoices() {
   SaveOctetBoxes(config, kKeyScanEnd, m_end);
   SaveOctetBoxes(config, kKeyAddBoxAddress, m_manual);
   config.Write(kKeyInterface, FromUtf8(chosenInterface.c_str()));
+  SaveInventory();
   if (!IsIconized()) WriteWindowRect(config, GetRect());
   SaveProgramSettings();
 }
@@ -281,6 +283,7 @@ COXEditorBaseFrame::~COXEditorBaseFrame() {
   delete venueDialog;
   if (venueCheck) venueCheck->Stop();
   // Normally gone already through the close handler.
+  StopWatching();
   fastScan.Stop();
   StopScanThread();
 }
@@ -296,6 +299,7 @@ void COXEditorBaseFrame::FillTree() {
   rootItem = m_tree->AddRoot(_("Network"), kImageNetwork);
   for (int i = 0; i < kBoxTableSize; ++i) AddBoxNodes(i);
   fillingTree = false;
+  RememberTreeBoxes();
 }
 
 void COXEditorBaseFrame::AddBoxNodes(int index) {
@@ -471,6 +475,7 @@ bool COXEditorBaseFrame::ReadScanRange(uint32_t& first, uint32_t& end) {
 bool COXEditorBaseFrame::ProbeRunning() const { return !scan.Idle() || fastScan.Running(); }
 
 void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
+  EndWatchRound();
   CollectFastScan();  // an aborted one may have ended since the last tick
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
@@ -482,6 +487,7 @@ void COXEditorBaseFrame::OnScanNetwork(wxCommandEvent&) {
 // The range of "Scan network", discovered all at once off this thread; the
 // timer collects the outcome.
 void COXEditorBaseFrame::OnFastScan(wxCommandEvent&) {
+  EndWatchRound();
   CollectFastScan();
   if (ProbeRunning()) return;
   uint32_t first = 0, end = 0;
@@ -508,6 +514,7 @@ void COXEditorBaseFrame::OnAbortScan(wxCommandEvent&) {
 }
 
 void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
+  EndWatchRound();
   CollectFastScan();
   if (ProbeRunning()) return;
   std::string octets[4];
@@ -673,6 +680,7 @@ void COXEditorBaseFrame::OnTreeItemActivated(wxTreeEvent& event) {
 }
 
 void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
+  EndWatchRound();
   BoxRecord r;
   BoxTableGet(selectedBox, r);
   const uint32_t address = r.probedAddress;
@@ -712,6 +720,7 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
 }
 
 void COXEditorBaseFrame::OnMonitor(wxCommandEvent&) {
+  EndWatchRound();
   BoxRecord r;
   if (selectedBox == -1 || !BoxTableGet(selectedBox, r)) {
     ShowMessage(_("Select first a Ostrix in tree display"), _("No Ostrix selected"),

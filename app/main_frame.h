@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ class CMIDIUDPEditorFrame;
 class CLX60EditorFrame;
 class CUploadWizardFrame;
 class BackupTableDialog;
+class BoxTableFrame;
 struct Backup;
 class VenueFindingsDialog;
 class BackgroundVenueCheck;
 struct VenueBox;
 struct FindingPlace;
+struct InventoryRow;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -117,6 +120,21 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   bool VenueCheckRunning() const;
   // The window's 100 ms timer is running.
   bool TimerRunning() const { return m_timer.IsRunning(); }
+  // "Tools" -> "Box table..." (main_frame_box_table.cpp): the table window, made
+  // on first use and hidden when closed; null before.
+  void ShowBoxTable();
+  BoxTableFrame* BoxTableWindow() const;
+  int BoxTableMenuId() const;
+  // "Network" -> "Watch boxes": every box of the tree checked each interval
+  // (2 to 60 s) while on; offline boxes' nodes drawn in grey.
+  void SetWatching(bool on);
+  void SetWatchInterval(int seconds);
+  bool Watching() const;
+  int WatchInterval() const;
+  int WatchMenuId() const;
+  bool WatchRoundRunning() const;
+  // The box node of this MAC address is drawn as offline.
+  bool BoxShownOffline(const std::string& mac) const;
 
   // The editors, each made (hidden) when it is first opened: until then a
   // null pointer.  Their controls cost memory and, through GTK's theme, an
@@ -207,6 +225,25 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // Selects the node of a finding's box (its setting's node) and, for a
   // setting, opens its editor.
   void GoToFinding(const VenueBox& box, const FindingPlace& place);
+  struct Venue;
+  struct InventoryDeleter {
+    void operator()(Venue* venue) const;
+  };
+  void AddBoxTableMenuItems();
+  void StopWatching();
+  // Ends a watch round under way at once (its answers are dropped), so that
+  // a scan, an editor or a monitor about to start finds the local UDP port
+  // free and the boxes unasked.
+  void EndWatchRound();
+  void SaveInventory();
+  void SelectBoxNode(const std::string& mac);
+  void RememberTreeBoxes();
+  std::vector<InventoryRow> InventoryRows() const;
+  void RefreshInventoryRows();
+  std::set<uint32_t> BusyAddresses() const;
+  void WatchRound();
+  void TakeWatchRound(const std::vector<BoxRecord>& records,
+                      const std::vector<std::string>& skipped);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.
@@ -235,6 +272,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   VenueFindingsDialog* venueDialog = nullptr;
   std::shared_ptr<BackgroundVenueCheck> venueCheck;  // its thread joined as it goes
   uint32_t bootAddress = 0xC0A800FD;                 // 192.168.0.253
+  std::unique_ptr<Venue, InventoryDeleter> venue;
   uint16_t bootPort = 61166;
 };
 

@@ -139,5 +139,6 @@ void RegisterInterfacesCommand(CLI::App& app, Context& context);
 void RegisterHistoryCommands(CLI::App& app, Context& context);  // history, revert
 void RegisterVenueCommands(CLI::App& app, Context& context);  // check, apply
 void RegisterApplyCommand(CLI::App& app, Context& context);
+void RegisterStatusCommands(CLI::App& app, Context& context);  // status, inventory
 
 }  // namespace ostrix::cli

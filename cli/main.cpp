@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   RegisterBackupCommands(app, context);
   RegisterWatchCommand(app, context);
   RegisterFlashCommand(app, context);
+  RegisterStatusCommands(app, context);
   RegisterInterfacesCommand(app, context);
   RegisterHistoryCommands(app, context);
   RegisterVenueCommands(app, context);
@@ -73,11 +74,12 @@ int main(int argc, char** argv) {
       "  ostrixctl restore demo                  write the backup back, boxes found by MAC\n"
       "  ostrixctl history 127.0.0.100           every write to the box, newest first\n"
       "  ostrixctl revert 127.0.0.100            undo the last write\n"
+      "  ostrixctl status 127.0.0.100-130        which boxes answer, boxes seen before included\n"
       "\n"
       "Exit codes: 0 done, 1 usage, 2 no box answered or a read failed, 3 a value was refused\n"
       "(nothing sent), 4 a write failed, 5 'diff' found a difference, 6 partly done (some boxes\n"
-      "done, others not, each named), 7 'check' or 'apply' found a problem between boxes,\n"
-      "130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
+      "done, others not, each named; 'status': a box seen before did not answer), 7 'check' or\n"
+      "'apply' found a problem between boxes, 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
 
   context.useInterface = [&context](const std::string& text) {

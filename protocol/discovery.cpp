@@ -68,7 +68,7 @@ class Discovery {
   DiscoveryResult Run(const std::vector<uint32_t>& addresses, const std::atomic<bool>* cancel) {
     DiscoveryResult result;
     int udp = -1;
-    result.udpAvailable = OpenUdp(udp, options_.localUdpPort, false);
+    if (options_.useUdp) result.udpAvailable = OpenUdp(udp, options_.localUdpPort, false);
     udp_ = Socket(udp);
     if (udp_.get() >= 0) {
       const int size = kUdpReceiveBuffer;
@@ -87,6 +87,14 @@ class Discovery {
       }
       if (probes_.empty() && next == addresses.size()) break;
       Turn();
+  return Discovery(options, onFound).Run(addresses, cancel);
+}
+
+DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
+                                  const DiscoveryOptions& options,
+                                  const std::function<void(const BoxRecord&)>& onFound,
+                                  const std::atomic<bool>* cancel) {
+  if (addresses.empty()) return {};
     }
     probes_.clear();
     udpProbes_.clear();
@@ -391,6 +399,14 @@ DiscoveryResult DiscoverBoxes(const std::vector<uint32_t>& addresses,
                               const DiscoveryOptions& options,
                               const std::function<void(const BoxRecord&)>& onFound,
                               const std::atomic<bool>* cancel) {
+  return Discovery(options, onFound).Run(addresses, cancel);
+}
+
+DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
+                                  const DiscoveryOptions& options,
+                                  const std::function<void(const BoxRecord&)>& onFound,
+                                  const std::atomic<bool>* cancel) {
+  if (addresses.empty()) return {};
   return Discovery(options, onFound).Run(addresses, cancel);
 }
 

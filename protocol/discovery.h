@@ -33,6 +33,10 @@ struct DiscoveryOptions {
   // (its request comes only after a pause of 2 s), for callers that neither
   // show nor check that block, such as a restore.
   bool askMasterInfo = true;
+  // False: TCP alone, no UDP socket bound (an address that takes no
+  // connection is finished unanswered), for callers that know the box
+  // answers over TCP and leave the local UDP port to others.
+  bool useUdp = true;
 };
 
 struct DiscoveryResult {
@@ -63,5 +67,12 @@ DiscoveryResult DiscoverBoxes(const std::vector<uint32_t>& addresses,
                               const DiscoveryOptions& options,
                               const std::function<void(const BoxRecord&)>& onFound = {},
                               const std::atomic<bool>* cancel = nullptr);
+
+// The same for a list of addresses (each once, host order), such as the
+// boxes of a tree checked again while they are watched.
+DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
+                                  const DiscoveryOptions& options,
+                                  const std::function<void(const BoxRecord&)>& onFound = {},
+                                  const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace ostrix

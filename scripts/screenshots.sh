@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Retakes the README's screenshots (docs/*.png): the main window after a
 # scan of the emulator's demo set, the serial port editor, the DMX monitor,
-# the backup's progress and the restore's preview.
+# the backup's progress, the restore's preview and the box table with a box
+# that stopped answering.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -11,3 +12,4 @@ if ! command -v xwd >/dev/null || [ ! -x /usr/bin/convert ]; then
 fi
 "$here/scripts/build.sh" "$here/build" -- demo_driver
 xvfb-run -a -s '-screen 0 1600x1200x24' "$here/build/tools/demo_driver" --screenshots "$here/docs"
+xvfb-run -a -s '-screen 0 1600x1200x24' "$here/build/tools/demo_driver" --box-table "$here/docs"

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -30,10 +33,12 @@
 #include <wx/utils.h>
 
 #include "app/backup_window.h"
+#include "app/box_table_window.h"
 #include "app/editor_app.h"
 #include "app/main_frame.h"
 #include "editors/serial_port_editor.h"
 #include "monitors/dmx_monitor.h"
+#include "protocol/address_text.h"
 #include "protocol/backup_table.h"
 #include "protocol/box_table.h"
 #include "protocol/transport.h"
@@ -132,13 +137,145 @@ class DriverApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
+// The threads of this process now.
+std::vector<std::string> Threads() {
+  std::vector<std::string> ids;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] != '.') ids.push_back(entry->d_name);
+    }
+    closedir(tasks);
+  }
+  return ids;
+}
+
+// Processor seconds a thread of this process has used.
+double ThreadCpuSeconds(const std::string& id) {
+  std::ifstream stat("/proc/self/task/" + id + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the application's own event loop for `ms`.
+void MainLoopFor(int ms) {
+  wxTimer stop;
+  stop.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
+  stop.StartOnce(ms);
+  wxTheApp->MainLoop();
+}
+
+// --box-table DIR: the box table with a box that stopped answering, for the
+// README.  --watch-cpu SECONDS: the program's processor time (the emulator's
+// thread left out) while it watches 200 boxes every 5 s, against the same
+// time with watching off.  The remembered boxes go to a folder of their own.
+int Venue(int argc, char** argv, const std::string& mode, const std::string& arg) {
+  char data[] = "/tmp/demo-driver-data-XXXXXX";
+  if (mkdtemp(data) == nullptr) return 1;
+  setenv("XDG_DATA_HOME", data, 1);
+  setenv("XDG_CONFIG_HOME", data, 1);  // the user's own choices stay as they are
+  wxApp::SetInstance(new DriverApp);
+  if (!wxEntryStart(argc, argv)) return 1;
+  wxTheApp->CallOnInit();
+  ostrix::COXEditorApp::QuietIdleProcessing();
+  const bool table = mode == "--box-table";
+  const std::vector<std::string> before = Threads();
+  ostrix::sim::Emulator emulator;
+  std::vector<ostrix::sim::BoxState> boxes = ostrix::sim::DemoBoxes();
+  const size_t count = table ? boxes.size() : 200;
+  for (size_t i = 0; i < count; ++i) {
+    ostrix::sim::BoxState box = boxes[i % boxes.size()];
+    if (!table) {
+      box.address = 0x7F001600u | static_cast<uint32_t>(i + 1);  // 127.0.22.1-200
+      box.mac[4] = static_cast<uint8_t>(i >> 8);
+      box.mac[5] = static_cast<uint8_t>(i);
+    }
+    emulator.AddBox(box);
+  }
+  emulator.Start();
+  std::vector<std::string> emulatorThreads;
+  for (const std::string& id : Threads()) {
+    if (std::find(before.begin(), before.end(), id) == before.end()) emulatorThreads.push_back(id);
+  }
+  ostrix::BoxTableCreate();
+  auto* frame = new ostrix::COXEditorBaseFrame(nullptr);
+  frame->SetPosition(wxPoint(20, 20));
+  frame->Show();
+  wxCommandEvent fast(wxEVT_MENU, frame->m_replyTimeItems[0]->GetId());
+  frame->GetEventHandler()->ProcessEvent(fast);
+  Type(frame->m_start, "127", "0", table ? "0" : "22", table ? "100" : "1");
+  frame->m_end[3]->SetValue(table ? "119" : "200");
+  wxCommandEvent scan(wxEVT_MENU, frame->FastScanMenuId());
+  frame->GetEventHandler()->ProcessEvent(scan);
+  while (frame->FastScanning()) Pump(50);
+  const auto emulatorCpu = [&] {
+    double seconds = 0;
+    for (const std::string& id : emulatorThreads) seconds += ThreadCpuSeconds(id);
+    return seconds;
+  };
+  if (table) {
+    frame->SetWatchInterval(2);
+    frame->SetWatching(true);
+    Pump(2500);
+    emulator.WithBox(0x7F000000u | 104, [](ostrix::sim::BoxState& b) { b.silent = true; });
+    std::string mac;
+    for (int i = 0; i < ostrix::kBoxTableSize; ++i) {
+      ostrix::BoxRecord r;
+      if (ostrix::BoxTableGet(i, r) && r.answered == 1 && r.probedAddress == (0x7F000000u | 104)) {
+        mac = ostrix::MacText(r.mac);
+      }
+    }
+    while (!frame->BoxShownOffline(mac)) Pump(100);
+    frame->ShowBoxTable();
+    frame->BoxTableWindow()->Move(20, 20);
+    frame->Hide();
+    Pump(500);
+    Shot(frame->BoxTableWindow(), arg + "/box-table.png");
+  } else {
+    const int seconds = std::max(1, std::atoi(arg.c_str()));
+    frame->SetWatchInterval(5);
+    Pump(3000);
+    for (bool on : {false, true}) {
+      frame->SetWatching(on);
+      const double start = CpuSeconds() - emulatorCpu();
+      const auto wall = std::chrono::steady_clock::now();
+      MainLoopFor(seconds * 1000);
+      frame->SetWatching(false);
+      const double used = CpuSeconds() - emulatorCpu() - start;
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+      std::printf("%zu boxes, watching %s (every %d s): %.3f s CPU in %.1f s (%.3f %% of a core)\n",
+                  count, on ? "on" : "off", frame->WatchInterval(), used, elapsed,
+                  100.0 * used / elapsed);
+    }
+  }
+  frame->Close(true);
+  Pump(200);
+  emulator.Stop();
+  ostrix::BoxTableDestroy();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  std::filesystem::remove_all(data);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string dir = argc > 2 ? argv[2] : ".";
+  if (mode == "--box-table" || mode == "--watch-cpu") return Venue(argc, argv, mode, dir);
   if (mode != "--screenshots" && mode != "--cpu" && mode != "--idle") {
-    std::fprintf(stderr, "usage: demo_driver --screenshots DIR | --cpu | --idle SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: demo_driver --screenshots DIR | --cpu | --idle SECONDS | --box-table DIR "
+                 "| --watch-cpu SECONDS\n");
     return 2;
   }
   wxApp::SetInstance(new DriverApp);

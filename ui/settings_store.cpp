@@ -26,6 +26,8 @@ const char* const kKeyFastTransfer = "/Firmware/FastTransfer";
 const char* const kKeyBackupFolder = "/Backup/Folder";
 const char* const kKeyInterface = "/Network/Interface";
 const char* const kKeyLanguage = "/Program/Language";
+const char* const kKeyWatchBoxes = "/Network/WatchBoxes";
+const char* const kKeyWatchInterval = "/Network/WatchInterval";
 
 namespace {
 
@@ -100,6 +102,17 @@ bool ReadFolder(wxConfigBase& config, const char* key, wxString& folder) {
 bool ReadFastTransfer(wxConfigBase& config) {
   bool on = false;
   return config.Read(kKeyFastTransfer, &on) && on;
+}
+
+bool ReadWatchBoxes(wxConfigBase& config) {
+  bool on = false;
+  return config.Read(kKeyWatchBoxes, &on) && on;
+}
+
+int ReadWatchInterval(wxConfigBase& config) {
+  long seconds = 0;
+  if (!config.Read(kKeyWatchInterval, &seconds) || seconds < 2 || seconds > 60) return 5;
+  return static_cast<int>(seconds);
 }
 
 bool ReadWindowRect(wxConfigBase& config, const wxSize& minimum,

@@ -32,6 +32,8 @@ extern const char* const kKeyFastTransfer;    // the wizard's "Fast transfer" bo
 extern const char* const kKeyBackupFolder;    // kept for the last backup folder
 extern const char* const kKeyInterface;       // the chosen network interface's name; "" Automatic
 extern const char* const kKeyLanguage;        // "de", "fr", ... (language.h); missing: the system's
+extern const char* const kKeyWatchBoxes;      // "Network" -> "Watch boxes" on
+extern const char* const kKeyWatchInterval;   // its interval in seconds, 2 to 60
 
 // The program's configuration, opened on first use (no message on a file
 // that cannot be read or parsed: it is ignored).  Tests get one in a folder
@@ -52,6 +54,10 @@ bool OctetsAddress(const std::string (&octets)[4], std::string& dotted);
 // A stored folder that exists.
 bool ReadFolder(wxConfigBase& config, const char* key, wxString& folder);
 bool ReadFastTransfer(wxConfigBase& config);
+// "Watch boxes" (off when not stored) and its interval (5 s when not
+// stored or not within 2 to 60).
+bool ReadWatchBoxes(wxConfigBase& config);
+int ReadWatchInterval(wxConfigBase& config);
 
 // The stored place of the main window, when it is at least `minimum` in
 // size and its top-left corner and its centre each lie on one of

@@ -1,0 +1,306 @@
+// The main window's part of the venue: the boxes it remembers across
+// sessions (every box the tree shows), "Tools" -> "Box table..." and
+// "Network" -> "Watch boxes".
+#include <map>
+#include <set>
+
+#include <wx/config.h>
+#include <wx/menu.h>
+#include <wx/numdlg.h>
+#include <wx/treectrl.h>
+
+#include "app/box_table_window.h"
+#include "app/box_watcher.h"
+#include "app/main_frame.h"
+#include "app/tree_items.h"
+#include "editors/dmx_editor.h"
+#include "editors/io_artnet_editor.h"
+#include "editors/io_cpu_editor.h"
+#include "editors/io_slot_editor.h"
+#include "editors/midi_device_editor.h"
+#include "editors/midi_element_editor.h"
+#include "editors/rtp_port_editor.h"
+#include "editors/serial_device_editor.h"
+#include "editors/serial_port_editor.h"
+#include "editors/timecode_editor.h"
+#include "editors/ump_endpoint_editor.h"
+#include "protocol/address_text.h"
+#include "protocol/box_watch.h"
+#include "protocol/remembered_boxes.h"
+#include "ui/settings_store.h"
+#include "ui/wx_text.h"
+
+namespace ostrix {
+
+struct COXEditorBaseFrame::Venue {
+  explicit Venue(COXEditorBaseFrame* frame)
+      : watcher([frame](std::function<void()> work) { frame->CallAfter(std::move(work)); }) {}
+  RememberedBoxes store;
+  BoxWatch watch;
+  BoxWatcher watcher;
+  wxTimer timer;
+  BoxTableFrame* window = nullptr;
+  bool watching = false;
+  int interval = 5;  // s
+  int tableMenuId = wxID_NONE;
+  int watchMenuId = wxID_NONE;
+  int intervalMenuId = wxID_NONE;
+  std::map<std::string, wxTreeItemId> nodes;  // the tree's box nodes by MAC address
+  std::set<std::string> overUdp;              // boxes of the tree found over UDP
+  bool dirty = false;                         // the store has news to save
+};
+
+namespace {
+
+const wxColour kOfflineText(128, 128, 128);
+
+template <class Editor>
+void AddEditorBox(Editor* editor, std::set<uint32_t>& busy) {
+  if (editor != nullptr && editor->IsShown()) busy.insert(editor->BoxAddress());
+}
+
+}  // namespace
+
+void COXEditorBaseFrame::InventoryDeleter::operator()(Venue* venue) const { delete venue; }
+
+void COXEditorBaseFrame::StopWatching() {
+  if (!venue) return;
+  venue->timer.Stop();
+  venue->watcher.Stop();
+}
+
+void COXEditorBaseFrame::EndWatchRound() {
+  if (venue) venue->watcher.Stop();
+}
+
+void COXEditorBaseFrame::AddBoxTableMenuItems() {
+  venue.reset(new Venue(this));
+  const std::string said = venue->store.Load();
+  if (!said.empty()) AppendLog((said + "\n").c_str());
+  wxMenuBar* bar = GetMenuBar();
+  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  size_t after = 0;
+  tools->FindChildItem(compareMenuId, &after);
+  venue->tableMenuId = tools->Insert(after + 1, wxID_ANY, L"Box table\u2026")->GetId();
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { ShowBoxTable(); }, venue->tableMenuId);
+
+  wxMenu* network = bar->GetMenu(bar->FindMenu("Network"));
+  network->FindChildItem(fastScanMenuId, &after);
+  venue->watchMenuId = network->InsertCheckItem(after + 1, wxID_ANY, "Watch boxes")->GetId();
+  venue->intervalMenuId = network->Insert(after + 2, wxID_ANY, L"Watch interval\u2026")->GetId();
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { SetWatching(!venue->watching); }, venue->watchMenuId);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        const long seconds = wxGetNumberFromUser("Seconds between two checks of every box:", "",
+                                                 "Watch interval", venue->interval, 2, 60, this);
+        if (seconds >= 2) SetWatchInterval(static_cast<int>(seconds));
+      },
+      venue->intervalMenuId);
+  venue->timer.SetOwner(this);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { WatchRound(); }, venue->timer.GetId());
+
+  wxConfigBase& config = ProgramSettings();
+  venue->interval = ReadWatchInterval(config);
+  if (ReadWatchBoxes(config)) SetWatching(true);
+}
+
+void COXEditorBaseFrame::SaveInventory() {
+  if (!venue) return;
+  StopWatching();
+  wxConfigBase& config = ProgramSettings();
+  config.Write(kKeyWatchBoxes, venue->watching);
+  config.Write(kKeyWatchInterval, static_cast<long>(venue->interval));
+  std::string error;
+  if (venue->dirty && !venue->store.Save(error))
+    AppendLog(("Remembered boxes: " + error + "\n").c_str());
+  venue->dirty = false;
+}
+
+int COXEditorBaseFrame::BoxTableMenuId() const { return venue->tableMenuId; }
+int COXEditorBaseFrame::WatchMenuId() const { return venue->watchMenuId; }
+bool COXEditorBaseFrame::Watching() const { return venue->watching; }
+int COXEditorBaseFrame::WatchInterval() const { return venue->interval; }
+BoxTableFrame* COXEditorBaseFrame::BoxTableWindow() const { return venue->window; }
+bool COXEditorBaseFrame::WatchRoundRunning() const { return venue->watcher.Running(); }
+
+void COXEditorBaseFrame::ShowBoxTable() {
+  if (venue->window == nullptr) {
+    venue->window = new BoxTableFrame(
+        this, [this](const std::string& mac) { SelectBoxNode(mac); },
+        [this](const std::vector<std::string>& chosen) {
+          // The boxes of the tree stay: only remembered ones are forgotten.
+          std::vector<std::string> macs;
+          for (const std::string& mac : chosen) {
+            if (venue->nodes.count(mac) == 0) macs.push_back(mac);
+          }
+          venue->store.Forget(macs);
+          for (const std::string& mac : macs) venue->watch.Untrack(mac);
+          std::string error;
+          if (!venue->store.Save(error)) AppendLog(("Remembered boxes: " + error + "\n").c_str());
+          RefreshInventoryRows();
+        });
+    venue->window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { venue->window->Hide(); });
+  }
+  venue->window->Show();
+  venue->window->Raise();
+  RefreshInventoryRows();
+}
+
+void COXEditorBaseFrame::SelectBoxNode(const std::string& mac) {
+  const auto it = venue->nodes.find(mac);
+  if (it == venue->nodes.end() || !it->second.IsOk()) return;
+  m_tree->SelectItem(it->second);
+  m_tree->EnsureVisible(it->second);
+}
+
+// After every rebuild of the tree (a scan, a fast scan, "Add Box"): each box
+// it shows is remembered, and watched while watching is on.
+void COXEditorBaseFrame::RememberTreeBoxes() {
+  if (!venue) return;
+  venue->nodes.clear();
+  venue->overUdp.clear();
+  const WallSeconds now = WallNow();
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId node = m_tree->GetFirstChild(rootItem, cookie); node.IsOk();
+       node = m_tree->GetNextChild(rootItem, cookie)) {
+    int index = -1, element = -1;
+    bool cpu = false;
+    BoxTableFindTreeItem(node.GetID(), index, element, cpu);
+    BoxRecord r;
+    if (index < 0 || !BoxTableGet(index, r) || r.answered != 1) continue;
+    const RememberedBox seen = SeenBox(r, chosenInterface, now);
+    venue->store.Remember(seen);
+    venue->nodes[seen.mac] = node;
+    if (r.viaUdp) venue->overUdp.insert(seen.mac);
+    if (venue->watching) venue->watch.Track(seen, true);
+    if (venue->watching && !venue->watch.Online(seen.mac)) {
+      m_tree->SetItemTextColour(node, kOfflineText);
+    }
+  }
+  std::string error;
+  if (!venue->nodes.empty() && !venue->store.Save(error)) {
+    AppendLog(("Remembered boxes: " + error + "\n").c_str());
+  }
+  RefreshInventoryRows();
+}
+
+std::vector<InventoryRow> COXEditorBaseFrame::InventoryRows() const {
+  std::vector<InventoryRow> rows;
+  for (const auto& [mac, box] : venue->store.Boxes()) {
+    InventoryRow row;
+    row.box = box;
+    row.inTree = venue->nodes.count(mac) != 0;
+    row.status = !row.inTree                ? BoxStatus::kOffline
+                 : !venue->watching         ? BoxStatus::kNotChecked
+                 : venue->watch.Online(mac) ? BoxStatus::kOnline
+                                            : BoxStatus::kOffline;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void COXEditorBaseFrame::RefreshInventoryRows() {
+  if (venue->window != nullptr && venue->window->IsShown()) venue->window->SetRows(InventoryRows());
+}
+
+void COXEditorBaseFrame::SetWatchInterval(int seconds) {
+  venue->interval = std::max(2, std::min(60, seconds));
+  if (venue->watching) venue->timer.Start(venue->interval * 1000);
+}
+
+void COXEditorBaseFrame::SetWatching(bool on) {
+  venue->watching = on;
+  GetMenuBar()->Check(venue->watchMenuId, on);
+  if (!on) {
+    venue->timer.Stop();
+    venue->watcher.Stop();
+    venue->watch = BoxWatch();
+    for (const auto& [mac, node] : venue->nodes) m_tree->SetItemTextColour(node, wxNullColour);
+    RefreshInventoryRows();
+    return;
+  }
+  for (const auto& [mac, node] : venue->nodes) {
+    const auto box = venue->store.Boxes().find(mac);
+    if (box != venue->store.Boxes().end()) venue->watch.Track(box->second, true);
+  }
+  venue->timer.Start(venue->interval * 1000);
+  RefreshInventoryRows();
+}
+
+// The boxes the program talks to otherwise: an open editor's, a monitor's.
+std::set<uint32_t> COXEditorBaseFrame::BusyAddresses() const {
+  std::set<uint32_t> busy;
+  AddEditorBox(ltcEditor, busy);
+  AddEditorBox(dmxEditor, busy);
+  AddEditorBox(rtpMidiEditor, busy);
+  AddEditorBox(midiUdpEditor, busy);
+  AddEditorBox(ioCpuEditor, busy);
+  AddEditorBox(ioSlotEditor, busy);
+  AddEditorBox(ioArtNetEditor, busy);
+  AddEditorBox(serialMasterEditor, busy);
+  AddEditorBox(serialPortEditor, busy);
+  AddEditorBox(umpEditor, busy);
+  BoxRecord r;
+  if ((dioMonitor || aioMonitor || dmxMonitor) && BoxTableGet(selectedBox, r)) {
+    busy.insert(r.probedAddress);
+  }
+  return busy;
+}
+
+// One check of every box of the tree, started by the watch timer.  None
+// while a scan or a firmware transfer runs, nor while the last is under way.
+void COXEditorBaseFrame::WatchRound() {
+  if (!venue->watching || venue->watcher.Running() || ProbeRunning() || TransferRunning()) return;
+  const std::set<uint32_t> busy = BusyAddresses();
+  std::vector<uint32_t> tcp, udp;
+  std::vector<std::string> skipped;
+  for (const auto& [mac, node] : venue->nodes) {
+    const RememberedBox* box = venue->watch.Box(mac);
+    if (box == nullptr) continue;
+    if (busy.count(box->address) != 0) {
+      skipped.push_back(mac);
+    } else {
+      (venue->overUdp.count(mac) != 0 ? udp : tcp).push_back(box->address);
+    }
+  }
+  if (tcp.empty() && udp.empty() && skipped.empty()) return;
+  venue->watcher.StartRound(std::move(tcp), std::move(udp), static_cast<unsigned>(replyTime),
+                            [this, skipped](std::vector<BoxRecord> answered, bool cancelled) {
+                              if (!cancelled) TakeWatchRound(answered, skipped);
+                            });
+}
+
+void COXEditorBaseFrame::TakeWatchRound(const std::vector<BoxRecord>& records,
+                                        const std::vector<std::string>& skipped) {
+  const WallSeconds now = WallNow();
+  std::vector<RememberedBox> answered;
+  for (const BoxRecord& r : records) {
+    answered.push_back(SeenBox(r, chosenInterface, now));
+    venue->store.Remember(answered.back());
+  }
+  venue->dirty = venue->dirty || !answered.empty();
+  const std::vector<WatchChange> changes = venue->watch.Check(answered, skipped, now);
+  for (const WatchChange& change : changes) {
+    AppendLog((WatchChangeText(change) + "\n").c_str());
+    const auto node = venue->nodes.find(change.box.mac);
+    if (node != venue->nodes.end()) {
+      m_tree->SetItemTextColour(node->second, change.online ? wxNullColour : kOfflineText);
+    }
+  }
+  if (!changes.empty()) {
+    std::string error;
+    if (venue->store.Save(error)) venue->dirty = false;
+  }
+  RefreshInventoryRows();
+}
+
+bool COXEditorBaseFrame::BoxShownOffline(const std::string& mac) const {
+  const auto it = venue->nodes.find(mac);
+  return it != venue->nodes.end() && m_tree->GetItemTextColour(it->second) == kOfflineText;
+}
+
+}  // namespace ostrix

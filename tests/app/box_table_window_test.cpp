@@ -1,0 +1,194 @@
+// The box table and "Watch boxes" in the real main window, against emulated
+// boxes on 127.0.22.101-103, with the remembered boxes in the test's own
+// data folder: a silent box goes grey and offline within two intervals and
+// a reply time, once, and comes back; the table sorts, filters and exports
+// the rows it shows; a box of an earlier start is offline until forgotten.
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+
+#include "app/box_table_window.h"
+#include "tests/app/main_window_fixture.h"
+
+using namespace ostrix;
+using namespace ostrix::test;
+
+namespace {
+
+const char* const kMac[] = {"", "00.50.C2.00.16.01", "00.50.C2.00.16.02", "00.50.C2.00.16.03"};
+
+// Occurrences of `what` in `text`.
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class BoxTableWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    subnet = 22;
+    const uint8_t types[] = {1, 5, 3};
+    for (int i = 1; i <= 3; ++i) {
+      sim::BoxState& box = Add(100 + i, types[i - 1]);
+      const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x00, 0x16, static_cast<uint8_t>(i)};
+      std::memcpy(box.mac, mac, sizeof mac);
+    }
+    StartBoxes();
+  }
+  void Silence(int n, bool silent) {
+    emulator.WithBox(Loopback(0, 22, static_cast<uint8_t>(100 + n)),
+                     [silent](sim::BoxState& box) { box.silent = silent; });
+  }
+  // A new main window, as at the next start.
+  void Restart() {
+    frame->Close(true);
+    Pump(50);
+    frame = new COXEditorBaseFrame(nullptr);
+    frame->Show();
+    Pump(50);
+  }
+  BoxTableFrame* Table() {
+    Menu(frame->BoxTableMenuId());
+    return frame->BoxTableWindow();
+  }
+  static void ClickHeader(BoxTableFrame* window, int column) {
+    wxListEvent event(wxEVT_LIST_COL_CLICK, window->List()->GetId());
+    event.SetEventObject(window->List());
+    event.m_col = column;
+    window->List()->GetEventHandler()->ProcessEvent(event);
+  }
+  static std::vector<std::string> Column(BoxTableFrame* window, int column) {
+    std::vector<std::string> texts;
+    for (const auto& row : window->ShownTexts()) texts.push_back(row[column]);
+    return texts;
+  }
+  std::string TempFile(const std::string& name) {
+    return (wxFileName::GetTempDir() + "/venue-window-" + std::to_string(getpid()) + name)
+        .ToStdString();
+  }
+};
+
+TEST_F(BoxTableWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
+  Scan(101, 103);
+  ASSERT_EQ(Tree().children.size(), 3u);
+  const std::string label = Tree().children[1].label;
+  BoxTableFrame* table = Table();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Column(table, 0),
+            (std::vector<std::string>{"not checked", "not checked", "not checked"}));
+  frame->SetWatchInterval(2);
+  Menu(frame->WatchMenuId());  // on
+  ASSERT_TRUE(frame->Watching());
+  ASSERT_TRUE(PumpUntil([&] { return Column(table, 0)[0] == "online"; }, 10000));
+
+  Silence(2, true);
+  // Two intervals and a reply time, with an interval of room.
+  ASSERT_TRUE(PumpUntil([&] { return frame->BoxShownOffline(kMac[2]); }, 3 * 2000 + 250));
+  EXPECT_EQ(Tree().children[1].label, label);  // the text stays
+  EXPECT_EQ(Column(table, 0), (std::vector<std::string>{"online", "offline", "online"}));
+  EXPECT_NE(table->ShownTexts()[1][6], "now");
+  EXPECT_EQ(table->StatusLine()->GetLabel(), "3 boxes: 2 online, 1 offline");
+  std::regex stopped(
+      "127\\.0\\.22\\.102 \\(00\\.50\\.C2\\.00\\.16\\.02\\) stopped answering at "
+      "\\d\\d:\\d\\d:\\d\\d\n");
+  EXPECT_TRUE(std::regex_search(Log(), stopped)) << Log();
+
+  Silence(2, false);
+  ASSERT_TRUE(PumpUntil([&] { return !frame->BoxShownOffline(kMac[2]); }, 2 * 2000 + 250));
+  EXPECT_EQ(Column(table, 0)[1], "online");
+  // Two more rounds (two requests to a box each): still one line of each,
+  // and no other box reported.
+  emulator.ClearRequests();
+  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(Loopback(0, 22, 101)).size() >= 4; },
+                        3 * 2000 + 250));
+  ASSERT_TRUE(PumpUntil([&] { return !frame->WatchRoundRunning(); }, 2000));
+  EXPECT_EQ(Count(Log(), "stopped answering"), 1u) << Log();
+  EXPECT_EQ(Count(Log(), "127.0.22.102 (00.50.C2.00.16.02) answers again at "), 1u) << Log();
+  EXPECT_EQ(Count(Log(), "answers again"), 1u) << Log();
+
+  Menu(frame->WatchMenuId());  // off: nothing more is sent
+  ASSERT_FALSE(frame->Watching());
+  emulator.ClearRequests();
+  Pump(2 * 2000 + 500);
+  EXPECT_TRUE(emulator.Requests().empty());
+  EXPECT_EQ(Column(table, 0)[0], "not checked");
+}
+
+TEST_F(BoxTableWindowTest, SortFilterAndExportShowTheSameRows) {
+  Scan(101, 103);
+  BoxTableFrame* table = Table();
+  ASSERT_EQ(table->ShownTexts().size(), 3u);
+  ClickHeader(table, 2);  // Type
+  EXPECT_EQ(Column(table, 2),
+            (std::vector<std::string>{"DMX Node", "I/O Rack 3 - OX mode", "Serial Node x4"}));
+  ClickHeader(table, 2);  // again: reversed
+  EXPECT_EQ(Column(table, 3),
+            (std::vector<std::string>{"127.0.22.103", "127.0.22.102", "127.0.22.101"}));
+  Type(table->Filter(), "00.16.0");
+  EXPECT_EQ(table->ShownTexts().size(), 3u);
+  Type(table->Filter(), "serial NODE");
+  EXPECT_EQ(Column(table, 4), std::vector<std::string>{kMac[3]});
+  EXPECT_EQ(table->StatusLine()->GetLabel(), "1 boxes: 0 online, 0 offline");
+  Type(table->Filter(), "");
+
+  // A double click on a row selects its box's node in the tree.
+  wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, table->List()->GetId());
+  activate.SetEventObject(table->List());
+  activate.m_itemIndex = 0;  // 127.0.22.103, the order being reversed
+  table->List()->GetEventHandler()->ProcessEvent(activate);
+  const wxTreeItemId selected = frame->m_tree->GetSelection();
+  ASSERT_TRUE(selected.IsOk());
+  EXPECT_NE(frame->m_tree->GetItemText(selected).Find("@127.0.22.103"), wxNOT_FOUND)
+      << frame->m_tree->GetItemText(selected);
+
+  const std::string csv = TempFile(".csv"), json = TempFile(".json");
+  ASSERT_TRUE(table->ExportTo(csv));
+  ASSERT_TRUE(table->ExportTo(json));
+  std::ifstream csvFile(csv);
+  std::string line;
+  std::getline(csvFile, line);
+  EXPECT_EQ(line, "Status,Name,Type,Address,MAC address,Firmware,Last seen,Interface\r");
+  for (const auto& row : table->ShownTexts()) {
+    std::getline(csvFile, line);
+    std::string joined;
+    for (const std::string& cell : row) joined += (joined.empty() ? "" : ",") + cell;
+    EXPECT_EQ(line, joined + "\r");
+  }
+  std::ifstream jsonFile(json);
+  const nlohmann::json list = nlohmann::json::parse(jsonFile);
+  ASSERT_EQ(list.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(list[i]["address"], table->ShownTexts()[i][3]);
+    EXPECT_EQ(list[i]["mac"], table->ShownTexts()[i][4]);
+    EXPECT_EQ(list[i]["status"], "not checked");
+  }
+  std::remove(csv.c_str());
+  std::remove(json.c_str());
+}
+
+TEST_F(BoxTableWindowTest, BoxOfAnEarlierStartIsOfflineUntilForgotten) {
+  AddBox(101);
+  ASSERT_EQ(Tree().children.size(), 1u);
+  Restart();  // the tree is empty; the box is remembered
+  BoxTableFrame* table = Table();
+  ASSERT_EQ(table->ShownTexts().size(), 1u);
+  const std::vector<std::string> row = table->ShownTexts()[0];
+  EXPECT_EQ(row[0], "offline");
+  EXPECT_EQ(row[3], "127.0.22.101");
+  EXPECT_EQ(row[4], kMac[1]);
+  EXPECT_TRUE(std::regex_match(row[6], std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")))
+      << row[6];
+  EXPECT_EQ(table->StatusLine()->GetLabel(), "1 boxes: 0 online, 1 offline");
+  table->ForgetShown({0});
+  EXPECT_TRUE(table->ShownTexts().empty());
+  Restart();
+  EXPECT_TRUE(Table()->ShownTexts().empty());  // for good
+}
+
+}  // namespace
