@@ -137,7 +137,7 @@ void RegisterWatchCommand(CLI::App& app, Context& context);
 void RegisterFlashCommand(CLI::App& app, Context& context);
 void RegisterInterfacesCommand(CLI::App& app, Context& context);
 void RegisterHistoryCommands(CLI::App& app, Context& context);  // history, revert
-void RegisterVenueCommands(CLI::App& app, Context& context);  // check, apply
+void RegisterVenueCommands(CLI::App& app, Context& context);    // check, apply
 void RegisterApplyCommand(CLI::App& app, Context& context);
 void RegisterStatusCommands(CLI::App& app, Context& context);  // status, inventory
 

@@ -87,14 +87,6 @@ class Discovery {
       }
       if (probes_.empty() && next == addresses.size()) break;
       Turn();
-  return Discovery(options, onFound).Run(addresses, cancel);
-}
-
-DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
-                                  const DiscoveryOptions& options,
-                                  const std::function<void(const BoxRecord&)>& onFound,
-                                  const std::atomic<bool>* cancel) {
-  if (addresses.empty()) return {};
     }
     probes_.clear();
     udpProbes_.clear();
@@ -399,6 +391,14 @@ DiscoveryResult DiscoverBoxes(const std::vector<uint32_t>& addresses,
                               const DiscoveryOptions& options,
                               const std::function<void(const BoxRecord&)>& onFound,
                               const std::atomic<bool>* cancel) {
+  return Discovery(options, onFound).Run(addresses, cancel);
+}
+
+DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
+                                  const DiscoveryOptions& options,
+                                  const std::function<void(const BoxRecord&)>& onFound,
+                                  const std::atomic<bool>* cancel) {
+  if (addresses.empty()) return {};
   return Discovery(options, onFound).Run(addresses, cancel);
 }
 
