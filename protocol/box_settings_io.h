@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/box_table.h"
+#include "protocol/group_exchanges.h"
 #include "protocol/parameter_groups.h"
 #include "protocol/parameters.h"
 #include "protocol/results.h"
@@ -35,23 +36,53 @@ Outcome WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSett
                          std::vector<std::string>& written,
                          const std::function<void(int, int)>& step = {});
 
-// Element `index` (0 for a group of one) of group G of the box at `link`,
-// as its editor reads it: the group's check first, then the read.
+// --- one element: the single way in and out of a group ----------------------
+// Every window and loop that reads or writes a box's group goes through
+// ReadGroup / WriteGroup below (WriteBoxSettings included): a write to a box
+// passes WriteGroup and nowhere else.
+
+// Whether ReadGroup makes the group's check before reading (the RUD-AZER
+// Izor ports' firmware check): a loop that made it once for every element
+// says Done.
+enum class GroupCheck { Run, Done };
+
+namespace detail {
+template <typename G>
+Outcome PrepareGroup(const GroupLink& link, GroupCheck check) {
+  if (check == GroupCheck::Done) return {};
+  const Outcome prepared = GroupExchange<G>::Prepare(link);
+  if (prepared.Ok() || prepared.code == kNotConnected) return prepared;
+  return Failure(kPrecheckFailed, prepared.text);
+}
+}  // namespace detail
+
+// Element `index` (0 for a group of one) of group G of the box at `link`, as
+// its editor reads it: the group's check first (a refusal is
+// kPrecheckFailed with the check's text), then the read.
 template <typename G>
 Outcome ReadGroup(const GroupLink& link, int index, typename G::Settings& settings,
-                  std::vector<std::string>& warnings) {
-  const Outcome prepared = G::Prepare(link);
+                  std::vector<std::string>& warnings, GroupCheck check = GroupCheck::Run) {
+  const Outcome prepared = detail::PrepareGroup<G>(link, check);
   if (!prepared.Ok()) return prepared;
-  return G::Read(link, index, settings, warnings);
+  return GroupExchange<G>::Read(link, index, settings, warnings);
+}
+
+// The same read for an editor that shows the record as the box sent it
+// (names as received bytes; a group with a Record type).  After a failed
+// read `record` holds what had come.
+template <typename G>
+Outcome ReadGroup(const GroupLink& link, int index, typename GroupExchange<G>::Record& record) {
+  const Outcome prepared = detail::PrepareGroup<G>(link, GroupCheck::Run);
+  if (!prepared.Ok()) return prepared;
+  return GroupExchange<G>::ReadRecord(link, index, record);
 }
 
 // One element of group G, written as its editor uploads it (checked by
-// CheckSettings or the group's rule first).
+// CheckSettings or the group's rule first; the group's check, when it has
+// one, made by the caller).
 template <typename G>
 Outcome WriteGroup(const GroupLink& link, const typename G::Settings& settings) {
-  const Outcome prepared = G::Prepare(link);
-  if (!prepared.Ok()) return Failure(kPrecheckFailed, prepared.text);
-  return G::Write(link, settings);
+  return GroupExchange<G>::Write(link, settings);
 }
 
 }  // namespace ostrix
