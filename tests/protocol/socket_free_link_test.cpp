@@ -2,11 +2,12 @@
 // ostrix_document only (no ostrix_protocol) builds a box's settings, turns
 // them into a document and back, and packs the requests a write would send.
 // CMake links it without the socket code; socket_free_symbols (a ctest test
-// beside it) checks that it calls no socket function.
+// beside it) checks that it calls no socket function.  A plain main: the
+// test framework itself can stream its results to a socket.
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <cstdio>
 
 #include "protocol/parameter_groups.h"
 #include "protocol/parameters.h"
@@ -15,7 +16,8 @@
 namespace ostrix {
 namespace {
 
-TEST(SocketFree, DocumentAndRequestsWithoutSockets) {
+// Empty when the document and the requests come out as expected.
+std::string DocumentAndRequests() {
   BoxRecord box;
   box.appType = 1;
   box.probedAddress = 0x7F000001u;
@@ -28,7 +30,7 @@ TEST(SocketFree, DocumentAndRequestsWithoutSockets) {
   const nlohmann::ordered_json document = DocumentJson(box, settings);
   nlohmann::ordered_json parsed;
   DocumentError error;
-  ASSERT_TRUE(ParseDocument(document.dump(), parsed, error));
+  if (!ParseDocument(document.dump(), parsed, error)) return "the document does not parse";
   std::vector<WriteRequest> requests;
   ForEachGroup([&](auto group) {
     using G = decltype(group);
@@ -36,9 +38,16 @@ TEST(SocketFree, DocumentAndRequestsWithoutSockets) {
       G::Requests(MidiDeviceKind::Midi, element, requests);
     });
   });
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].what, "dmx");
+  if (requests.size() != 1 || requests[0].what != "dmx") return "not the one dmx request";
+  return {};
 }
 
 }  // namespace
 }  // namespace ostrix
+
+int main() {
+  const std::string failure = ostrix::DocumentAndRequests();
+  if (failure.empty()) return 0;
+  std::fprintf(stderr, "socket_free_link_test: %s\n", failure.c_str());
+  return 1;
+}
