@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -13,6 +12,7 @@
 
 #include "protocol/address_text.h"
 #include "protocol/names.h"
+#include "ui/gui_worker.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -32,53 +32,68 @@ std::vector<BoxRecord> TreeBoxes() {
   return boxes;
 }
 
+namespace {
+
+// What the loop's worker tells the progress dialog: the box started last.
+struct LoopProgress {
+  std::mutex lock;
+  std::string current;  // guarded by lock
+  size_t started = 0;   // guarded by lock
+  std::atomic<bool> stopAsked{false};
+};
+
+// The dialog's text and value for the box started last.
+void ShowLoopProgress(wxProgressDialog& dialog, LoopProgress& progress, GuiWorker<bool>& worker) {
+  wxString text;
+  int value = 0;
+  {
+    std::lock_guard<std::mutex> hold(progress.lock);
+    text = FromNarrow(progress.current.c_str());
+    value = static_cast<int>(progress.started > 0 ? progress.started - 1 : 0);
+  }
+  if (worker.Cancelled() || progress.stopAsked) {
+    dialog.Update(value, "Stopping after " + text + "...");
+  } else if (!dialog.Update(value, text.empty() ? _("Looking at the boxes...") : "Box " + text)) {
+    worker.Cancel();
+  }
+}
+
+}  // namespace
+
 bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
                 const std::function<void(const LoopControl&)>& work) {
-  std::atomic<bool> cancelled{false}, done{false};
-  std::mutex lock;
-  std::string current;
-  size_t started = 0;
-  LoopControl control;
-  control.progress = [&](const BoxRecord& box, size_t before, size_t) {
-    std::lock_guard<std::mutex> hold(lock);
-    current = AddressText(box.probedAddress) + " (" + AppTypeName(box.appType) + ")";
-    started = before + 1;
-  };
-  control.stop = [&] {
-    const size_t after = gStopAfter;
-    if (after) {
-      std::lock_guard<std::mutex> hold(lock);
-      if (started >= after) cancelled = true;
-    }
-    return cancelled.load();
-  };
-  std::thread worker([&] {
+  LoopProgress progress;
+  GuiWorker<bool> worker;
+  worker.Start([&](const CancelFlag& cancel) {
+    LoopControl control;
+    control.progress = [&](const BoxRecord& box, size_t before, size_t) {
+      std::lock_guard<std::mutex> hold(progress.lock);
+      progress.current = AddressText(box.probedAddress) + " (" + AppTypeName(box.appType) + ")";
+      progress.started = before + 1;
+    };
+    control.stop = [&] {
+      const size_t after = gStopAfter;
+      if (after) {
+        std::lock_guard<std::mutex> hold(progress.lock);
+        if (progress.started >= after) progress.stopAsked = true;
+      }
+      return cancel.Cancelled() || progress.stopAsked;
+    };
     work(control);
-    done = true;
+    return true;
   });
   {
     const int range = static_cast<int>(total > 0 ? total : 1);
     wxProgressDialog dialog(title, _("Looking at the boxes..."), range, parent,
                             wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
-    while (!done) {
-      wxString text;
-      int value = 0;
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        text = FromNarrow(current.c_str());
-        value = static_cast<int>(started > 0 ? started - 1 : 0);
-      }
-      if (cancelled) {
-        dialog.Update(value, "Stopping after " + text + "...");
-      } else if (!dialog.Update(value,
-                                text.empty() ? _("Looking at the boxes...") : "Box " + text)) {
-        cancelled = true;
-      }
+    while (!worker.Ended()) {
+      ShowLoopProgress(dialog, progress, worker);
       wxMilliSleep(20);
     }
   }
-  worker.join();
-  return cancelled;
+  bool ended = false;
+  worker.Take(ended);
+  return worker.Cancelled() || progress.stopAsked;
 }
 
 namespace {

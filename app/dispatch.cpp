@@ -110,22 +110,6 @@ EditorChoice ChooseEditor(int appType, int element, bool cpuNode) {
   return AppTypeViewOf(appType).elementEditor;
 }
 
-MonitorChoice ChooseMonitor(int appType, int element) {
-  switch (AppTypeOf(appType).live) {
-    case LiveReads::DmxLevels: return MonitorChoice::DMX;
-    case LiveReads::SlotValues:
-      return element == -1 ? MonitorChoice::SelectSlot : MonitorChoice::Slot;
-    case LiveReads::None: break;
-  }
-  return MonitorChoice::NotSupported;
-}
-
-SlotMonitorChoice ChooseSlotMonitor(uint8_t moduleCode) {
-  if (IsDigitalModule(moduleCode)) return SlotMonitorChoice::Digital;
-  if (IsAnalogModule(moduleCode)) return SlotMonitorChoice::Analog;
-  return SlotMonitorChoice::NotPossible;
-}
-
 int SlotImage(uint8_t moduleCode) {
   if (moduleCode == kModuleEmpty) return kImageEmptySlot;
   switch (moduleCode & kModuleFamilyMask) {
@@ -136,8 +120,6 @@ int SlotImage(uint8_t moduleCode) {
     default: return kImageNone;
   }
 }
-
-int SlotCount(int appType) { return AppTypeOf(appType).slots; }
 
 bool HasCpuNode(int appType, int portNodes) {
   switch (AppTypeViewOf(appType).cpuNode) {

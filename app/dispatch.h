@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/box_table.h"
+#include "protocol/monitor_choice.h"
 
 namespace ostrix {
 
@@ -29,17 +30,8 @@ enum class EditorChoice {
 
 EditorChoice ChooseEditor(int appType, int element, bool cpuNode);
 
-enum class MonitorChoice {
-  NotSupported,  // "Monitoring function not available for this module or slot"
-  SelectSlot,    // rack without a selected slot
-  DMX,
-  Slot,  // connect, then decide by the slot's module (ChooseSlotMonitor)
-};
-
-enum class SlotMonitorChoice { Digital, Analog, NotPossible };
-
-MonitorChoice ChooseMonitor(int appType, int element);
-SlotMonitorChoice ChooseSlotMonitor(uint8_t moduleCode);
+// The monitor's choice is protocol/monitor_choice.h's, shared with
+// `ostrixctl watch`.
 
 // Images of the device tree, in the order of the window's image list.
 constexpr int kImageNone = -1;
@@ -49,8 +41,6 @@ constexpr int kImageAnalogIn = 8, kImageAnalogOut = 9, kImageNetwork = 10;
 
 // Tree image of a slot node, -1 for none.
 int SlotImage(uint8_t moduleCode);
-// Number of slot nodes of a rack type, 0 for other types.
-int SlotCount(int appType);
 
 // When a box node has a CPU node: never, always, or only while the box
 // reports no ports (its port nodes then hang under the box node).

@@ -10,58 +10,23 @@ namespace ostrix {
 
 bool FastScan::Start(uint32_t first, uint32_t last, unsigned replyTime,
                      std::map<uint32_t, BoxRecord> known) {
-  if (running_) return false;
-  cancel_.store(false);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = false;
-    outcome_ = FastScanOutcome{};
-    outcome_.first = first;
-    outcome_.last = last;
-  }
-  running_ = true;
-  thread_ = std::thread([this, replyTime, known = std::move(known)] { Run(replyTime, known); });
-  return true;
-}
-
-void FastScan::Run(unsigned replyTime, const std::map<uint32_t, BoxRecord>& known) {
-  FastScanOutcome outcome;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outcome.first = outcome_.first;
-    outcome.last = outcome_.last;
-  }
-  DiscoveryOptions options;
-  options.replyTime = replyTime;
-  options.startRecord = [&known](uint32_t address) {
-    auto it = known.find(address);
-    return it == known.end() ? BoxRecord{} : it->second;
-  };
-  const auto start = std::chrono::steady_clock::now();
-  outcome.result = DiscoverBoxes(outcome.first, outcome.last, options, {}, &cancel_);
-  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::lock_guard<std::mutex> lock(mutex_);
-  outcome_ = std::move(outcome);
-  done_ = true;
-}
-
-bool FastScan::Take(FastScanOutcome& outcome) {
-  if (!running_) return false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!done_) return false;
-    outcome = std::move(outcome_);
-  }
-  thread_.join();
-  running_ = false;
-  return true;
-}
-
-void FastScan::Stop() {
-  if (!running_) return;
-  cancel_.store(true);
-  thread_.join();
-  running_ = false;
+  return worker_.Start(
+      [first, last, replyTime, known = std::move(known)](const CancelFlag& cancel) {
+        FastScanOutcome outcome;
+        outcome.first = first;
+        outcome.last = last;
+        DiscoveryOptions options;
+        options.replyTime = replyTime;
+        options.startRecord = [&known](uint32_t address) {
+          auto it = known.find(address);
+          return it == known.end() ? BoxRecord{} : it->second;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        outcome.result = DiscoverBoxes(first, last, options, {}, cancel.Flag());
+        outcome.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return outcome;
+      });
 }
 
 std::map<uint32_t, BoxRecord> KnownBoxes(uint32_t first, uint32_t last) {

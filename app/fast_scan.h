@@ -4,16 +4,14 @@
 // shows the lines.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "protocol/box_table.h"
 #include "protocol/discovery.h"
+#include "ui/gui_worker.h"
 
 namespace ostrix {
 
@@ -23,15 +21,10 @@ struct FastScanOutcome {
   double seconds = 0;
 };
 
-// The discovery's thread, owned and joined by this object; the outcome is
-// handed over under its mutex, as the scan thread hands over its lines.
+// The discovery on a worker (ui/gui_worker.h), owned and joined by this
+// object; the outcome is handed over on the GUI thread by Take.
 class FastScan {
  public:
-  FastScan() = default;
-  ~FastScan() { Stop(); }
-  FastScan(const FastScan&) = delete;
-  FastScan& operator=(const FastScan&) = delete;
-
   // Starts discovering [first, last]; false (nothing started) while one
   // runs or waits to be collected.  `known` holds the box table's records
   // of addresses in the range: a box found again starts from its record, as
@@ -39,25 +32,17 @@ class FastScan {
   bool Start(uint32_t first, uint32_t last, unsigned replyTime,
              std::map<uint32_t, BoxRecord> known);
   // From Start until the outcome is taken (or Stop).  Window side only.
-  bool Running() const { return running_; }
+  bool Running() const { return worker_.Running(); }
   // Asks the discovery to end now; its outcome still comes through Take.
-  void Cancel() { cancel_.store(true); }
+  void Cancel() { worker_.Cancel(); }
   // When the discovery has ended: joins its thread, hands the outcome over
   // and returns true.
-  bool Take(FastScanOutcome& outcome);
+  bool Take(FastScanOutcome& outcome) { return worker_.Take(outcome); }
   // Cancels, waits for the thread and drops the outcome.
-  void Stop();
+  void Stop() { worker_.Stop(); }
 
  private:
-  void Run(unsigned replyTime, const std::map<uint32_t, BoxRecord>& known);
-
-  mutable std::mutex mutex_;
-  bool done_ = false;        // the outcome is there; guarded by mutex_
-  FastScanOutcome outcome_;  // guarded by mutex_
-  bool running_ = false;     // window side
-  // The discovery's stop flag (its waits watch it).
-  std::atomic<bool> cancel_{false};
-  std::thread thread_;
+  GuiWorker<FastScanOutcome> worker_;
 };
 
 // The records of the box table whose box answered at an address of

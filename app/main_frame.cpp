@@ -27,10 +27,12 @@
 #include "protocol/app_types.h"
 #include "protocol/box_table.h"
 #include "protocol/local_interface.h"
+#include "protocol/network_change.h"
 #include "protocol/network_commands.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
 #include "protocol/version.h"
+#include "protocol/write_record.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
@@ -41,16 +43,6 @@
 #include "resources/tree_images.xpm"
 #include "resources/tree_images_hidpi.xpm"
 
-#include "editors/dmx_editor.h"
-#include "editors/io_artnet_editor.h"
-#include "editors/io_cpu_editor.h"
-#include "editors/io_slot_editor.h"
-#include "editors/midi_device_editor.h"
-#include "editors/rtp_port_editor.h"
-#include "editors/serial_device_editor.h"
-#include "editors/serial_port_editor.h"
-#include "editors/timecode_editor.h"
-#include "editors/ump_endpoint_editor.h"
 #include "firmware/upload_wizard.h"
 #include "monitors/aio_monitor.h"
 #include "monitors/dio_monitor.h"
@@ -68,10 +60,10 @@ void ReadBootLoaderEndpoint(uint32_t& address, uint16_t& port) {
   std::string text(value);
   std::string host = text.substr(0, text.find(':'));
   uint32_t parsed = 0;
-  if (!ReadAddress(host, parsed)) return;
+  if (!ParseDottedAddress(host, parsed)) return;
   address = parsed;
   if (text.find(':') != std::string::npos) {
-    int p = ReadNumber(text.substr(text.find(':') + 1));
+    int p = ReadDecimalNumber(text.substr(text.find(':') + 1));
     if (p > 0 && p <= 65535) port = static_cast<uint16_t>(p);
   }
 }
@@ -224,16 +216,7 @@ bool COXEditorBaseFrame::InterfaceUsable() {
 }
 
 void COXEditorBaseFrame::CreateEditors() {
-  MakeEditor(ltcEditor);
-  MakeEditor(dmxEditor);
-  MakeEditor(rtpMidiEditor);
-  MakeEditor(midiUdpEditor);
-  MakeEditor(ioCpuEditor);
-  MakeEditor(ioSlotEditor);
-  MakeEditor(ioArtNetEditor);
-  MakeEditor(serialMasterEditor);
-  MakeEditor(serialPortEditor);
-  MakeEditor(umpEditor);
+  for (const EditorFactory& factory : AllEditorFactories()) editors.Make(factory.choice);
 }
 
 void COXEditorBaseFrame::RestoreChoices() {
@@ -335,7 +318,7 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
 void COXEditorBaseFrame::AddSlotNodes(const wxTreeItemId& cpu, int appType,
                                       const uint8_t (&modules)[8][2], wxTreeItemId (&elements)[8],
                                       int& count) {
-  const int slots = SlotCount(appType);
+  const int slots = AppTypeOf(appType).slots;
   for (int i = 0; i < slots && count < kMaxElements; ++i) {
     const uint8_t code = modules[i][0];
     elements[count++] = m_tree->AppendItem(
@@ -601,20 +584,20 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   }
   if (!InterfaceUsable()) return;
   // Values are stored in the record as each one is validated; they stay
-  // there when a later one is refused.
-  const bool viaUdp = IsUdpConfiguredType(r.appType);
-  NetworkEntry entry;
-  entry.ip = NarrowForReading(m_address->GetValue());
-  entry.mask = NarrowForReading(m_mask->GetValue());
-  entry.gateway = NarrowForReading(m_gateway->GetValue());
-  if (!viaUdp) {  // the port boxes show N/A
-    entry.tcpPort = ReadNumberBox(m_tcpPort);
-    entry.udpPort = ReadNumberBox(m_udpPort);
-    entry.mirrorPort = ReadNumberBox(m_tcpMirrorPort);
+  // there when a later one is refused.  The check and the write are
+  // `ostrixctl net`'s (protocol/network_change.h).
+  NetworkChange change;
+  change.ip = NarrowForReading(m_address->GetValue());
+  change.mask = NarrowForReading(m_mask->GetValue());
+  change.gateway = NarrowForReading(m_gateway->GetValue());
+  if (!IsUdpConfiguredType(r.appType)) {  // the port boxes show N/A
+    change.tcpPort = ReadNumberBox(m_tcpPort);
+    change.udpPort = ReadNumberBox(m_udpPort);
+    change.mirrorPort = ReadNumberBox(m_tcpMirrorPort);
   }
-  NetworkFieldValues values{r.ipAddress, r.subnetMask, r.gatewayAddress,
-                            r.tcpPort,   r.udpPort,    r.tcpMirrorPort};
-  const char* refused = ApplyNetworkEntry(entry, values);
+  NetworkValues values;
+  std::string refused;
+  const bool accepted = ApplyNetworkChange(r, change, values, refused);
   r.ipAddress = values.ip;
   r.subnetMask = values.mask;
   r.gatewayAddress = values.gateway;
@@ -622,19 +605,16 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   r.udpPort = values.udpPort;
   r.tcpMirrorPort = values.mirrorPort;
   BoxTableSet(selectedBox, r);
-  if (refused) {
-    ShowMessage(refused, _("Error"), MessageIcon::Error);
+  if (!accepted) {
+    ShowMessage(FromNarrow(refused.c_str()), _("Error"), MessageIcon::Error);
     return;
   }
-
-  uint8_t ip[4], mask[4], gateway[4];
-  AddressOctets(r.ipAddress, ip);
-  AddressOctets(r.subnetMask, mask);
-  AddressOctets(r.gatewayAddress, gateway);
+  std::string why;
   const int result =
-      WriteNetworkParameters(viaUdp, true, false, r.probedAddress, static_cast<unsigned>(replyTime),
-                             ip, mask, gateway, r.tcpPort, r.udpPort, r.tcpMirrorPort);
-  if (result != 0) {
+      WriteNetwork(r, static_cast<unsigned>(replyTime), values, false, &why, NetworkRoute::ByType);
+  if (result == kSnapshotNotStored) {
+    ShowMessage(FromNarrow(why.c_str()), "Network parameters not transferred", MessageIcon::Error);
+  } else if (result != 0) {
     ShowMessage(_("An error occured while writing network parameters in the Ostrix"),
                 _("Network parameters not transferred"), MessageIcon::Error);
   } else {
@@ -687,25 +667,13 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
   const unsigned time = static_cast<unsigned>(replyTime);
   const int element = selectedElement;
   // Each editor is made when first opened, shown, then reads the box.
-  auto open = [&](auto*& editor) {
-    MakeEditor(editor);
+  if (wxFrame* editor = editors.Make(choice)) {
     editor->Show();
     editor->Raise();
-    return editor;
-  };
+    EditorFactoryOf(choice)->readFromBox(editor, address, element, time);
+    return;
+  }
   switch (choice) {
-    case EditorChoice::DMX: open(dmxEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::MIDIUDP: open(midiUdpEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::SerialMaster: open(serialMasterEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::LTC: open(ltcEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::IOCPU: open(ioCpuEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::IOArtNet: open(ioArtNetEditor)->ReadFromBox(address, time); break;
-    case EditorChoice::SerialPort:
-      open(serialPortEditor)->ReadFromBox(address, element, time);
-      break;
-    case EditorChoice::IOSlot: open(ioSlotEditor)->ReadFromBox(address, element, time); break;
-    case EditorChoice::RTPMIDI: open(rtpMidiEditor)->ReadFromBox(address, element, time); break;
-    case EditorChoice::UMP: open(umpEditor)->ReadFromBox(address, element, time); break;
     case EditorChoice::NotAvailableCpu:
       ShowMessage(_("Editor not available for this Ostrix CPU"), _("Information"),
                   MessageIcon::Information);
@@ -714,8 +682,7 @@ void COXEditorBaseFrame::OpenEditor(EditorChoice choice) {
       ShowMessage(_("Editor not available for this Ostrix element"), _("Information"),
                   MessageIcon::Information);
       break;
-    case EditorChoice::Nothing:
-    case EditorChoice::ShowProperties: break;
+    default: break;
   }
 }
 
@@ -785,7 +752,8 @@ void COXEditorBaseFrame::ShowMonitor(MonitorChoice choice, const BoxRecord& r, i
         break;
       }
       case SlotMonitorChoice::NotPossible:
-        ShowMessage(_("Monitoring is not possible on this type of I/O module"), _("Information"),
+        // The text is the command line's too; its translation is in the catalogs.
+        ShowMessage(wxGetTranslation(kSlotNotMonitorableText), _("Information"),
                     MessageIcon::Information);
         break;
     }

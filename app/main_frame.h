@@ -11,6 +11,7 @@
 #include <wx/treebase.h>
 
 #include "app/dispatch.h"
+#include "app/editor_table.h"
 #include "app/fast_scan.h"
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
@@ -19,19 +20,9 @@
 
 namespace ostrix {
 
-class CDMXEditorFrame;
-class CIOCPUEditorFrame;
-class CIOSlotEditorFrame;
-class CIOArtNetEditorFrame;
-class CSerialMasterEditorFrame;
-class CSerialPortEditorFrame;
 class CDMXMonitorDlg;
 class CDIOMonitorDlg;
 class CAIOMonitorDlg;
-class CLTCEditorFrame;
-class CRTPMIDIEditorFrame;
-class CMIDIUDPEditorFrame;
-class CLX60EditorFrame;
 class CUploadWizardFrame;
 class BackupTableDialog;
 class BoxTableFrame;
@@ -142,17 +133,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   // CreateEditors makes every one not made yet (the layout check, the
   // screenshots).
   void CreateEditors();
-  ostrix::CLTCEditorFrame* ltcEditor = nullptr;
-  CDMXEditorFrame* dmxEditor = nullptr;
-  ostrix::CRTPMIDIEditorFrame* rtpMidiEditor = nullptr;
-  ostrix::CMIDIUDPEditorFrame* midiUdpEditor = nullptr;
-  CIOCPUEditorFrame* ioCpuEditor = nullptr;
-  CIOSlotEditorFrame* ioSlotEditor = nullptr;
+  // The editor of `choice` when it has been made, else null.
+  wxFrame* Editor(ostrix::EditorChoice choice) const { return editors.Find(choice); }
   ostrix::CUploadWizardFrame* wizard = nullptr;
-  CIOArtNetEditorFrame* ioArtNetEditor = nullptr;
-  CSerialMasterEditorFrame* serialMasterEditor = nullptr;
-  CSerialPortEditorFrame* serialPortEditor = nullptr;
-  ostrix::CLX60EditorFrame* umpEditor = nullptr;
 
   // The monitor dialog being shown, polled by the timer.
   ostrix::CDIOMonitorDlg* dioMonitor = nullptr;
@@ -183,6 +166,9 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void OnTimer(wxTimerEvent& event) override;
 
  private:
+  // The editors made so far, by group (app/editor_table.h).
+  ostrix::EditorTable editors{this};
+
   void SetReplyTime(int index);
   // The choices of the last session (see ui/settings_store.h), each one
   // taken only when it is valid; and their saving as the window closes.
@@ -193,10 +179,6 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void AddSlotNodes(const wxTreeItemId& cpu, int appType, const uint8_t (&modules)[8][2],
                     wxTreeItemId (&elements)[8], int& count);
   void OpenEditor(ostrix::EditorChoice choice);
-  template <class Editor>
-  void MakeEditor(Editor*& editor) {
-    if (editor == nullptr) editor = new Editor(this);
-  }
   void ShowMonitor(ostrix::MonitorChoice choice, const ostrix::BoxRecord& r, int socket);
   void StopScanThread();
   bool ReadScanRange(uint32_t& first, uint32_t& end);

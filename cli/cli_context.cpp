@@ -1,5 +1,7 @@
 #include "cli/cli_context.h"
 
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -121,25 +123,43 @@ volatile std::sig_atomic_t gStopAsked = 0;
 void AskStop(int) { gStopAsked = 1; }
 
 #ifdef _WIN32
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+const std::vector<int> kLoopSignals = {SIGINT, SIGTERM, SIGBREAK};
+const std::vector<int> kTransferSignals = kLoopSignals;
 #else
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const std::vector<int> kLoopSignals = {SIGINT, SIGTERM, SIGHUP};
+const std::vector<int> kTransferSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 #endif
-constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
-using Handler = void (*)(int);
-Handler gPreviousHandlers[kStopSignalCount] = {};
+const std::vector<int> kWatchSignals = {SIGINT, SIGTERM};
 
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(Kind kind) {
   gStopAsked = 0;
-  for (size_t i = 0; i < kStopSignalCount; ++i) {
-    gPreviousHandlers[i] = std::signal(kStopSignals[i], AskStop);
+#ifndef _WIN32
+  if (kind == Kind::Transfer) {
+    // sigaction without SA_RESTART: a wait under way ends at once.
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (int signal : kTransferSignals) {
+      struct sigaction previous {};
+      action.sa_handler = signal == SIGPIPE ? SIG_IGN : AskStop;
+      sigaction(signal, &action, &previous);
+      restore_.push_back([signal, previous] { sigaction(signal, &previous, nullptr); });
+    }
+    return;
+  }
+#endif
+  const std::vector<int>& signals = kind == Kind::Watch      ? kWatchSignals
+                                    : kind == Kind::Transfer ? kTransferSignals
+                                                             : kLoopSignals;
+  for (int signal : signals) {
+    const auto previous = std::signal(signal, AskStop);
+    restore_.push_back([signal, previous] { std::signal(signal, previous); });
   }
 }
 
 StopSignals::~StopSignals() {
-  for (size_t i = 0; i < kStopSignalCount; ++i) std::signal(kStopSignals[i], gPreviousHandlers[i]);
+  for (const auto& restore : restore_) restore();
 }
 
 bool StopAsked() { return gStopAsked != 0; }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "protocol/address_text.h"
 #include "protocol/text_files.h"
@@ -109,16 +110,27 @@ class Progress {
   std::thread thread_;
 };
 
-// While one lives: Ctrl+C, SIGTERM and SIGHUP (Ctrl+C and Ctrl+Break on
-// Windows) do not end the program but make StopAsked() true, so that a
-// command stops after the box it is at and says what it did.  The earlier
-// handlers come back when it goes.
+// The one place the command line handles signals.  While one lives, the
+// kind's signals do not end the program but make StopAsked() true, so that
+// a command stops after the box (poll, block) it is at and says what it did.
+// The earlier handlers come back when it goes.
+//   Loop      Ctrl+C, SIGTERM and SIGHUP (Ctrl+C and Ctrl+Break on Windows):
+//             backup, restore.
+//   Watch     Ctrl+C and SIGTERM: the monitors' poll loops.
+//   Transfer  as Loop, without restarting an interrupted wait, and a reader
+//             of stdout that went away (SIGPIPE) ends neither the transfer
+//             nor the report of its result: flash.  On Windows (no such
+//             signals) as Loop; a second Ctrl+C ends the program there.
 class StopSignals {
  public:
-  StopSignals();
+  enum class Kind { Loop, Watch, Transfer };
+  explicit StopSignals(Kind kind = Kind::Loop);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  std::vector<std::function<void()>> restore_;
 };
 bool StopAsked();
 

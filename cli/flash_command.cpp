@@ -5,7 +5,6 @@
 // block was acknowledged.  Over UDP an unacknowledged announcement or block
 // is resent (docs/firmware-transfer.md).  Ctrl+C stops after the block
 // being sent.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,63 +210,6 @@ class FlashProgress {
   int tenthsShown_ = 0;
 };
 
-volatile sig_atomic_t gStopAsked = 0;
-
-void AskStop(int) { gStopAsked = 1; }
-
-#ifdef _WIN32
-// While a transfer runs: Ctrl+C and Ctrl+Break ask it to stop after its
-// current block (a second one ends the program: the run-time library puts
-// the default handler back before it calls ours).  Windows raises nothing
-// for a reader of stdout that went away.
-class TransferSignals {
- public:
-  TransferSignals() {
-    gStopAsked = 0;
-    for (size_t i = 0; i < kCount; ++i) previous_[i] = std::signal(kSignals[i], AskStop);
-  }
-  ~TransferSignals() {
-    for (size_t i = 0; i < kCount; ++i) std::signal(kSignals[i], previous_[i]);
-  }
-  TransferSignals(const TransferSignals&) = delete;
-  TransferSignals& operator=(const TransferSignals&) = delete;
-
- private:
-  using Handler = void (*)(int);
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
-  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
-  Handler previous_[kCount]{};
-};
-#else
-// While a transfer runs: Ctrl+C, SIGTERM and a closed terminal ask it to
-// stop after its current block, so that the link is closed in order; a
-// reader of stdout that went away (SIGPIPE) ends neither the transfer nor
-// the report of its result.  The earlier handlers come back afterwards.
-class TransferSignals {
- public:
-  TransferSignals() {
-    gStopAsked = 0;
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCount; ++i) {
-      action.sa_handler = kSignals[i] == SIGPIPE ? SIG_IGN : AskStop;
-      sigaction(kSignals[i], &action, &previous_[i]);
-    }
-  }
-  ~TransferSignals() {
-    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  TransferSignals(const TransferSignals&) = delete;
-  TransferSignals& operator=(const TransferSignals&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
-  struct sigaction previous_[kCount] {};
-};
-
-#endif
-
 const char* ResultName(TransferResult result) {
   switch (result) {
     case TransferResult::Done: return "done";
@@ -408,9 +350,10 @@ int RunFlash(Context& context, const FlashOptions& options) {
   transfer.paced = options.paced;
   transfer.resend = !options.noRetry;
   transfer.progress = [&progress](const TransferProgress& p) { progress.Update(p); };
-  transfer.stopRequested = [] { return gStopAsked != 0; };
+  transfer.stopRequested = [] { return StopAsked(); };
   // Kept to the end: the result is written to a stdout that may be gone.
-  TransferSignals signals;
+  // Stops after the current block, so that the link is closed in order.
+  StopSignals signals(StopSignals::Kind::Transfer);
   const TransferOutcome outcome = RunFirmwareTransfer(link, *image, transfer);
   progress.Finish();
   PrintResult(context, outcome, *image, progress.Seconds(Clock::now()));

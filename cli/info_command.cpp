@@ -45,7 +45,7 @@ int RunInfo(Context& context, const std::string& addressText) {
     table.Add({"Device name", DeviceName(box)});
     table.Add({type.ports.countTitle, std::to_string(box.portCount)});
   }
-  for (int i = 0; i < ModuleSlotCount(box.appType); ++i) {
+  for (int i = 0; i < AppTypeOf(box.appType).slots; ++i) {
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", box.modules[i][0]);
     table.Add({"Slot " + std::to_string(i + 1),

@@ -18,6 +18,7 @@
 #include "protocol/app_types.h"
 #include "protocol/box_document.h"
 #include "protocol/codes.h"
+#include "protocol/monitor_choice.h"
 #include "protocol/monitor_commands.h"
 #include "protocol/results.h"
 #include "protocol/transport.h"
@@ -25,9 +26,6 @@
 namespace ostrix::cli {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
 
 // The monitors' count for one DMX block read (1 ms steps).
 constexpr int kDmxReadSteps = 2500;
@@ -46,12 +44,10 @@ struct WatchOptions {
 template <typename Poll, typename Show, typename Line>
 int PollLoop(Context& context, const WatchOptions& options, Poll poll, Show show, Line line) {
   const bool terminal = isatty(STDOUT_FILENO) == 1;
-  interrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  const StopSignals signals(StopSignals::Kind::Watch);
   const auto start = std::chrono::steady_clock::now();
   int code = kExitDone;
-  for (int n = 1; !interrupted; ++n) {
+  for (int n = 1; !StopAsked(); ++n) {
     if (!poll()) {
       code = Fail(context, kExitNoAnswer, options.address + ": Communication error with Ostrix");
       break;
@@ -72,8 +68,6 @@ int PollLoop(Context& context, const WatchOptions& options, Poll poll, Show show
     if (options.count > 0 && n >= options.count) break;
     SleepMs(options.interval);
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
   return code;
 }
 
@@ -90,7 +84,7 @@ int Connect(Context& context, const BoxRecord& box, const std::string& address, 
 int RunWatchDmx(Context& context, const WatchOptions& options) {
   BoxRecord box;
   if (const int code = FindBox(context, options.address, box)) return code;
-  if (AppTypeOf(box.appType).live != LiveReads::DmxLevels) {
+  if (ChooseMonitor(box.appType, -1) != MonitorChoice::DMX) {
     return Fail(context, kExitUsage,
                 options.address + " (" + AppTypeName(box.appType) +
                     "): not a DMX box; 'watch dmx' shows the levels of a DMX box");
@@ -139,25 +133,24 @@ int RunWatchIo(Context& context, const WatchOptions& options) {
   BoxRecord box;
   if (const int code = FindBox(context, options.address, box)) return code;
   const int type = box.appType;
-  if (AppTypeOf(type).live != LiveReads::SlotValues) {
+  if (ChooseMonitor(type, 0) != MonitorChoice::Slot) {
     return Fail(context, kExitUsage,
                 options.address + " (" + AppTypeName(type) +
                     "): not an I/O rack; 'watch io' shows the values of a rack's I/O modules");
   }
-  const int slots = ModuleSlotCount(type);
+  const int slots = AppTypeOf(type).slots;
   if (options.slot < 1 || options.slot > slots) {
     return Fail(context, kExitUsage,
                 options.address + ": this rack has slots 1 to " + std::to_string(slots));
   }
   const int slot = options.slot - 1;
   const uint8_t module = box.modules[slot][0];
-  const bool digital = IsDigitalModule(module);
-  const bool analog = IsAnalogModule(module);
+  const SlotMonitorChoice choice = ChooseSlotMonitor(module);
+  const bool digital = choice == SlotMonitorChoice::Digital;
   const std::string where = options.address + " slot " + std::to_string(options.slot) + " (" +
                             ModuleTypeName(module) + ")";
-  if (!digital && !analog) {
-    return Fail(context, kExitUsage,
-                where + ": Monitoring is not possible on this type of I/O module");
+  if (choice == SlotMonitorChoice::NotPossible) {
+    return Fail(context, kExitUsage, where + ": " + kSlotNotMonitorableText);
   }
   Socket connection;
   if (const int code = Connect(context, box, options.address, connection)) return code;

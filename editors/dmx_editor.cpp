@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 
 #include "protocol/parameter_rules.h"
-#include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -56,14 +55,12 @@ COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id, co
 
 namespace {
 
-const Message kReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
-                             "Communication error", MessageIcon::Warning};
-const Message kWriteFailed = {"An error occured while uploading parameters into the Ostrix",
-                              "Communication error", MessageIcon::Warning};
-const Message kUploaded = {
-    "DMX Parameters have been uploaded in the Ostrix.\nNew values will be taken into acount "
-    "after reset",
-    "Parameter upload", MessageIcon::Information};
+// The failures' texts are the group's (DmxGroup).
+const OutcomeMessages kRead = {};
+const OutcomeMessages kWrite = UploadMessages(
+    {"DMX Parameters have been uploaded in the Ostrix.\nNew values will be taken into acount "
+     "after reset",
+     "Parameter upload", MessageIcon::Information});
 
 }  // namespace
 
@@ -87,14 +84,9 @@ void CDMXEditorFrame::ShowForm(const DmxSettings& s) {
 }
 
 void CDMXEditorFrame::Read() {
-  uint8_t protocol = 0, universeIn = 0, universeOut = 0;
-  const bool read = ReadExchange(
-      this, Link(),
-      [&](int socket, int timeout) {
-        return ReadDMXParameters(socket, protocol, universeIn, universeOut, timeout);
-      },
-      kReadFailed);
-  if (read) ShowForm(DmxSettingsOfReply(protocol, universeIn, universeOut));
+  DmxSettings s;
+  std::vector<std::string> warnings;
+  if (ShowOutcome(this, ReadGroup<DmxGroup>(Box(), 0, s, warnings), kRead)) ShowForm(s);
 }
 
 void CDMXEditorFrame::Upload() {
@@ -103,14 +95,7 @@ void CDMXEditorFrame::Upload() {
     ShowEditorMessage(this, {refused, "Parameter error", MessageIcon::Warning});
     return;
   }
-  const DmxWrite w = DmxWriteOf(s);
-  const int result = UploadExchange(
-      this, Link(),
-      [&](int socket) {
-        return WriteDMXParameters(socket, w.protocol, w.universeIn, w.universeOut);
-      },
-      PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(this, result, kUploaded, kWriteFailed);
+  ShowOutcome(this, WriteGroup<DmxGroup>(Box(), s), kWrite);
 }
 
 }  // namespace ostrix

@@ -21,20 +21,18 @@ Message ConnectFailed(MessageIcon icon) {
   return {kTcpConnectFailedText, kConnectFailedCaption, icon};
 }
 
-std::optional<int> UdpExchange(wxWindow* owner, uint32_t address,
-                               const std::function<int(int socket)>& exchange,
-                               const UdpExchangeTexts& texts) {
-  const Outcome outcome = UdpExchange(address, exchange, texts.failure);
-  if (outcome.code == kNotConnected) {
-    ShowMessage(kUdpSocketFailedText, texts.socketCaption, MessageIcon::Error, owner);
-    return std::nullopt;
+bool ShowOutcome(wxWindow* owner, const Outcome& outcome, const OutcomeMessages& messages) {
+  if (outcome.code == kNotConnected && messages.viaUdp) {
+    ShowMessage(kUdpSocketFailedText, messages.socketCaption, MessageIcon::Error, owner);
+  } else if (outcome.code == kNotConnected) {
+    ShowEditorMessage(owner, ConnectFailed(messages.connectIcon));
+  } else if (!outcome.Ok()) {
+    ShowMessage(FromNarrow(outcome.text.c_str()), messages.failedCaption, messages.failedIcon,
+                owner);
+  } else if (messages.done.text) {
+    ShowEditorMessage(owner, messages.done);
   }
-  if (outcome.code < 0) {
-    ShowMessage(texts.failure, "Communication error", MessageIcon::Error, owner);
-  } else if (outcome.Ok() && texts.done) {
-    ShowMessage(texts.done, "Parameters upload", MessageIcon::Information, owner);
-  }
-  return outcome.code;
+  return outcome.Ok();
 }
 
 bool ReadNumberIn(const wxTextCtrl* box, int low, int high, int& value) {
@@ -51,36 +49,5 @@ void ShowNumber(wxTextCtrl* box, long long value) {
 }
 
 void ShowAddress(wxTextCtrl* box, uint32_t address) { box->ChangeValue(AddressText(address)); }
-
-bool ReadExchange(wxWindow* owner, const BoxLink& link,
-                  const std::function<int(int socket, int timeout)>& read,
-                  const Message& readFailed, MessageIcon connectIcon) {
-  const int timeout = static_cast<int>(link.replyTime);
-  const Outcome outcome = TcpExchange(
-      link.address, link.replyTime, [&](int socket) { return read(socket, timeout); },
-      readFailed.text);
-  if (outcome.code == kNotConnected) {
-    ShowEditorMessage(owner, ConnectFailed(connectIcon));
-    return false;
-  }
-  if (!outcome.Ok()) {
-    ShowEditorMessage(owner, readFailed);
-    return false;
-  }
-  return true;
-}
-
-int UploadExchange(wxWindow* owner, const BoxLink& link,
-                   const std::function<int(int socket)>& write, PauseAfterWrite pauses,
-                   MessageIcon connectIcon) {
-  const Outcome outcome = TcpExchange(link.address, link.replyTime, write, "", pauses);
-  if (outcome.code == kNotConnected) ShowEditorMessage(owner, ConnectFailed(connectIcon));
-  return outcome.code;
-}
-
-void ReportUpload(wxWindow* owner, int result, const Message& done, const Message& failed) {
-  if (result == kNotConnected) return;
-  ShowEditorMessage(owner, result == 0 ? done : failed);
-}
 
 }  // namespace ostrix

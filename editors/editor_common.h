@@ -6,12 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 #include <wx/string.h>
 
-#include "protocol/box_exchange.h"
 #include "protocol/results.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
@@ -54,21 +51,33 @@ struct BoxLink {
   unsigned replyTime = 1000;
 };
 
-// The messages of one UDP exchange of a MIDI-family editor.
-struct UdpExchangeTexts {
-  const char* failure;                         // "Communication error", on a negative result
-  const char* done = nullptr;                  // "Parameters upload", on 0 (none when null)
-  const char* socketCaption = "System error";  // caption when the socket cannot be opened
+// An editor reaches its box only through the group table's ReadGroup /
+// WriteGroup (protocol/box_settings_io.h); what it came to is shown by one of
+// the two functions below, whose differences between editors are this data.
+struct OutcomeMessages {
+  // A failed exchange: the outcome's text (the group's) with this caption
+  // and icon.
+  const char* failedCaption = "Communication error";
+  MessageIcon failedIcon = MessageIcon::Warning;
+  // No connection (TCP): the connect message with this icon.  No socket
+  // (UDP): kUdpSocketFailedText with this caption.
+  MessageIcon connectIcon = MessageIcon::Warning;
+  const char* socketCaption = "System error";
+  bool viaUdp = false;
+  // Success: this message, or none when its text is null.
+  Message done = {nullptr, nullptr, MessageIcon::Information};
 };
 
-// Runs `exchange` with the box at `address` (the protocol's UdpExchange)
-// and then shows the message for the result; when the port cannot be bound,
-// says so above `owner` with the socket caption.  A positive result
-// is the caller's own refusal: no message.  Empty when no socket could be
-// opened; otherwise the exchange's result.
-std::optional<int> UdpExchange(wxWindow* owner, uint32_t address,
-                               const std::function<int(int socket)>& exchange,
-                               const UdpExchangeTexts& texts);
+// A TCP editor's upload: the defaults, and `done` on success.
+inline OutcomeMessages UploadMessages(const Message& done) {
+  OutcomeMessages m;
+  m.done = done;
+  return m;
+}
+
+// Shows the message for `outcome` above `owner`: the connect or socket
+// failure, the failure, or (Ok) the done message.  True when Ok.
+bool ShowOutcome(wxWindow* owner, const Outcome& outcome, const OutcomeMessages& messages);
 
 // Number box by atoi rules.  `value` receives the number; true when it lies
 // in [low, high].  A text longer than 255 characters reads as a value that
@@ -80,29 +89,5 @@ bool ReadAddressIn(const wxTextCtrl* box, uint32_t& address);
 
 void ShowNumber(wxTextCtrl* box, long long value);
 void ShowAddress(wxTextCtrl* box, uint32_t address);
-
-// One read exchange: connect to the box's command port (on failure the
-// connect message with `connectIcon`), run `read` on the socket with the
-// reply time, close the connection whatever happened, and on a non-zero
-// result show `readFailed`.  True only when the read succeeded; the caller
-// fills its controls then and only then.  Messages appear above `owner`.
-bool ReadExchange(wxWindow* owner, const BoxLink& link,
-                  const std::function<int(int socket, int timeout)>& read,
-                  const Message& readFailed, MessageIcon connectIcon = MessageIcon::Warning);
-
-// One write exchange: connect (message with `connectIcon` on failure), run
-// `write`, then pause for the reply time, close, pause again (or, with
-// OnlyOnSuccess and a failed write, just close).  The write's result, or
-// kNotConnected.  Shows no message besides the connect failure, above
-// `owner`.
-int UploadExchange(wxWindow* owner, const BoxLink& link,
-                   const std::function<int(int socket)>& write,
-                   PauseAfterWrite pauses = PauseAfterWrite::Always,
-                   MessageIcon connectIcon = MessageIcon::Warning);
-
-// After UploadExchange of an editor whose outcome is one of two messages:
-// nothing when not connected, else `done` on success, `failed` otherwise,
-// above `owner`.
-void ReportUpload(wxWindow* owner, int result, const Message& done, const Message& failed);
 
 }  // namespace ostrix

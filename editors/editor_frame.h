@@ -11,6 +11,7 @@
 #include <wx/event.h>
 
 #include "editors/editor_common.h"
+#include "protocol/box_settings_io.h"
 #include "ui/window_layout.h"
 
 class wxWindow;
@@ -38,6 +39,10 @@ class EditorFrame : public Layout {
 
  protected:
   const BoxLink& Link() const { return link_; }
+  // The box for the group table's ReadGroup / WriteGroup.
+  GroupLink Box(MidiDeviceKind kind = MidiDeviceKind::Midi) const {
+    return {link_.address, link_.replyTime, kind};
+  }
   bool Opened() const { return opened_; }
 
   // The box's settings into the controls, and the controls to the box.

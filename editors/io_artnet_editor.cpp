@@ -7,7 +7,6 @@
 #include <wx/textctrl.h>
 
 #include "protocol/parameter_rules.h"
-#include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -50,14 +49,12 @@ COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindo
 
 namespace {
 
-const Message kReadFailed = {"An error occured while reading DMX parameters from the Ostrix",
-                             "Communication error", MessageIcon::Warning};
-const Message kWriteFailed = {"An error occured while uploading parameters into the Ostrix",
-                              "Communication error", MessageIcon::Warning};
-const Message kUploaded = {
-    "I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew values will be taken into "
-    "acount after reset",
-    "Parameter upload", MessageIcon::Information};
+// The failures' texts are the group's (IoArtNetGroup).
+const OutcomeMessages kRead = {};
+const OutcomeMessages kWrite = UploadMessages(
+    {"I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew values will be taken into "
+     "acount after reset",
+     "Parameter upload", MessageIcon::Information});
 
 }  // namespace
 
@@ -76,14 +73,9 @@ void CIOArtNetEditorFrame::ShowForm(const IoArtNetSettings& s) {
 }
 
 void CIOArtNetEditorFrame::Read() {
-  int baseChannel = 0, universeIn = 0, universeOut = 0;
-  const bool read = ReadExchange(
-      this, Link(),
-      [&](int socket, int timeout) {
-        return ReadIOArtNetParameters(socket, baseChannel, universeIn, universeOut, timeout);
-      },
-      kReadFailed);
-  if (read) ShowForm(IoArtNetSettingsOfReply(baseChannel, universeIn, universeOut));
+  IoArtNetSettings s;
+  std::vector<std::string> warnings;
+  if (ShowOutcome(this, ReadGroup<IoArtNetGroup>(Box(), 0, s, warnings), kRead)) ShowForm(s);
 }
 
 void CIOArtNetEditorFrame::Upload() {
@@ -92,14 +84,7 @@ void CIOArtNetEditorFrame::Upload() {
     ShowEditorMessage(this, {refused, "Parameter error", MessageIcon::Warning});
     return;
   }
-  const IoArtNetWrite w = IoArtNetWriteOf(s);
-  const int result = UploadExchange(
-      this, Link(),
-      [&](int socket) {
-        return WriteIOArtNetParameters(socket, w.baseChannel, w.universeIn, w.universeOut);
-      },
-      PauseAfterWrite::OnlyOnSuccess);
-  ReportUpload(this, result, kUploaded, kWriteFailed);
+  ShowOutcome(this, WriteGroup<IoArtNetGroup>(Box(), s), kWrite);
 }
 
 }  // namespace ostrix

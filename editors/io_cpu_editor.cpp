@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 
 #include "protocol/parameter_rules.h"
-#include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -56,12 +55,11 @@ COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id
 
 namespace {
 
-const Message kReadFailed = {"An error occured while reading I/O CPU parameters from the Ostrix",
-                             "Communication error", MessageIcon::Warning};
-const Message kWriteFailed = {"An error occured while uploading I/O CPU parameters",
-                              "Communication error", MessageIcon::Warning};
-const Message kUploaded = {"Parameters for I/O CPU have been uploaded in the Ostrix",
-                           "Parameters upload", MessageIcon::Information};
+// The failures' texts are the group's (IoCpuGroup).
+const OutcomeMessages kRead = {};
+const OutcomeMessages kWrite =
+    UploadMessages({"Parameters for I/O CPU have been uploaded in the Ostrix", "Parameters upload",
+                    MessageIcon::Information});
 
 }  // namespace
 
@@ -80,16 +78,9 @@ void CIOCPUEditorFrame::ShowForm(const IoCpuSettings& s) {
 }
 
 void CIOCPUEditorFrame::Read() {
-  bool udpReadback = false;
-  uint32_t destination = 0;
-  uint16_t port = 0;
-  const bool read = ReadExchange(
-      this, Link(),
-      [&](int socket, int timeout) {
-        return ReadIOCPUParameters(socket, udpReadback, destination, port, timeout);
-      },
-      kReadFailed);
-  if (read) ShowForm(IoCpuSettingsOfReply(udpReadback, destination, port));
+  IoCpuSettings s;
+  std::vector<std::string> warnings;
+  if (ShowOutcome(this, ReadGroup<IoCpuGroup>(Box(), 0, s, warnings), kRead)) ShowForm(s);
 }
 
 void CIOCPUEditorFrame::Upload() {
@@ -98,11 +89,7 @@ void CIOCPUEditorFrame::Upload() {
     ShowEditorMessage(this, {refused, "Error", MessageIcon::Error});
     return;
   }
-  const IoCpuWrite w = IoCpuWriteOf(s);
-  const int result = UploadExchange(this, Link(), [&](int socket) {
-    return WriteIOCPUParameters(socket, w.udpReadback, w.destination, w.port);
-  });
-  ReportUpload(this, result, kUploaded, kWriteFailed);
+  ShowOutcome(this, WriteGroup<IoCpuGroup>(Box(), s), kWrite);
 }
 
 }  // namespace ostrix

@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 
 #include "protocol/parameter_rules.h"
-#include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -48,12 +47,11 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
 
 namespace {
 
-const Message kReadFailed = {"An error occured while reading I/O slot parameters from the Ostrix",
-                             "Communication error", MessageIcon::Warning};
-const Message kWriteFailed = {"An error occured while uploading I/O slot parameters",
-                              "Communication error", MessageIcon::Warning};
-const Message kUploaded = {"Parameters for I/O slot have been uploaded in the Ostrix",
-                           "Parameters upload", MessageIcon::Information};
+// The failures' texts are the group's (IoSlotGroup).
+const OutcomeMessages kRead = {};
+const OutcomeMessages kWrite =
+    UploadMessages({"Parameters for I/O slot have been uploaded in the Ostrix", "Parameters upload",
+                    MessageIcon::Information});
 
 }  // namespace
 
@@ -70,15 +68,9 @@ IoSlotSettings CIOSlotEditorFrame::Form() const {
 }
 
 void CIOSlotEditorFrame::Read() {
-  int timeoutMs = 0;
-  const bool read = ReadExchange(
-      this, Link(),
-      [&](int socket, int timeout) {
-        return ReadIOSlotParameters(socket, Element(), timeoutMs, timeout);
-      },
-      kReadFailed);
-  if (!read) return;
-  const IoSlotSettings s = IoSlotSettingsOfReply(Element(), timeoutMs);
+  IoSlotSettings s;
+  std::vector<std::string> warnings;
+  if (!ShowOutcome(this, ReadGroup<IoSlotGroup>(Box(), Element(), s, warnings), kRead)) return;
   ShowTimeoutState(s.timeoutMs == 0, wxString::Format("%lld", s.timeoutMs));
 }
 
@@ -93,10 +85,7 @@ void CIOSlotEditorFrame::Upload() {
     return;
   }
   // Below 10 ms the box receives 0, which disables the timed control.
-  const int result = UploadExchange(this, Link(), [&](int socket) {
-    return WriteIOSlotParameters(socket, s.slot, SlotTimeoutOf(s));
-  });
-  ReportUpload(this, result, kUploaded, kWriteFailed);
+  ShowOutcome(this, WriteGroup<IoSlotGroup>(Box(), s), kWrite);
 }
 
 }  // namespace ostrix

@@ -26,13 +26,9 @@ const MidiPortsEditorKind kTimecodeEditorKind = {
     true,
     "RTP Node Name",
     MidiDeviceKind::Timecode,
-    ReadTimecodeParameters,
-    WriteTimecodeParameters,
     "Communication error",
-    "No answer or corrupted answer received from the Ostrix",
     true,
     true,
-    "An error occured while uploading LX40 parameters.",
     "Parameters for LX40 have been uploaded in the Ostrix",
 };
 
@@ -43,13 +39,9 @@ const MidiPortsEditorKind kMidiUdpEditorKind = {
     false,
     "RTP Node Name ",
     MidiDeviceKind::Midi,
-    ReadMIDIParameters,
-    WriteMIDIParameters,
     "System error",
-    "An error occured while retrieving MIDI parameters",
     false,
     false,
-    "An error occured while uploading MIDI parameters.",
     "Parameters for LX50 have been uploaded in the Ostrix",
 };
 
@@ -129,6 +121,14 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
 wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
                                  UDPMIDIParameters& p) {
   MidiDeviceSettings s;
+  const wxString refused = MidiPortsSettingsFromForm(kind, form, s);
+  if (refused.empty()) p = MidiDeviceRecordOf(kind.device, s);
+  return refused;
+}
+
+wxString MidiPortsSettingsFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
+                                   MidiDeviceSettings& s) {
+  s = MidiDeviceSettings{};
   s.profile = form.profile;
   s.fullMtc = kind.hasFullMtcCheckBox && form.fullMtc;
   s.target = AddressOfText(form.target);
@@ -147,7 +147,6 @@ wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPort
   if (!sendable) s.nodeName.clear();
   if (const char* refused = CheckMidiDevice(kind.device, s)) return refused;
   if (!sendable) return kUnsendableName;
-  p = MidiDeviceRecordOf(kind.device, s);
   return wxString();
 }
 
@@ -248,87 +247,95 @@ wxSizer* COXEditorMidiPortsEditFrame::RtpBox(wxWindow* panel) {
 
 // --- behaviour --------------------------------------------------------------
 
-MidiPortsForm MidiPortsEditorFrame::ReadForm() const {
+template <class Layout>
+MidiPortsForm MidiPortsEditorFrame<Layout>::ReadForm() const {
   MidiPortsForm form;
-  form.profile = m_profilePeer->GetValue()     ? kProfilePeerToPeer
-                 : m_profileSimple->GetValue() ? kProfileSimpleUdp
-                                               : kProfileStandard;
-  form.fullMtc = m_fullMtc && m_fullMtc->GetValue();
-  form.target = m_target->GetValue();
-  form.redundant = m_redundant->GetValue();
+  form.profile = this->m_profilePeer->GetValue()     ? kProfilePeerToPeer
+                 : this->m_profileSimple->GetValue() ? kProfileSimpleUdp
+                                                     : kProfileStandard;
+  form.fullMtc = this->m_fullMtc && this->m_fullMtc->GetValue();
+  form.target = this->m_target->GetValue();
+  form.redundant = this->m_redundant->GetValue();
   for (int column = 0; column < 2; ++column) {
-    form.controlPort[column] = m_controlPort[column]->GetValue();
-    form.midiIn[column] = m_midiIn[column]->GetValue();
-    form.midiOut[column] = m_midiOut[column]->GetValue();
+    form.controlPort[column] = this->m_controlPort[column]->GetValue();
+    form.midiIn[column] = this->m_midiIn[column]->GetValue();
+    form.midiOut[column] = this->m_midiOut[column]->GetValue();
   }
-  form.name = m_name->GetValue();
+  form.name = this->m_name->GetValue();
   form.nameRead = nameRead_;
   return form;
 }
 
-void MidiPortsEditorFrame::ShowForm(const MidiPortsForm& form) {
+template <class Layout>
+void MidiPortsEditorFrame<Layout>::ShowForm(const MidiPortsForm& form) {
   // SetValue on a radio button sends no click event, so OnProfileSelected
   // does not run here.
-  (form.profile == kProfilePeerToPeer  ? m_profilePeer
-   : form.profile == kProfileSimpleUdp ? m_profileSimple
-                                       : m_profileStandard)
+  (form.profile == kProfilePeerToPeer  ? this->m_profilePeer
+   : form.profile == kProfileSimpleUdp ? this->m_profileSimple
+                                       : this->m_profileStandard)
       ->SetValue(true);
-  if (m_fullMtc) m_fullMtc->SetValue(form.fullMtc);
+  if (this->m_fullMtc) this->m_fullMtc->SetValue(form.fullMtc);
   for (int column = 0; column < 2; ++column) {
-    m_controlPort[column]->ChangeValue(form.controlPort[column]);
-    m_midiIn[column]->ChangeValue(form.midiIn[column]);
-    m_midiOut[column]->ChangeValue(form.midiOut[column]);
+    this->m_controlPort[column]->ChangeValue(form.controlPort[column]);
+    this->m_midiIn[column]->ChangeValue(form.midiIn[column]);
+    this->m_midiOut[column]->ChangeValue(form.midiOut[column]);
   }
-  m_target->ChangeValue(form.target);
-  m_redundant->ChangeValue(form.redundant);
+  this->m_target->ChangeValue(form.target);
+  this->m_redundant->ChangeValue(form.redundant);
   // The box sends at most 16 characters; a longer name is shown cut to what
   // the box holds rather than not at all, which is what a text box does with
   // a text over its length limit.
-  m_name->ChangeValue(form.name.Left(kWideChars));
+  this->m_name->ChangeValue(form.name.Left(kWideChars));
   nameRead_ = form.nameRead;
 }
 
-void MidiPortsEditorFrame::Read() {
-  const MidiPortsEditorKind& kind = Kind();
-  const uint32_t address = BoxAddress();
-  const unsigned replyTime = ReplyTime();
+template <class Layout>
+void MidiPortsEditorFrame<Layout>::Read() {
+  const MidiPortsEditorKind& kind = this->Kind();
   UDPMIDIParameters record;
-  const std::optional<int> result =
-      UdpExchange(this, address,
-                  [&](int socket) { return kind.read(socket, record, address, replyTime, true); },
-                  {kind.readFailure, nullptr, kind.loadSocketTitle});
-  if (!result || (*result != 0 && !kind.fillAfterReadFailure)) return;
+  const Outcome read = ReadGroup<MidiDeviceGroup>(this->Box(kind.device), 0, record);
+  OutcomeMessages messages;
+  messages.failedIcon = MessageIcon::Error;
+  messages.socketCaption = kind.loadSocketTitle;
+  messages.viaUdp = true;
+  ShowOutcome(this, read, messages);
+  if (read.code == kNotConnected || (!read.Ok() && !kind.fillAfterReadFailure)) return;
   if (kind.checkProfilePorts && CorrectTimecodeProfilePorts(record)) {
     ShowMessage(kTimecodePortsCorrectedText, "Configuration error", MessageIcon::Warning, this);
   }
   ShowForm(MidiPortsFormFromRecord(kind, record));
 }
 
-void MidiPortsEditorFrame::OnProfileSelected(wxCommandEvent&) {
+template <class Layout>
+void MidiPortsEditorFrame<Layout>::OnProfileSelected(wxCommandEvent&) {
   const unsigned base = kMidiBasePort;
-  m_controlPort[0]->ChangeValue(Decimal(base));
-  m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
-  if (!m_profileStandard->GetValue()) return;
-  m_midiIn[0]->ChangeValue(Decimal(base + 1));
-  m_midiOut[0]->ChangeValue(Decimal(base + 1));
-  m_midiIn[1]->ChangeValue(Decimal(base + 3));
-  m_midiOut[1]->ChangeValue(Decimal(base + 3));
+  this->m_controlPort[0]->ChangeValue(Decimal(base));
+  this->m_controlPort[1]->ChangeValue(Decimal(SecondControlPort(static_cast<uint16_t>(base))));
+  if (!this->m_profileStandard->GetValue()) return;
+  this->m_midiIn[0]->ChangeValue(Decimal(base + 1));
+  this->m_midiOut[0]->ChangeValue(Decimal(base + 1));
+  this->m_midiIn[1]->ChangeValue(Decimal(base + 3));
+  this->m_midiOut[1]->ChangeValue(Decimal(base + 3));
 }
 
-void MidiPortsEditorFrame::Upload() {
-  if (!Opened()) return;
-  const MidiPortsEditorKind& kind = Kind();
-  UDPMIDIParameters record;
-  const wxString refused = MidiPortsRecordFromForm(kind, ReadForm(), record);
+template <class Layout>
+void MidiPortsEditorFrame<Layout>::Upload() {
+  if (!this->Opened()) return;
+  const MidiPortsEditorKind& kind = this->Kind();
+  MidiDeviceSettings s;
+  const wxString refused = MidiPortsSettingsFromForm(kind, ReadForm(), s);
   if (!refused.empty()) {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  const uint32_t address = BoxAddress();
-  const unsigned replyTime = ReplyTime();
-  UdpExchange(this, address,
-              [&](int socket) { return kind.write(socket, record, address, replyTime, true); },
-              {kind.uploadFailure, kind.uploadDone});
+  OutcomeMessages messages;
+  messages.failedIcon = MessageIcon::Error;
+  messages.viaUdp = true;
+  messages.done = {kind.uploadDone, "Parameters upload", MessageIcon::Information};
+  ShowOutcome(this, WriteGroup<MidiDeviceGroup>(this->Box(kind.device), s), messages);
 }
+
+template class MidiPortsEditorFrame<COXEditorLTCEditFrame>;
+template class MidiPortsEditorFrame<COXEditorMIDIUDPEditFrame>;
 
 }  // namespace ostrix

@@ -30,10 +30,9 @@ constexpr uint8_t kProfilePeerToPeer = 0;
 constexpr uint8_t kProfileStandard = 1;
 constexpr uint8_t kProfileSimpleUdp = 3;
 
-using ReadMidiPortsFn = int (*)(int, UDPMIDIParameters&, uint32_t, unsigned, bool);
-using WriteMidiPortsFn = int (*)(int, const UDPMIDIParameters&, uint32_t, unsigned, bool);
-
-// Everything that tells the two editors apart.
+// Everything that tells the two editors apart.  Both read and write the
+// group MidiDeviceGroup through the group table, with `device` as the box's
+// kind; the failures' texts are the group's.
 struct MidiPortsEditorKind {
   const char* title;
   int height;
@@ -41,13 +40,9 @@ struct MidiPortsEditorKind {
   bool hasFullMtcCheckBox;  // flag of port group 1
   const char* nameLabel;
   MidiDeviceKind device;
-  ReadMidiPortsFn read;
-  WriteMidiPortsFn write;
   const char* loadSocketTitle;
-  const char* readFailure;
   bool fillAfterReadFailure;  // show whatever was read, even after a failure
   bool checkProfilePorts;     // correct the data ports of profiles 1 and 2
-  const char* uploadFailure;
   const char* uploadDone;
 };
 
@@ -97,6 +92,9 @@ MidiPortsForm MidiPortsFormFromRecord(const MidiPortsEditorKind& kind, const UDP
 // acceptable.
 wxString MidiPortsRecordFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
                                  UDPMIDIParameters& p);
+// The same check, giving the settings that MidiDeviceGroup writes.
+wxString MidiPortsSettingsFromForm(const MidiPortsEditorKind& kind, const MidiPortsForm& form,
+                                   MidiDeviceSettings& s);
 
 // The text in the system's narrow code page; false when some character has
 // no form there (the text is then not sent as typed).
@@ -143,12 +141,25 @@ class COXEditorMidiPortsEditFrame : public wxFrame {
   const MidiPortsEditorKind& kind_;
 };
 
-// The behaviour both windows share.  Upload does nothing before the first
-// opening: there is no box to send to.
-class MidiPortsEditorFrame : public EditorFrame<COXEditorMidiPortsEditFrame> {
+// The two windows' layout classes: the shared layout with each box's kind.
+class COXEditorLTCEditFrame : public COXEditorMidiPortsEditFrame {
  public:
-  MidiPortsEditorFrame(wxWindow* parent, const MidiPortsEditorKind& kind)
-      : EditorFrame(parent, kind) {}
+  explicit COXEditorLTCEditFrame(wxWindow* parent)
+      : COXEditorMidiPortsEditFrame(parent, kTimecodeEditorKind) {}
+};
+class COXEditorMIDIUDPEditFrame : public COXEditorMidiPortsEditFrame {
+ public:
+  explicit COXEditorMIDIUDPEditFrame(wxWindow* parent)
+      : COXEditorMidiPortsEditFrame(parent, kMidiUdpEditorKind) {}
+};
+
+// The behaviour both windows share, over either layout class (instantiated
+// for the two in midi_device_editor.cpp).  Upload does nothing before the
+// first opening: there is no box to send to.
+template <class Layout>
+class MidiPortsEditorFrame : public EditorFrame<Layout> {
+ public:
+  explicit MidiPortsEditorFrame(wxWindow* parent) : EditorFrame<Layout>(parent) {}
 
   MidiPortsForm ReadForm() const;
   void ShowForm(const MidiPortsForm& form);
@@ -161,13 +172,14 @@ class MidiPortsEditorFrame : public EditorFrame<COXEditorMidiPortsEditFrame> {
  private:
   NameAsRead nameRead_;
 };
+extern template class MidiPortsEditorFrame<COXEditorLTCEditFrame>;
+extern template class MidiPortsEditorFrame<COXEditorMIDIUDPEditFrame>;
 
 // Editor of a MIDI/UDP box, application type 2.  After a failed read the
 // controls keep what they showed.
-class CMIDIUDPEditorFrame : public MidiPortsEditorFrame {
+class CMIDIUDPEditorFrame : public MidiPortsEditorFrame<COXEditorMIDIUDPEditFrame> {
  public:
-  explicit CMIDIUDPEditorFrame(wxWindow* parent)
-      : MidiPortsEditorFrame(parent, kMidiUdpEditorKind) {}
+  explicit CMIDIUDPEditorFrame(wxWindow* parent) : MidiPortsEditorFrame(parent) {}
 };
 
 }  // namespace ostrix

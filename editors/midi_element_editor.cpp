@@ -1,5 +1,8 @@
 #include "editors/midi_element_editor.h"
 
+#include "editors/rtp_port_editor.h"
+#include "editors/ump_endpoint_editor.h"
+
 #include <optional>
 
 #include <wx/panel.h>
@@ -11,6 +14,7 @@
 #include "editors/editor_common.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -84,39 +88,37 @@ wxSizer* COXEditorMidiElementEditFrame::NameBox(wxWindow* panel) {
 
 // --- behaviour --------------------------------------------------------------
 
-void MidiElementEditorFrame::Read() {
-  const MidiElementEditorKind& kind = Kind();
-  const uint32_t address = BoxAddress();
-  const unsigned replyTime = ReplyTime();
+template <class Layout>
+void MidiElementEditorFrame<Layout>::Read() {
+  const MidiElementEditorKind& kind = this->Kind();
   MidiElementForm form;
-  form.element = Element();
-  const std::optional<int> result =
-      UdpExchange(this, address,
-                  [&](int socket) {
-                    if (kind.probe && !kind.probe(socket, address, replyTime))
-                      return kObsoleteFirmware;
-                    return kind.read(socket, form, address, replyTime);
-                  },
-                  {kind.readFailure});
-  if (result == kObsoleteFirmware && kind.probe) {
-    ShowMessage(kind.obsoleteText, kind.obsoleteCaption, MessageIcon::Error, this);
+  form.element = this->Element();
+  const Outcome read = kind.read(this->Box(), form);
+  OutcomeMessages messages;
+  messages.failedIcon = MessageIcon::Error;
+  messages.viaUdp = true;
+  if (read.code == kPrecheckFailed) {
+    ShowMessage(FromNarrow(read.text.c_str()), kind.obsoleteCaption, MessageIcon::Error, this);
+  } else if (!ShowOutcome(this, read, messages)) {
+    return;
   }
-  if (result != 0) return;
-  if (m_hostPort) m_hostPort->ChangeValue(form.remote);
+  if (!read.Ok()) return;
+  if (this->m_hostPort) this->m_hostPort->ChangeValue(form.remote);
   const wxString name = kind.nameOfBytes(form.name.c_str());
-  m_name->ChangeValue(name);
+  this->m_name->ChangeValue(name);
   nameRead_ = NameAsRead(form.name.c_str(), name);
 }
 
-void MidiElementEditorFrame::Upload() {
-  const MidiElementEditorKind& kind = Kind();
+template <class Layout>
+void MidiElementEditorFrame<Layout>::Upload() {
+  const MidiElementEditorKind& kind = this->Kind();
   MidiElementForm form;
-  form.element = Element();
+  form.element = this->Element();
   // A text the narrow code page cannot hold is no address ("?" is refused).
-  if (m_hostPort && !NarrowText(m_hostPort->GetValue(), form.remote)) form.remote = "?";
+  if (this->m_hostPort && !NarrowText(this->m_hostPort->GetValue(), form.remote)) form.remote = "?";
   // A name left as read goes back as the bytes received; a name that cannot
   // be sent is refused once everything before it has passed.
-  const wxString name = m_name->GetValue();
+  const wxString name = this->m_name->GetValue();
   const bool sendable = nameRead_.Unchanged(name, form.name) || kind.bytesOfName(name, form.name);
   if (!sendable) form.name.clear();
   const char* refused = kind.check(form);
@@ -125,11 +127,14 @@ void MidiElementEditorFrame::Upload() {
     ShowMessage(refused, "Error", MessageIcon::Error, this);
     return;
   }
-  const uint32_t address = BoxAddress();
-  const unsigned replyTime = ReplyTime();
-  UdpExchange(this, address,
-              [&](int socket) { return kind.write(socket, form, address, replyTime); },
-              {kind.uploadFailure, kind.uploadDone});
+  OutcomeMessages messages;
+  messages.failedIcon = MessageIcon::Error;
+  messages.viaUdp = true;
+  messages.done = {kind.uploadDone, "Parameters upload", MessageIcon::Information};
+  ShowOutcome(this, kind.write(this->Box(), form), messages);
 }
+
+template class MidiElementEditorFrame<COXEditorRTPMIDIEditFrame>;
+template class MidiElementEditorFrame<COXEditorLX60EditFrame>;
 
 }  // namespace ostrix

@@ -41,20 +41,17 @@ struct MidiElementEditorKind {
   const char* nameLabel;    // label of the name's row, or title of its box
   bool nameInBox;           // the name alone in a box titled nameLabel
   unsigned long nameChars;  // the name box's length limit
-  // The group: read (after the probe, when there is one), checked, written.
-  bool (*probe)(int socket, uint32_t address, unsigned replyTime);  // none when null
-  int (*read)(int socket, MidiElementForm& form, uint32_t address, unsigned replyTime);
+  // The group, through the group table (ReadGroup / WriteGroup): read (after
+  // the group's check, when it has one), checked, written.
+  Outcome (*read)(const GroupLink& box, MidiElementForm& form);
   const char* (*check)(const MidiElementForm& form);
-  int (*write)(int socket, const MidiElementForm& form, uint32_t address, unsigned replyTime);
+  Outcome (*write)(const GroupLink& box, const MidiElementForm& form);
   // The name's bytes as shown, and the text typed as bytes (false when it
   // cannot be sent as typed).
   wxString (*nameOfBytes)(const char* bytes);
   bool (*bytesOfName)(const wxString& text, std::string& bytes);
-  // Texts.
-  const char* readFailure;
-  const char* obsoleteText;  // when the probe refuses the box's firmware
-  const char* obsoleteCaption;
-  const char* uploadFailure;
+  // Texts besides the group's failures.
+  const char* obsoleteCaption;  // when the group's check refuses the box's firmware
   const char* uploadDone;
 };
 
@@ -83,12 +80,14 @@ class COXEditorMidiElementEditFrame : public wxFrame {
   const MidiElementEditorKind& kind_;
 };
 
-// The behaviour both windows share.  Upload does nothing before the first
-// opening: there is no element to send to.
-class MidiElementEditorFrame : public ElementEditorFrame<COXEditorMidiElementEditFrame> {
+// The behaviour both windows share, over either layout class (the thin
+// COXEditorRTPMIDIEditFrame and COXEditorLX60EditFrame, instantiated in
+// midi_element_editor.cpp).  Upload does nothing before the first opening:
+// there is no element to send to.
+template <class Layout>
+class MidiElementEditorFrame : public ElementEditorFrame<Layout> {
  public:
-  MidiElementEditorFrame(wxWindow* parent, const MidiElementEditorKind& kind)
-      : ElementEditorFrame(parent, kind) {}
+  explicit MidiElementEditorFrame(wxWindow* parent) : ElementEditorFrame<Layout>(parent) {}
 
  protected:
   void Read() override;

@@ -2,7 +2,6 @@
 
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
-#include "protocol/udp_commands.h"
 
 namespace ostrix {
 
@@ -25,20 +24,20 @@ RtpPortSettings SettingsOfForm(const MidiElementForm& form) {
   return s;
 }
 
-int ReadPort(int socket, MidiElementForm& form, uint32_t address, unsigned replyTime) {
+Outcome ReadPort(const GroupLink& box, MidiElementForm& form) {
   RTPMIDIParameters record;
-  const int result = ReadRTPMIDIParameters(socket, form.element, record, address, replyTime);
-  if (result != 0) return result;
+  const Outcome read = ReadGroup<RtpPortGroup>(box, form.element, record);
+  if (!read.Ok()) return read;
   form.remote = RtpPortSettingsOfRecord(form.element, record).remote;
   form.name = record.sessionName;  // as received: the window decodes it itself
-  return result;
+  return read;
 }
 
 const char* CheckPort(const MidiElementForm& form) { return CheckRtpPort(SettingsOfForm(form)); }
 
-int WritePort(int socket, const MidiElementForm& form, uint32_t address, unsigned replyTime) {
-  return WriteRTPMIDIParameters(socket, form.element, RtpPortRecordOf(SettingsOfForm(form)),
-                                address, replyTime);
+// No firmware check here: the read that opened the window made it.
+Outcome WritePort(const GroupLink& box, const MidiElementForm& form) {
+  return WriteGroup<RtpPortGroup>(box, SettingsOfForm(form));
 }
 
 }  // namespace
@@ -52,16 +51,12 @@ const MidiElementEditorKind kRtpPortEditorKind = {
     "Bonjour / Session name",
     false,
     kSessionNameChars,
-    ProbeRtpFirmware,
     ReadPort,
     CheckPort,
     WritePort,
     NameFromUtf8,
     NarrowText,
-    "An error occured while retrieving RUD-AZER Izor parameters.",
-    kObsoleteRtpFirmwareText,
     "Obsolete RUD-AZER Izor firmware in device",
-    "An error occured while uploading RUD-AZER Izor parameters.",
     "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after "
     "reset",
 };

@@ -15,11 +15,18 @@ extern const char* const kRtpHelpText;
 
 extern const MidiElementEditorKind kRtpPortEditorKind;
 
-// Before reading, the box is asked whether its firmware carries the ports.
-class CRTPMIDIEditorFrame : public MidiElementEditorFrame {
+// The window's layout class: the shared layout with the port's kind.
+class COXEditorRTPMIDIEditFrame : public COXEditorMidiElementEditFrame {
  public:
-  explicit CRTPMIDIEditorFrame(wxWindow* parent)
-      : MidiElementEditorFrame(parent, kRtpPortEditorKind) {}
+  explicit COXEditorRTPMIDIEditFrame(wxWindow* parent)
+      : COXEditorMidiElementEditFrame(parent, kRtpPortEditorKind) {}
+};
+extern template class MidiElementEditorFrame<COXEditorRTPMIDIEditFrame>;
+
+// Before reading, the box is asked whether its firmware carries the ports.
+class CRTPMIDIEditorFrame : public MidiElementEditorFrame<COXEditorRTPMIDIEditFrame> {
+ public:
+  explicit CRTPMIDIEditorFrame(wxWindow* parent) : MidiElementEditorFrame(parent) {}
 
   int Port() const { return Element(); }
 };

@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 
 #include "protocol/parameter_rules.h"
-#include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -65,12 +64,11 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
 
 namespace {
 
-const Message kReadFailed = {"An error occured while reading Serial CPU parameters from the Ostrix",
-                             "Communication error", MessageIcon::Warning};
-const Message kWriteFailed = {"An error occured while uploading Serial CPU parameters",
-                              "Communication error", MessageIcon::Warning};
-const Message kUploaded = {"Parameters for Serial CPU have been uploaded in the Ostrix",
-                           "Parameters upload", MessageIcon::Information};
+// The failures' texts are the group's (SerialDeviceGroup).
+const OutcomeMessages kRead = {};
+const OutcomeMessages kWrite =
+    UploadMessages({"Parameters for Serial CPU have been uploaded in the Ostrix",
+                    "Parameters upload", MessageIcon::Information});
 
 }  // namespace
 
@@ -93,14 +91,9 @@ void CSerialMasterEditorFrame::ShowForm(const SerialDeviceSettings& s) {
 }
 
 void CSerialMasterEditorFrame::Read() {
-  SerialMasterParameters parameters;
-  const bool read = ReadExchange(
-      this, Link(),
-      [&](int socket, int timeout) {
-        return ReadSerialMasterParameters(socket, parameters, timeout);
-      },
-      kReadFailed);
-  if (read) ShowForm(SerialDeviceSettingsOfRecord(parameters));
+  SerialDeviceSettings s;
+  std::vector<std::string> warnings;
+  if (ShowOutcome(this, ReadGroup<SerialDeviceGroup>(Box(), 0, s, warnings), kRead)) ShowForm(s);
 }
 
 void CSerialMasterEditorFrame::Upload() {
@@ -111,10 +104,7 @@ void CSerialMasterEditorFrame::Upload() {
     ShowEditorMessage(this, {refused, caption, MessageIcon::Error});
     return;
   }
-  const SerialMasterParameters parameters = SerialMasterRecordOf(s);
-  const int result = UploadExchange(
-      this, Link(), [&](int socket) { return WriteSerialMasterParameters(socket, parameters); });
-  ReportUpload(this, result, kUploaded, kWriteFailed);
+  ShowOutcome(this, WriteGroup<SerialDeviceGroup>(Box(), s), kWrite);
 }
 
 }  // namespace ostrix

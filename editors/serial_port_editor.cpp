@@ -8,10 +8,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "protocol/parameter_rules.h"
-#include "protocol/tcp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -89,12 +90,16 @@ wxSizer* COXEditorSerialPortEditFrame::PortConfigurationBox() {
 
 namespace {
 
-const Message kReadFailed = {"No answer or corrupted answer received from Ostrix", "Error",
-                             MessageIcon::Error};
-const Message kWriteFailed = {"An error occured while uploading serial port parameters",
-                              "Communication error", MessageIcon::Warning};
-const Message kUploaded = {"Parameters for serial port have been uploaded in the Ostrix",
-                           "Parameters upload", MessageIcon::Information};
+// The failures' texts are the group's (SerialPortGroup).  A failed read is
+// an error, its connect failure too.
+const OutcomeMessages kRead = {"Error", MessageIcon::Error, MessageIcon::Error};
+const OutcomeMessages kWrite =
+    UploadMessages({"Parameters for serial port have been uploaded in the Ostrix",
+                    "Parameters upload", MessageIcon::Information});
+
+bool Said(const std::vector<std::string>& warnings, const char* text) {
+  return std::find(warnings.begin(), warnings.end(), text) != warnings.end();
+}
 
 Message Warning(const char* text) { return {text, "Warning", MessageIcon::Warning}; }
 
@@ -132,16 +137,13 @@ void CSerialPortEditorFrame::ShowForm(const SerialPortSettings& s,
 }
 
 void CSerialPortEditorFrame::Read() {
-  SerialPortParameters parameters;
-  const bool read = ReadExchange(
-      this, Link(),
-      [&](int socket, int timeout) {
-        return ReadSerialPortParameters(socket, Element(), parameters, timeout);
-      },
-      kReadFailed, MessageIcon::Error);
-  if (!read) return;
+  SerialPortSettings s;
+  std::vector<std::string> said;
+  if (!ShowOutcome(this, ReadGroup<SerialPortGroup>(Box(), Element(), s, said), kRead)) return;
   SerialPortReadWarnings warnings;
-  const SerialPortSettings s = SerialPortSettingsOfRecord(Element(), parameters, warnings);
+  warnings.dataBits = Said(said, kUnknownDataBitsText);
+  warnings.stopBits = Said(said, kUnknownStopBitsText);
+  warnings.parity = Said(said, kUnknownParityText);
   ShowForm(s, warnings);
 }
 
@@ -159,11 +161,7 @@ void CSerialPortEditorFrame::Upload() {
     if (warning == kInvalidInterCharacterText)
       ShowNumber(m_interCharacterTime, s.interCharacterTime);
   }
-  const SerialPortParameters parameters = SerialPortRecordOf(s);
-  const int result = UploadExchange(this, Link(), [&](int socket) {
-    return WriteSerialPortParameters(socket, s.port, parameters);
-  });
-  ReportUpload(this, result, kUploaded, kWriteFailed);
+  ShowOutcome(this, WriteGroup<SerialPortGroup>(Box(), s), kWrite);
 }
 
 }  // namespace ostrix

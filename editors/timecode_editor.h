@@ -8,9 +8,9 @@ namespace ostrix {
 
 // A failed read still fills the controls from what was received (zeros after
 // a failed configuration exchange).
-class CLTCEditorFrame : public MidiPortsEditorFrame {
+class CLTCEditorFrame : public MidiPortsEditorFrame<COXEditorLTCEditFrame> {
  public:
-  explicit CLTCEditorFrame(wxWindow* parent) : MidiPortsEditorFrame(parent, kTimecodeEditorKind) {}
+  explicit CLTCEditorFrame(wxWindow* parent) : MidiPortsEditorFrame(parent) {}
 };
 
 }  // namespace ostrix

@@ -2,7 +2,6 @@
 
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
-#include "protocol/udp_commands.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {
@@ -16,21 +15,19 @@ UmpEndpointSettings SettingsOfForm(const MidiElementForm& form) {
   return s;
 }
 
-int ReadEndpoint(int socket, MidiElementForm& form, uint32_t address, unsigned replyTime) {
+Outcome ReadEndpoint(const GroupLink& box, MidiElementForm& form) {
   UMPParameters record;
-  const int result = ReadUMPParameters(socket, form.element, record, address, replyTime);
-  if (result != 0) return result;
-  form.name = record.endpointName;  // as received: the window decodes it itself
-  return result;
+  const Outcome read = ReadGroup<UmpEndpointGroup>(box, form.element, record);
+  if (read.Ok()) form.name = record.endpointName;  // as received: the window decodes it itself
+  return read;
 }
 
 const char* CheckEndpoint(const MidiElementForm& form) {
   return CheckUmpEndpoint(SettingsOfForm(form));
 }
 
-int WriteEndpoint(int socket, const MidiElementForm& form, uint32_t address, unsigned replyTime) {
-  return WriteUMPParameters(socket, form.element, UmpEndpointRecordOf(SettingsOfForm(form)),
-                            address, replyTime);
+Outcome WriteEndpoint(const GroupLink& box, const MidiElementForm& form) {
+  return WriteGroup<UmpEndpointGroup>(box, SettingsOfForm(form));
 }
 
 // A name typed goes out in UTF-8, whatever the code page.  A name that does
@@ -52,16 +49,12 @@ const MidiElementEditorKind kUmpEndpointEditorKind = {
     "Endpoint name",
     true,
     kEndpointNameMax,
-    nullptr,
     ReadEndpoint,
     CheckEndpoint,
     WriteEndpoint,
     NameFromNarrow,
     Utf8Name,
-    "An error occured while retrieving LX60 parameters.",
     nullptr,
-    nullptr,
-    "An error occured while uploading UMP parameters.",
     "LX60 parameters have been uploaded.\nNew values will be taken into acount after reset",
 };
 

@@ -11,10 +11,17 @@ namespace ostrix {
 
 extern const MidiElementEditorKind kUmpEndpointEditorKind;
 
-class CLX60EditorFrame : public MidiElementEditorFrame {
+// The window's layout class: the shared layout with the endpoint's kind.
+class COXEditorLX60EditFrame : public COXEditorMidiElementEditFrame {
  public:
-  explicit CLX60EditorFrame(wxWindow* parent)
-      : MidiElementEditorFrame(parent, kUmpEndpointEditorKind) {}
+  explicit COXEditorLX60EditFrame(wxWindow* parent)
+      : COXEditorMidiElementEditFrame(parent, kUmpEndpointEditorKind) {}
+};
+extern template class MidiElementEditorFrame<COXEditorLX60EditFrame>;
+
+class CLX60EditorFrame : public MidiElementEditorFrame<COXEditorLX60EditFrame> {
+ public:
+  explicit CLX60EditorFrame(wxWindow* parent) : MidiElementEditorFrame(parent) {}
 
   int Endpoint() const { return Element(); }
 };

@@ -240,43 +240,25 @@ void CUploadWizardFrame::AbortTransfer() {
 // --- Fast transfer ----------------------------------------------------------
 
 void CUploadWizardFrame::StartFastTransfer() {
-  {
-    std::lock_guard<std::mutex> lock(fastProgress_.mutex);
-    fastProgress_.blocksDone = 0;
-    fastProgress_.finished = false;
-  }
+  fastBlocksDone_ = 0;
   blocksShown_ = 0;
-  stopFast_ = false;
   step_ = kStepTransfer;
-  worker_ = std::thread([this] {
+  fastWorker_.Start([this](const CancelFlag& cancel) {
     TransferOptions options;
     options.resend = true;  // over UDP an unacknowledged block goes again
-    options.stopRequested = [this] { return stopFast_.load(); };
-    options.progress = [this](const TransferProgress& p) {
-      std::lock_guard<std::mutex> lock(fastProgress_.mutex);
-      fastProgress_.blocksDone = p.blocksDone;
-    };
-    const TransferOutcome outcome = RunFirmwareTransfer(link_, *image_, options);
-    std::lock_guard<std::mutex> lock(fastProgress_.mutex);
-    fastProgress_.outcome = outcome;
-    fastProgress_.finished = true;
+    options.stopRequested = [&cancel] { return cancel.Cancelled(); };
+    options.progress = [this](const TransferProgress& p) { fastBlocksDone_ = p.blocksDone; };
+    return RunFirmwareTransfer(link_, *image_, options);
   });
   if (transferStarted_) transferStarted_();
 }
 
 void CUploadWizardFrame::FastTransferStep() {
-  int32_t blocksDone = 0;
-  bool finished = false;
+  // Every block reported before the end is shown before the end.
+  const bool ended = fastWorker_.Ended();
+  ShowBlockLines(fastBlocksDone_.load());
   TransferOutcome outcome;
-  {
-    std::lock_guard<std::mutex> lock(fastProgress_.mutex);
-    blocksDone = fastProgress_.blocksDone;
-    finished = fastProgress_.finished;
-    outcome = fastProgress_.outcome;
-  }
-  ShowBlockLines(blocksDone);
-  if (!finished) return;
-  worker_.join();
+  if (!ended || !fastWorker_.Take(outcome)) return;
   EndFastTransfer(outcome);
 }
 
@@ -320,10 +302,6 @@ void CUploadWizardFrame::EndFastTransfer(const TransferOutcome& outcome) {
 
 // Stops a running fast transfer after its current block and waits for its
 // thread; the link is closed by then.
-void CUploadWizardFrame::StopFastTransfer() {
-  if (!worker_.joinable()) return;
-  stopFast_ = true;
-  worker_.join();
-}
+void CUploadWizardFrame::StopFastTransfer() { fastWorker_.Stop(); }
 
 }  // namespace ostrix

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "protocol/boot_loader.h"
 #include "protocol/firmware_image.h"
 #include "protocol/firmware_transfer.h"
+#include "ui/gui_worker.h"
 
 namespace ostrix {
 
@@ -64,7 +63,7 @@ class CUploadWizardFrame : public COXEditorUploadWizardFrame {
   // hidden, since nothing steps it any more.
   void AbortTransfer();
   // True while the thread of a fast transfer runs (its end not yet shown).
-  bool FastTransferRunning() const { return worker_.joinable(); }
+  bool FastTransferRunning() const { return fastWorker_.Running(); }
   // `started` runs each time a transfer starts (the main window then steps
   // it from its timer).
   void OnTransferStart(std::function<void()> started) { transferStarted_ = std::move(started); }
@@ -98,23 +97,15 @@ class CUploadWizardFrame : public COXEditorUploadWizardFrame {
   void EndFastTransfer(const TransferOutcome& outcome);
   void StopFastTransfer();
 
-  // What the fast transfer's thread hands to the window.
-  struct FastProgress {
-    std::mutex mutex;
-    int32_t blocksDone = 0;
-    bool finished = false;
-    TransferOutcome outcome;
-  };
-
   int32_t step_ = kStepWelcome;
   BootLoaderLink link_;
   BootLoaderInfo info_;
   std::function<void()> transferStarted_;
-  std::unique_ptr<FirmwareImage> image_;  // 128 KiB: kept off the stack and out of the frame
-  FastProgress fastProgress_;
-  int32_t blocksShown_ = 0;  // "Transferring block" lines shown by a fast transfer
-  std::atomic<bool> stopFast_{false};
-  std::thread worker_;  // the fast transfer; it alone uses link_ and image_ while it runs
+  std::unique_ptr<FirmwareImage> image_;    // 128 KiB: kept off the stack and out of the frame
+  std::atomic<int32_t> fastBlocksDone_{0};  // blocks acknowledged, as the transfer reports
+  int32_t blocksShown_ = 0;                 // "Transferring block" lines shown by a fast transfer
+  // The fast transfer; it alone uses link_ and image_ while it runs.
+  GuiWorker<TransferOutcome> fastWorker_;
 };
 
 }  // namespace ostrix

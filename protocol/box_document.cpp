@@ -48,13 +48,11 @@ nlohmann::ordered_json IdentityJson(const BoxRecord& box) {
   return j;
 }
 
-int ModuleSlotCount(int appType) { return AppTypeOf(appType).slots; }
-
 nlohmann::ordered_json InfoJson(const BoxRecord& box) {
   nlohmann::ordered_json j = IdentityJson(box);
   j["cpu"] = CpuSetupLabel(box.appType);
   j["appInfoExtra"] = box.appInfoExtra;
-  const int slots = ModuleSlotCount(box.appType);
+  const int slots = AppTypeOf(box.appType).slots;
   if (slots > 0) {
     nlohmann::ordered_json modules = nlohmann::ordered_json::array();
     for (int i = 0; i < slots; ++i) {

@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/box_table.h"
+#include "protocol/app_types.h"
+#include "protocol/codes.h"
+#include "protocol/identity_codec.h"
+#include "protocol/names.h"
 
 namespace ostrix {
 
@@ -16,9 +19,6 @@ nlohmann::ordered_json NetworkJson(const BoxRecord& box);
 // Identity plus what the application-information exchange gave: CPU label,
 // the extra byte, the I/O modules of a rack, a master block.
 nlohmann::ordered_json InfoJson(const BoxRecord& box);
-
-// How many I/O slots a rack of this type has (0 for other types).
-int ModuleSlotCount(int appType);
 
 // The device name a box reports (types with one), or "".
 std::string DeviceName(const BoxRecord& box);

@@ -22,14 +22,14 @@ Outcome ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s
     using G = decltype(group);
     const int count = G::Count(layout);
     if (!failure.Ok() || count == 0) return;
-    if (const Outcome o = G::Prepare(link); !o.Ok()) {
+    if (const Outcome o = GroupExchange<G>::Prepare(link); !o.Ok()) {
       failure = At(WhereOfIndex<G>(0), o);
       return;
     }
     for (int index = 0; index < count && failure.Ok(); ++index) {
       typename G::Settings element;
       std::vector<std::string> said;
-      if (const Outcome o = G::Read(link, index, element, said); !o.Ok()) {
+      if (const Outcome o = ReadGroup<G>(link, index, element, said, GroupCheck::Done); !o.Ok()) {
         failure = At(WhereOfIndex<G>(index), o);
         return;
       }
@@ -48,7 +48,7 @@ Outcome PrepareWrites(const GroupLink& link, const BoxSettings& settings) {
   ForEachGroup([&](auto group) {
     using G = decltype(group);
     if (!failure.Ok() || ElementCount<G>(settings) == 0) return;
-    const Outcome o = G::Prepare(link);
+    const Outcome o = GroupExchange<G>::Prepare(link);
     if (o.Ok()) return;
     std::string where;
     ForEachElement<G>(settings, [&](const typename G::Settings& element) {
@@ -72,7 +72,7 @@ Outcome ReadBefore(const GroupLink& link, const BoxSettings& settings, BoxSettin
       if (!failure.Ok()) return;
       typename G::Settings now;
       std::vector<std::string> said;
-      const Outcome o = G::Read(link, IndexOfElement<G>(element), now, said);
+      const Outcome o = GroupExchange<G>::Read(link, IndexOfElement<G>(element), now, said);
       if (!o.Ok()) {
         failure = SnapshotUnread(WhereOf<G>(element), o);
         return;
@@ -133,7 +133,7 @@ Outcome WriteElements(const GroupLink& link, const BoxSettings& settings,
     ForEachElement<G>(settings, [&](const typename G::Settings& element) {
       if (!failure.Ok()) return;
       if (step) step(done, total);
-      const Outcome o = G::Write(link, element);
+      const Outcome o = detail::SendGroup<G>(link, element);
       ++done;
       if (!o.Ok()) {
         failure = At(WhereOf<G>(element), o);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/box_table.h"
+#include "protocol/group_exchanges.h"
 #include "protocol/parameter_groups.h"
 #include "protocol/parameters.h"
 #include "protocol/results.h"
@@ -46,14 +47,51 @@ Outcome WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSett
                          const std::function<void(int, int)>& step = {}, bool changedOnly = false,
                          std::vector<std::string>* unchanged = nullptr);
 
-// Element `index` (0 for a group of one) of group G of the box at `link`,
-// as its editor reads it: the group's check first, then the read.
+// --- one element: the single way in and out of a group ----------------------
+// Every window and loop that reads or writes a box's group goes through
+// ReadGroup / WriteGroup below (WriteBoxSettings included): a write to a box
+// passes WriteGroup and nowhere else.
+
+// Whether ReadGroup makes the group's check before reading (the RUD-AZER
+// Izor ports' firmware check): a loop that made it once for every element
+// says Done.
+enum class GroupCheck { Run, Done };
+
+namespace detail {
+template <typename G>
+Outcome PrepareGroup(const GroupLink& link, GroupCheck check) {
+  if (check == GroupCheck::Done) return {};
+  const Outcome prepared = GroupExchange<G>::Prepare(link);
+  if (prepared.Ok() || prepared.code == kNotConnected) return prepared;
+  return Failure(kPrecheckFailed, prepared.text);
+}
+// The write itself, without a snapshot: WriteGroup, and WriteBoxSettings,
+// which takes one snapshot of every element it writes.
+template <typename G>
+Outcome SendGroup(const GroupLink& link, const typename G::Settings& settings) {
+  return GroupExchange<G>::Write(link, settings);
+}
+}  // namespace detail
+
+// Element `index` (0 for a group of one) of group G of the box at `link`, as
+// its editor reads it: the group's check first (a refusal is
+// kPrecheckFailed with the check's text), then the read.
 template <typename G>
 Outcome ReadGroup(const GroupLink& link, int index, typename G::Settings& settings,
-                  std::vector<std::string>& warnings) {
-  const Outcome prepared = G::Prepare(link);
+                  std::vector<std::string>& warnings, GroupCheck check = GroupCheck::Run) {
+  const Outcome prepared = detail::PrepareGroup<G>(link, check);
   if (!prepared.Ok()) return prepared;
-  return G::Read(link, index, settings, warnings);
+  return GroupExchange<G>::Read(link, index, settings, warnings);
+}
+
+// The same read for an editor that shows the record as the box sent it
+// (names as received bytes; a group with a Record type).  After a failed
+// read `record` holds what had come.
+template <typename G>
+Outcome ReadGroup(const GroupLink& link, int index, typename GroupExchange<G>::Record& record) {
+  const Outcome prepared = detail::PrepareGroup<G>(link, GroupCheck::Run);
+  if (!prepared.Ok()) return prepared;
+  return GroupExchange<G>::ReadRecord(link, index, record);
 }
 
 // The number of an element of group G (0 for a group of one).
@@ -67,13 +105,12 @@ int IndexOfElement(const typename G::Settings& element) {
 }
 
 // One element of group G, written as its editor uploads it (checked by
-// CheckSettings or the group's rule first).  With history on, the element is
-// read first and stored as an entry of the box (found in the box table by
-// its address) before the write, as WriteBoxSettings does.
+// CheckSettings or the group's rule first; the group's check, when it has
+// one, made by the caller).  With history on, the element is read first and
+// stored as an entry of the box (found in the box table by its address)
+// before the write, as WriteBoxSettings does for many.
 template <typename G>
 Outcome WriteGroup(const GroupLink& link, const typename G::Settings& settings) {
-  const Outcome prepared = G::Prepare(link);
-  if (!prepared.Ok()) return Failure(kPrecheckFailed, prepared.text);
   WriteRecord record;
   if (HistoryWanted()) {
     Snapshot snapshot;
@@ -81,12 +118,12 @@ Outcome WriteGroup(const GroupLink& link, const typename G::Settings& settings) 
     AddElement<G>(snapshot.written, settings);
     typename G::Settings before;
     std::vector<std::string> said;
-    const Outcome read = G::Read(link, IndexOfElement<G>(settings), before, said);
+    const Outcome read = GroupExchange<G>::Read(link, IndexOfElement<G>(settings), before, said);
     if (!read.Ok()) return SnapshotUnread(WhereOf<G>(settings), read);
     AddElement<G>(snapshot.before, std::move(before));
     if (const Outcome stored = record.Begin(snapshot); !stored.Ok()) return stored;
   }
-  const Outcome written = G::Write(link, settings);
+  const Outcome written = detail::SendGroup<G>(link, settings);
   record.Finish(written);
   return written;
 }

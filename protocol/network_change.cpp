@@ -21,19 +21,13 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
                         std::string& refusal) {
   values = {box.ipAddress, box.subnetMask,    box.gatewayAddress,
             box.tcpPort,   box.tcpMirrorPort, box.udpPort};
-  const NetworkEntry entry{change.ip,      change.mask,    change.gateway,
-                           change.tcpPort, change.udpPort, change.mirrorPort};
-  NetworkFieldValues checked{values.ip,      values.mask,    values.gateway,
-                             values.tcpPort, values.udpPort, values.mirrorPort};
   // The fields accepted before a refusal stay in `values`, as in the window.
   const auto finish = [&](const char* text) {
-    values = {checked.ip,      checked.mask,       checked.gateway,
-              checked.tcpPort, checked.mirrorPort, checked.udpPort};
     if (!text) return true;
     refusal = text;
     return false;
   };
-  if (const char* text = ApplyNetworkAddresses(entry, checked)) return finish(text);
+  if (const char* text = ApplyNetworkAddresses(change, values)) return finish(text);
   const bool portsGiven = change.tcpPort || change.udpPort || change.mirrorPort;
   if (portsGiven && IsUdpConfiguredType(box.appType)) {
     // Reached only from the command line's net command: a restore leaves
@@ -43,7 +37,7 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
               "leave out --tcp-port, --mirror-port and --udp-port";
     return false;
   }
-  return finish(ApplyNetworkPorts(entry, checked));
+  return finish(ApplyNetworkPorts(change, values));
 }
 
 BoxRecord WithNetwork(const BoxRecord& box, const NetworkValues& v) {
@@ -63,7 +57,7 @@ bool SameNetwork(const BoxRecord& box, const NetworkValues& v) {
 }
 
 int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart,
-                 std::string* why) {
+                 std::string* why, NetworkRoute route) {
   WriteRecord record;
   if (HistoryWanted()) {
     Snapshot snapshot;
@@ -80,10 +74,10 @@ int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& 
   AddressOctets(v.ip, ip);
   AddressOctets(v.mask, mask);
   AddressOctets(v.gateway, gateway);
-  // As the main window's upload, over UDP to port 5004 for the types
-  // configured over UDP; and over UDP too for a box that answered only over
-  // UDP, whose TCP command port is closed.
-  const bool viaUdp = box.viaUdp != 0 || IsUdpConfiguredType(box.appType);
+  // Over UDP to port 5004 for the types configured over UDP; and, as
+  // `route` says, for a box that answered only over UDP.
+  const bool udpOnly = route == NetworkRoute::UdpWhenOnlyUdpAnswered && box.viaUdp != 0;
+  const bool viaUdp = udpOnly || IsUdpConfiguredType(box.appType);
   const int result = WriteNetworkParameters(viaUdp, true, restart, box.probedAddress, replyTime, ip,
                                             mask, gateway, v.tcpPort, v.udpPort, v.mirrorPort);
   record.Finish(result == kOk                          ? Outcome{}

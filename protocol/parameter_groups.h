@@ -7,13 +7,12 @@
 //   Fields(visitor, s)     its fields with their names and kinds, in order
 //   Check(...)             the editor's rule (parameter_rules.h)
 //   Requests(...)          the bytes its write sends
-//   Prepare, Read, Write   its exchanges with a box, as its editor makes them
+// Its exchanges with a box (Prepare, Read, Write) are GroupExchange<G>, in
+// protocol/group_exchanges.h, on the socket side.
 // ForEachGroup walks them in the order the editors read and write them; the
 // loops in parameter_groups.cpp, box_settings_io.cpp and cli/ are built on it.
 //
-// The exchanges (Prepare, Read, Write) are inline and only compiled where
-// they are called (box_settings_io.cpp, in the library ostrix_protocol): the
-// socket-free library ostrix_codec uses the rest.
+// No sockets here: the socket-free library ostrix_codec uses it all.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/box_exchange.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
-#include "protocol/results.h"
-#include "protocol/tcp_commands.h"
-#include "protocol/udp_commands.h"
+#include "protocol/tcp_codec.h"
+#include "protocol/udp_codec.h"
 
 namespace ostrix {
 
@@ -55,14 +52,6 @@ extern const ChoiceList kMidiProfileChoices;
 //   Pair(key, long long (&)[2])      [first column, second column]
 // With a const Settings the references are const.
 
-// The box a group is read from or written to.
-struct GroupLink {
-  uint32_t address = 0;
-  unsigned replyTime = 0;
-  MidiDeviceKind midiKind = MidiDeviceKind::Midi;
-  int Timeout() const { return static_cast<int>(replyTime); }
-};
-
 // One request of a group's write.
 template <size_t N>
 void AddRequest(std::vector<WriteRequest>& out, bool viaUdp, std::string what,
@@ -80,7 +69,6 @@ struct OneGroup {
     return settings.*member;
   }
   static int Count(const SettingsLayout& layout) { return layout.*has ? 1 : 0; }
-  static Outcome Prepare(const GroupLink&) { return {}; }
 };
 
 template <typename S, std::vector<S> BoxSettings::*member, int SettingsLayout::*count,
@@ -94,7 +82,6 @@ struct ListGroup {
   }
   static int Count(const SettingsLayout& layout) { return layout.*count; }
   static int IndexOf(const S& s) { return s.*index; }
-  static Outcome Prepare(const GroupLink&) { return {}; }
 };
 
 // --- the groups ---------------------------------------------------------------
@@ -118,25 +105,6 @@ struct DmxGroup : OneGroup<DmxSettings, &BoxSettings::dmx, &SettingsLayout::dmx>
     AddRequest(out, false, kWhere, bytes,
                PackWriteDMX(bytes, w.protocol, w.universeIn, w.universeOut));
   }
-  static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
-    uint8_t protocol = 0, in = 0, out = 0;
-    const Outcome o = TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return ReadDMXParameters(socket, protocol, in, out, box.Timeout()); },
-        "An error occured while reading DMX parameters from the Ostrix");
-    if (o.Ok()) s = DmxSettingsOfReply(protocol, in, out);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const DmxWrite w = DmxWriteOf(s);
-    return TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) {
-          return WriteDMXParameters(socket, w.protocol, w.universeIn, w.universeOut);
-        },
-        "An error occured while uploading parameters into the Ostrix",
-        PauseAfterWrite::OnlyOnSuccess);
-  }
 };
 
 struct IoCpuGroup : OneGroup<IoCpuSettings, &BoxSettings::ioCpu, &SettingsLayout::ioCpu> {
@@ -157,28 +125,6 @@ struct IoCpuGroup : OneGroup<IoCpuSettings, &BoxSettings::ioCpu, &SettingsLayout
     uint8_t bytes[8];
     AddRequest(out, false, kWhere, bytes,
                PackWriteIOCPU(bytes, w.udpReadback, w.destination, w.port));
-  }
-  static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
-    bool udp = false;
-    uint32_t destination = 0;
-    uint16_t port = 0;
-    const Outcome o = TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) {
-          return ReadIOCPUParameters(socket, udp, destination, port, box.Timeout());
-        },
-        "An error occured while reading I/O CPU parameters from the Ostrix");
-    if (o.Ok()) s = IoCpuSettingsOfReply(udp, destination, port);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const IoCpuWrite w = IoCpuWriteOf(s);
-    return TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) {
-          return WriteIOCPUParameters(socket, w.udpReadback, w.destination, w.port);
-        },
-        "An error occured while uploading I/O CPU parameters", PauseAfterWrite::Always);
   }
 };
 
@@ -202,25 +148,6 @@ struct IoArtNetGroup
     AddRequest(out, false, kWhere, bytes,
                PackWriteIOArtNet(bytes, w.baseChannel, w.universeIn, w.universeOut));
   }
-  static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
-    int base = 0, in = 0, out = 0;
-    const Outcome o = TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return ReadIOArtNetParameters(socket, base, in, out, box.Timeout()); },
-        "An error occured while reading DMX parameters from the Ostrix");
-    if (o.Ok()) s = IoArtNetSettingsOfReply(base, in, out);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const IoArtNetWrite w = IoArtNetWriteOf(s);
-    return TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) {
-          return WriteIOArtNetParameters(socket, w.baseChannel, w.universeIn, w.universeOut);
-        },
-        "An error occured while uploading parameters into the Ostrix",
-        PauseAfterWrite::OnlyOnSuccess);
-  }
 };
 
 struct IoSlotGroup : ListGroup<IoSlotSettings, &BoxSettings::ioSlots, &SettingsLayout::ioSlots,
@@ -243,21 +170,6 @@ struct IoSlotGroup : ListGroup<IoSlotSettings, &BoxSettings::ioSlots, &SettingsL
     uint8_t bytes[4];
     AddRequest(out, false, Where(s.slot), bytes, PackWriteIOSlot(bytes, s.slot, SlotTimeoutOf(s)));
   }
-  static Outcome Read(const GroupLink& box, int slot, Settings& s, std::vector<std::string>&) {
-    int timeoutMs = 0;
-    const Outcome o = TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return ReadIOSlotParameters(socket, slot, timeoutMs, box.Timeout()); },
-        "An error occured while reading I/O slot parameters from the Ostrix");
-    if (o.Ok()) s = IoSlotSettingsOfReply(slot, timeoutMs);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    return TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return WriteIOSlotParameters(socket, s.slot, SlotTimeoutOf(s)); },
-        "An error occured while uploading I/O slot parameters", PauseAfterWrite::Always);
-  }
 };
 
 struct SerialDeviceGroup
@@ -278,22 +190,6 @@ struct SerialDeviceGroup
   static void Requests(MidiDeviceKind, const Settings& s, std::vector<WriteRequest>& out) {
     uint8_t bytes[14];
     AddRequest(out, false, kWhere, bytes, PackWriteSerialMaster(bytes, SerialMasterRecordOf(s)));
-  }
-  static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>&) {
-    SerialMasterParameters p;
-    const Outcome o = TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return ReadSerialMasterParameters(socket, p, box.Timeout()); },
-        "An error occured while reading Serial CPU parameters from the Ostrix");
-    if (o.Ok()) s = SerialDeviceSettingsOfRecord(p);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const SerialMasterParameters p = SerialMasterRecordOf(s);
-    return TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return WriteSerialMasterParameters(socket, p); },
-        "An error occured while uploading Serial CPU parameters", PauseAfterWrite::Always);
   }
 };
 
@@ -322,28 +218,6 @@ struct SerialPortGroup : ListGroup<SerialPortSettings, &BoxSettings::serialPorts
     uint8_t bytes[10];
     AddRequest(out, false, Where(s.port), bytes,
                PackWriteSerialPort(bytes, s.port, SerialPortRecordOf(s)));
-  }
-  static Outcome Read(const GroupLink& box, int port, Settings& s,
-                      std::vector<std::string>& warnings) {
-    SerialPortParameters p;
-    const Outcome o = TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return ReadSerialPortParameters(socket, port, p, box.Timeout()); },
-        "No answer or corrupted answer received from Ostrix");
-    if (!o.Ok()) return o;
-    SerialPortReadWarnings w;
-    s = SerialPortSettingsOfRecord(port, p, w);
-    if (w.dataBits) warnings.push_back(kUnknownDataBitsText);
-    if (w.stopBits) warnings.push_back(kUnknownStopBitsText);
-    if (w.parity) warnings.push_back(kUnknownParityText);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const SerialPortParameters p = SerialPortRecordOf(s);
-    return TcpExchange(
-        box.address, box.replyTime,
-        [&](int socket) { return WriteSerialPortParameters(socket, s.port, p); },
-        "An error occured while uploading serial port parameters", PauseAfterWrite::Always);
   }
 };
 
@@ -376,35 +250,6 @@ struct MidiDeviceGroup
     PackNameRequest(p.name, name);
     AddRequest(out, true, kWhere, name, sizeof name);
   }
-  static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>& warnings) {
-    const bool timecode = box.midiKind == MidiDeviceKind::Timecode;
-    UDPMIDIParameters p;
-    const Outcome o = UdpExchange(
-        box.address,
-        [&](int socket) {
-          return timecode ? ReadTimecodeParameters(socket, p, box.address, box.replyTime, true)
-                          : ReadMIDIParameters(socket, p, box.address, box.replyTime, true);
-        },
-        timecode ? "No answer or corrupted answer received from the Ostrix"
-                 : "An error occured while retrieving MIDI parameters");
-    if (!o.Ok()) return o;
-    if (timecode && CorrectTimecodeProfilePorts(p))
-      warnings.push_back(kTimecodePortsCorrectedInReadText);
-    s = MidiDeviceSettingsOfRecord(box.midiKind, p);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const bool timecode = box.midiKind == MidiDeviceKind::Timecode;
-    const UDPMIDIParameters p = MidiDeviceRecordOf(box.midiKind, s);
-    return UdpExchange(
-        box.address,
-        [&](int socket) {
-          return timecode ? WriteTimecodeParameters(socket, p, box.address, box.replyTime, true)
-                          : WriteMIDIParameters(socket, p, box.address, box.replyTime, true);
-        },
-        timecode ? "An error occured while uploading LX40 parameters."
-                 : "An error occured while uploading MIDI parameters.");
-  }
 };
 
 struct RtpPortGroup : ListGroup<RtpPortSettings, &BoxSettings::rtpPorts, &SettingsLayout::rtpPorts,
@@ -427,36 +272,6 @@ struct RtpPortGroup : ListGroup<RtpPortSettings, &BoxSettings::rtpPorts, &Settin
     uint8_t bytes[kRTPRequestMax];
     AddRequest(out, true, Where(s.port), bytes, PackRTPRequest(s.port, RtpPortRecordOf(s), bytes));
   }
-  // The editor's check before a port is read or written: the box's firmware
-  // must speak the port exchange.
-  static Outcome Prepare(const GroupLink& box) {
-    return UdpExchange(
-        box.address,
-        [&](int socket) {
-          return ProbeRtpFirmware(socket, box.address, box.replyTime) ? kOk : kNoAnswer;
-        },
-        kObsoleteRtpFirmwareText);
-  }
-  static Outcome Read(const GroupLink& box, int port, Settings& s, std::vector<std::string>&) {
-    RTPMIDIParameters p;
-    const Outcome o = UdpExchange(
-        box.address,
-        [&](int socket) {
-          return ReadRTPMIDIParameters(socket, port, p, box.address, box.replyTime);
-        },
-        "An error occured while retrieving RUD-AZER Izor parameters.");
-    if (o.Ok()) s = RtpPortSettingsOfRecord(port, p);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const RTPMIDIParameters p = RtpPortRecordOf(s);
-    return UdpExchange(
-        box.address,
-        [&](int socket) {
-          return WriteRTPMIDIParameters(socket, s.port, p, box.address, box.replyTime);
-        },
-        "An error occured while uploading RUD-AZER Izor parameters.");
-  }
 };
 
 struct UmpEndpointGroup : ListGroup<UmpEndpointSettings, &BoxSettings::umpEndpoints,
@@ -478,26 +293,6 @@ struct UmpEndpointGroup : ListGroup<UmpEndpointSettings, &BoxSettings::umpEndpoi
     uint8_t bytes[kUMPRequestSize];
     PackUMPRequest(s.endpoint, UmpEndpointRecordOf(s), bytes);
     AddRequest(out, true, Where(s.endpoint), bytes, sizeof bytes);
-  }
-  static Outcome Read(const GroupLink& box, int endpoint, Settings& s, std::vector<std::string>&) {
-    UMPParameters p;
-    const Outcome o = UdpExchange(
-        box.address,
-        [&](int socket) {
-          return ReadUMPParameters(socket, endpoint, p, box.address, box.replyTime);
-        },
-        "An error occured while retrieving LX60 parameters.");
-    if (o.Ok()) s = UmpEndpointSettingsOfRecord(endpoint, p);
-    return o;
-  }
-  static Outcome Write(const GroupLink& box, const Settings& s) {
-    const UMPParameters p = UmpEndpointRecordOf(s);
-    return UdpExchange(
-        box.address,
-        [&](int socket) {
-          return WriteUMPParameters(socket, s.endpoint, p, box.address, box.replyTime);
-        },
-        "An error occured while uploading UMP parameters.");
   }
 };
 
@@ -568,11 +363,6 @@ std::string WhereOfIndex(int index) {
   } else {
     return G::kWhere;
   }
-}
-
-// The link to a box for its groups' exchanges.
-inline GroupLink LinkTo(uint32_t address, unsigned replyTime, const SettingsLayout& layout) {
-  return {address, replyTime, layout.midiKind};
 }
 
 }  // namespace ostrix

@@ -275,7 +275,7 @@ const char* const kInvalidTcpPortText = "Invalid value for TCP port";
 const char* const kInvalidUdpPortText = "Invalid value for UDP port";
 const char* const kInvalidTcpMirrorPortText = "Invalid value for TCP Mirror port";
 
-const char* ApplyNetworkAddresses(const NetworkEntry& entry, NetworkFieldValues& values) {
+const char* ApplyNetworkAddresses(const NetworkChange& entry, NetworkValues& values) {
   const struct {
     const std::optional<std::string>& text;
     uint32_t& value;
@@ -289,7 +289,7 @@ const char* ApplyNetworkAddresses(const NetworkEntry& entry, NetworkFieldValues&
   return nullptr;
 }
 
-const char* ApplyNetworkPorts(const NetworkEntry& entry, NetworkFieldValues& values) {
+const char* ApplyNetworkPorts(const NetworkChange& entry, NetworkValues& values) {
   const struct {
     const std::optional<long long>& number;
     uint16_t& value;
@@ -303,11 +303,6 @@ const char* ApplyNetworkPorts(const NetworkEntry& entry, NetworkFieldValues& val
     field.value = static_cast<uint16_t>(*field.number);
   }
   return nullptr;
-}
-
-const char* ApplyNetworkEntry(const NetworkEntry& entry, NetworkFieldValues& values) {
-  if (const char* refused = ApplyNetworkAddresses(entry, values)) return refused;
-  return ApplyNetworkPorts(entry, values);
 }
 
 }  // namespace ostrix

@@ -131,25 +131,24 @@ extern const char* const kInvalidTcpPortText;
 extern const char* const kInvalidUdpPortText;
 extern const char* const kInvalidTcpMirrorPortText;
 
-// What the user entered; a field not given keeps the box's value.
-struct NetworkEntry {
+// The network fields to change (the main window's boxes, `ostrixctl net`'s
+// options, a backup's network); a field not given keeps the box's value.
+struct NetworkChange {
   std::optional<std::string> ip, mask, gateway;  // dotted addresses
-  std::optional<long long> tcpPort, udpPort, mirrorPort;
+  std::optional<long long> tcpPort, mirrorPort, udpPort;
 };
 
 // The values the network write sends.
-struct NetworkFieldValues {
+struct NetworkValues {
   uint32_t ip = 0, mask = 0, gateway = 0;
-  uint16_t tcpPort = 0, udpPort = 0, mirrorPort = 0;
+  uint16_t tcpPort = 0, mirrorPort = 0, udpPort = 0;
 };
 
 // Each given field in the window's order (IP address, subnet mask, gateway;
 // TCP port, UDP port, TCP mirror port) is checked and stored in `values`;
 // the first refused one stops, the fields before it stay stored.  Null when
 // every field was accepted, else the refusal text.
-const char* ApplyNetworkAddresses(const NetworkEntry& entry, NetworkFieldValues& values);
-const char* ApplyNetworkPorts(const NetworkEntry& entry, NetworkFieldValues& values);
-// Both, addresses first.
-const char* ApplyNetworkEntry(const NetworkEntry& entry, NetworkFieldValues& values);
+const char* ApplyNetworkAddresses(const NetworkChange& change, NetworkValues& values);
+const char* ApplyNetworkPorts(const NetworkChange& change, NetworkValues& values);
 
 }  // namespace ostrix

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/box_table.h"
+#include "protocol/app_types.h"
+#include "protocol/codes.h"
+#include "protocol/identity_codec.h"
+#include "protocol/names.h"
 #include "protocol/parameter_rules.h"
 #include "protocol/parameters.h"
 

@@ -4,15 +4,9 @@
 
 namespace ostrix {
 
-int ReadNumber(const std::string& text) { return ReadDecimalNumber(text); }
-
-bool ReadAddress(const std::string& text, uint32_t& address) {
-  return ParseDottedAddress(text, address);
-}
-
 bool ParseAddressBoxes(const std::string (&octets)[4], uint32_t& address) {
   int value[4];
-  for (int i = 0; i < 4; ++i) value[i] = ReadNumber(octets[i]);
+  for (int i = 0; i < 4; ++i) value[i] = ReadDecimalNumber(octets[i]);
   for (int i = 0; i < 3; ++i) {
     if (value[i] < 0 || value[i] > 255) return false;
   }

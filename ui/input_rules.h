@@ -10,17 +10,8 @@
 
 namespace ostrix {
 
-// Number boxes are read like atoi: leading blanks, an optional sign, the
-// digits up to the first other character; no digits give 0.  A number too
-// large for an int is clamped, and a text longer than 255 characters (more
-// than a number box's read buffer holds) reads as kNumberTooLong, so that
-// every range check refuses both.
-int ReadNumber(const std::string& text);
-
-// Dotted address in host order (first octet most significant).  False for
-// text that inet_addr rejects and for 255.255.255.255, which it cannot tell
-// apart from an error.
-bool ReadAddress(const std::string& text, uint32_t& address);
+// Number boxes are read by ReadDecimalNumber and address boxes by
+// ParseDottedAddress (protocol/parameter_rules.h): the command line's rules.
 
 // The four octet boxes of an address, read by atoi rules.  Valid when
 // octets 1 to 3 are 0..255 and octet 4 is 0..254.

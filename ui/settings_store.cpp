@@ -80,7 +80,7 @@ bool ReadOctets(wxConfigBase& config, const char* key, std::string (&octets)[4])
   wxString text;
   if (!config.Read(key, &text)) return false;
   uint32_t address = 0;
-  if (!ReadAddress(Narrow(text), address) || (address & 0xFF) > 254) return false;
+  if (!ParseDottedAddress(Narrow(text), address) || (address & 0xFF) > 254) return false;
   for (int i = 0; i < 4; ++i) octets[i] = std::to_string((address >> (24 - 8 * i)) & 0xFF);
   return true;
 }

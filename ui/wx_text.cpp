@@ -38,12 +38,12 @@ std::string NarrowForReading(const wxString& text) {
   return bytes;
 }
 
-int ReadNumberText(const wxString& text) { return ReadNumber(NarrowForReading(text)); }
+int ReadNumberText(const wxString& text) { return ReadDecimalNumber(NarrowForReading(text)); }
 
 int ReadNumberBox(const wxTextCtrl* box) { return ReadNumberText(box->GetValue()); }
 
 bool ReadAddressBox(const wxTextCtrl* box, uint32_t& address) {
-  return ReadAddress(NarrowForReading(box->GetValue()), address);
+  return ParseDottedAddress(NarrowForReading(box->GetValue()), address);
 }
 
 }  // namespace ostrix

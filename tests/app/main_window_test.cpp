@@ -257,11 +257,11 @@ TEST_F(MainWindowTest, ActivationOpensTheEditorOrSaysWhyNot) {
   for (int n = 190; n <= 194; ++n) AddBox(n);
 
   // The editors are made when first opened, once.
-  EXPECT_EQ(frame->dmxEditor, nullptr);
+  EXPECT_EQ(frame->Editor(EditorChoice::DMX), nullptr);
   Activate(Find("DMX Node Setup"));
-  ASSERT_NE(frame->dmxEditor, nullptr);
-  EXPECT_TRUE(reinterpret_cast<wxWindow*>(frame->dmxEditor)->IsShown());
-  auto* const dmx = frame->dmxEditor;
+  ASSERT_NE(frame->Editor(EditorChoice::DMX), nullptr);
+  EXPECT_TRUE(frame->Editor(EditorChoice::DMX)->IsShown());
+  auto* const dmx = frame->Editor(EditorChoice::DMX);
   EXPECT_TRUE(SameBytes(Hex("41"), emulator.RequestsTo(Loopback(190)).back().bytes));
 
   const wxTreeItemId midiRack = Find("I/O Rack 3 - MIDI mode @127.0.0.191");
@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, ActivationOpensTheEditorOrSaysWhyNot) {
                               MessageIcon::Information));
 
   Activate(Find("DMX Node Setup"));
-  EXPECT_EQ(frame->dmxEditor, dmx);
+  EXPECT_EQ(frame->Editor(EditorChoice::DMX), dmx);
 
   // A slot node opens the slot editor with its position under the CPU.
   emulator.ClearRequests();

@@ -84,7 +84,7 @@ TEST(TypeTables, TheWindowEditsTheGroupsOfTheSettingsLayout) {
       } else {
         EXPECT_EQ(cpu, wantedCpu);
       }
-      const int elements = SlotCount(row.type) + PortNodeCount(row.type, reported);
+      const int elements = AppTypeOf(row.type).slots + PortNodeCount(row.type, reported);
       const EditorChoice element = ChooseEditor(row.type, 0, false);
       const auto wanted = ElementEditorOf(layout);
       if (wanted.first != EditorChoice::ShowProperties) {
@@ -104,14 +104,14 @@ TEST(TypeTables, EveryNodeHasItsParentLabelAndHandle) {
     SCOPED_TRACE("type " + std::to_string(row.type));
     for (uint8_t reported : {0, 1, 2, 3, 8, 255}) {
       const int ports = PortNodeCount(row.type, reported);
-      EXPECT_LE(SlotCount(row.type) + ports, kMaxElements);
-      if (SlotCount(row.type) > 0) {
+      EXPECT_LE(AppTypeOf(row.type).slots + ports, kMaxElements);
+      if (AppTypeOf(row.type).slots > 0) {
         EXPECT_TRUE(HasCpuNode(row.type, ports));
       }
       for (int i = 0; i < ports; ++i) EXPECT_NE(row.ports.labels[i], nullptr);
     }
     if (row.live == LiveReads::SlotValues) {
-      EXPECT_GT(SlotCount(row.type), 0);
+      EXPECT_GT(AppTypeOf(row.type).slots, 0);
     }
     if (row.appInfo == AppInfoTail::NameAndPorts) {
       EXPECT_NE(row.ports.countTitle, nullptr);
@@ -132,7 +132,7 @@ TEST(TypeTables, EveryNodeHasItsParentLabelAndHandle) {
   for (const auto& c : cases) {
     const int ports = PortNodeCount(c.type, c.reported);
     EXPECT_EQ(HasCpuNode(c.type, ports), c.cpu) << c.type;
-    EXPECT_EQ(SlotCount(c.type) + ports, c.elements) << c.type;
+    EXPECT_EQ(AppTypeOf(c.type).slots + ports, c.elements) << c.type;
   }
 }
 

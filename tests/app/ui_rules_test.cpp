@@ -22,14 +22,14 @@ TEST(ReadNumber, FollowsAtoiRules) {
       {"99999999999999999999", 2147483647}, {"-99999999999999999999", kNumberTooLong},
   };
   // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(ReadNumber(c.text), c.value) << "'" << c.text << "'";
+  for (const auto& c : cases) EXPECT_EQ(ReadDecimalNumber(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(ReadNumber, TextLongerThanTheReadBufferIsRefused) {
   std::string text(255, ' ');
   text.back() = '7';
-  EXPECT_EQ(ReadNumber(text), 7);
-  EXPECT_EQ(ReadNumber(text + "0"), kNumberTooLong);
+  EXPECT_EQ(ReadDecimalNumber(text), 7);
+  EXPECT_EQ(ReadDecimalNumber(text + "0"), kNumberTooLong);
 }
 
 // A character the narrow code page lacks ends the number like any other
@@ -58,14 +58,14 @@ TEST(ReadNumberText, StopsAtACharacterTheCodePageLacks) {
 
 TEST(ReadAddress, FollowsInetAddrRules) {
   uint32_t a = 0;
-  ASSERT_TRUE(ReadAddress("10.1.2.3", a));
+  ASSERT_TRUE(ParseDottedAddress("10.1.2.3", a));
   EXPECT_EQ(a, 0x0A010203u);
-  ASSERT_TRUE(ReadAddress("0.0.0.0", a));
+  ASSERT_TRUE(ParseDottedAddress("0.0.0.0", a));
   EXPECT_EQ(a, 0u);
-  ASSERT_TRUE(ReadAddress("127.1", a));  // classic short forms are accepted
+  ASSERT_TRUE(ParseDottedAddress("127.1", a));  // classic short forms are accepted
   EXPECT_EQ(a, 0x7F000001u);
   for (const char* bad : {"", "abc", "1.2.3.4.5", "256.1.1.1", "255.255.255.255"}) {
-    EXPECT_FALSE(ReadAddress(bad, a)) << bad;
+    EXPECT_FALSE(ParseDottedAddress(bad, a)) << bad;
   }
   EXPECT_EQ(AddressText(0xC0A8000Au), "192.168.0.10");
 }

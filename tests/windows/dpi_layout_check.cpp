@@ -207,22 +207,8 @@ int Run(const std::string& shots) {
   int faults = Check(frame, "main-window", shots);
   frame->Show();
   frame->CreateEditors();
-  const struct {
-    wxTopLevelWindow* window;
-    const char* name;
-  } editors[] = {
-      {frame->ltcEditor, "ltc-editor"},
-      {frame->dmxEditor, "dmx-editor"},
-      {frame->rtpMidiEditor, "rtp-midi-editor"},
-      {frame->midiUdpEditor, "midi-udp-editor"},
-      {frame->ioCpuEditor, "io-cpu-editor"},
-      {frame->ioSlotEditor, "io-slot-editor"},
-      {frame->ioArtNetEditor, "io-artnet-editor"},
-      {frame->serialMasterEditor, "serial-master-editor"},
-      {frame->serialPortEditor, "serial-port-editor"},
-      {frame->umpEditor, "ump-editor"},
-  };
-  for (const auto& e : editors) faults += Check(e.window, e.name, shots);
+  for (const EditorFactory& e : AllEditorFactories())
+    faults += Check(frame->Editor(e.choice), e.name, shots);
 
   wxTopLevelWindow* others[] = {
       new CDMXMonitorDlg(frame, -1, "DMX"),
