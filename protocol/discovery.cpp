@@ -402,12 +402,4 @@ DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
   return Discovery(options, onFound).Run(addresses, cancel);
 }
 
-DiscoveryResult DiscoverAddresses(const std::vector<uint32_t>& addresses,
-                                  const DiscoveryOptions& options,
-                                  const std::function<void(const BoxRecord&)>& onFound,
-                                  const std::atomic<bool>* cancel) {
-  if (addresses.empty()) return {};
-  return Discovery(options, onFound).Run(addresses, cancel);
-}
-
 }  // namespace ostrix
