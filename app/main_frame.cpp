@@ -530,6 +530,8 @@ void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
     if (scan.TakeTreeRefresh()) {
       FillTree();
       m_tree->ExpandAll();
+      // A venue being watched is checked after every scan, as after a fast scan.
+      if (Watching()) CheckVenueAfterScan();
     }
     if (wizard) wizard->TransferStep();
     if (dioMonitor) dioMonitor->Poll();
