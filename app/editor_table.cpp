@@ -42,8 +42,13 @@ void ReadFromBox(wxFrame* editor, uint32_t address, int element, unsigned replyT
 }
 
 template <class Editor>
+uint32_t BoxAddressOf(const wxFrame* editor) {
+  return static_cast<const Editor*>(editor)->BoxAddress();
+}
+
+template <class Editor>
 constexpr EditorFactory Row(EditorChoice choice, const char* name) {
-  return {choice, name, &Make<Editor>, &ReadFromBox<Editor>};
+  return {choice, name, &Make<Editor>, &ReadFromBox<Editor>, &BoxAddressOf<Editor>};
 }
 
 // clang-format off
@@ -70,6 +75,8 @@ const EditorFactory* EditorFactoryOf(EditorChoice choice) {
     if (f.choice == choice) return &f;
   return nullptr;
 }
+
+bool EditorShown(const wxFrame* editor) { return editor->IsShown(); }
 
 wxFrame* EditorTable::Make(EditorChoice choice) {
   if (wxFrame* made = Find(choice)) return made;

@@ -21,6 +21,7 @@ struct EditorFactory {
   const char* name;  // "dmx-editor": the window's name in the layout check
   wxFrame* (*make)(wxWindow* parent);
   void (*readFromBox)(wxFrame* editor, uint32_t address, int element, unsigned replyTime);
+  uint32_t (*boxAddress)(const wxFrame* editor);  // the box the editor talks to
 };
 
 // Every editor, in the order the main window makes them all.
@@ -36,6 +37,8 @@ const EditorFactory* EditorFactoryOf(EditorChoice choice);
 
 // The editors a window has made so far, each made (hidden) when first asked
 // for; the windows are the parent's children and go with it.
+bool EditorShown(const wxFrame* editor);
+
 class EditorTable {
  public:
   explicit EditorTable(wxWindow* parent) : parent_(parent) {}
@@ -44,6 +47,14 @@ class EditorTable {
   wxFrame* Make(EditorChoice choice);
   // The editor of `choice` when made, else null.
   wxFrame* Find(EditorChoice choice) const;
+  // The boxes of the editors that are shown.
+  template <class Visit>
+  void ForEachShownBox(Visit visit) const {
+    for (const auto& [choice, editor] : made_) {
+      if (editor != nullptr && EditorShown(editor))
+        visit(EditorFactoryOf(choice)->boxAddress(editor));
+    }
+  }
 
  private:
   wxWindow* parent_;

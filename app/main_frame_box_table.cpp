@@ -13,17 +13,6 @@
 #include "app/box_watcher.h"
 #include "app/main_frame.h"
 #include "app/tree_items.h"
-#include "editors/dmx_editor.h"
-#include "editors/io_artnet_editor.h"
-#include "editors/io_cpu_editor.h"
-#include "editors/io_slot_editor.h"
-#include "editors/midi_device_editor.h"
-#include "editors/midi_element_editor.h"
-#include "editors/rtp_port_editor.h"
-#include "editors/serial_device_editor.h"
-#include "editors/serial_port_editor.h"
-#include "editors/timecode_editor.h"
-#include "editors/ump_endpoint_editor.h"
 #include "protocol/address_text.h"
 #include "protocol/box_watch.h"
 #include "protocol/remembered_boxes.h"
@@ -53,11 +42,6 @@ struct COXEditorBaseFrame::Venue {
 namespace {
 
 const wxColour kOfflineText(128, 128, 128);
-
-template <class Editor>
-void AddEditorBox(Editor* editor, std::set<uint32_t>& busy) {
-  if (editor != nullptr && editor->IsShown()) busy.insert(editor->BoxAddress());
-}
 
 }  // namespace
 
@@ -234,16 +218,7 @@ void COXEditorBaseFrame::SetWatching(bool on) {
 // The boxes the program talks to otherwise: an open editor's, a monitor's.
 std::set<uint32_t> COXEditorBaseFrame::BusyAddresses() const {
   std::set<uint32_t> busy;
-  AddEditorBox(ltcEditor, busy);
-  AddEditorBox(dmxEditor, busy);
-  AddEditorBox(rtpMidiEditor, busy);
-  AddEditorBox(midiUdpEditor, busy);
-  AddEditorBox(ioCpuEditor, busy);
-  AddEditorBox(ioSlotEditor, busy);
-  AddEditorBox(ioArtNetEditor, busy);
-  AddEditorBox(serialMasterEditor, busy);
-  AddEditorBox(serialPortEditor, busy);
-  AddEditorBox(umpEditor, busy);
+  editors.ForEachShownBox([&](uint32_t address) { busy.insert(address); });
   BoxRecord r;
   if ((dioMonitor || aioMonitor || dmxMonitor) && BoxTableGet(selectedBox, r)) {
     busy.insert(r.probedAddress);

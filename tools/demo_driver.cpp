@@ -361,12 +361,14 @@ int main(int argc, char** argv) {
     // steps aside while the others are taken.
     frame->Hide();
     frame->CreateEditors();
-    frame->serialPortEditor->Move(20, 20);
-    frame->serialPortEditor->Show();
-    frame->serialPortEditor->ReadFromBox(0x7F000000u | 102, 1, 250);  // port 2 of the four-port box
+    auto* portEditor = static_cast<ostrix::CSerialPortEditorFrame*>(
+        frame->Editor(ostrix::EditorChoice::SerialPort));
+    portEditor->Move(20, 20);
+    portEditor->Show();
+    portEditor->ReadFromBox(0x7F000000u | 102, 1, 250);  // port 2 of the four-port box
     Pump(300);
-    Shot(frame->serialPortEditor, dir + "/serial-port-editor.png");
-    frame->serialPortEditor->Hide();
+    Shot(portEditor, dir + "/serial-port-editor.png");
+    portEditor->Hide();
 
     int socket = -1;
     if (ostrix::ConnectTcp(socket, ostrix::kCommandPort, 0x7F000000u | 100, 250)) {

@@ -108,8 +108,8 @@ TEST_F(VenueWindowTest, FindingsListProblemsFirstAndDoubleClickOpensTheSettingsE
   EXPECT_EQ(dialog->List()->GetItemText(1, 0), "warning");
   dialog->activated(0);
   Pump(50);
-  ASSERT_NE(frame->dmxEditor, nullptr);
-  EXPECT_TRUE(frame->dmxEditor->IsShown());
+  ASSERT_NE(frame->Editor(EditorChoice::DMX), nullptr);
+  EXPECT_TRUE(frame->Editor(EditorChoice::DMX)->IsShown());
   BoxRecord selected;
   ASSERT_TRUE(BoxTableGet(frame->SelectedBox(), selected));
   EXPECT_EQ(selected.probedAddress, At(31));

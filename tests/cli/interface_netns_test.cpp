@@ -272,7 +272,9 @@ TEST_F(InterfaceChoice, EveryCommandKeepsToTheChosenLinkAgainstTheRoutes) {
     arguments.insert(arguments.end(), {"-i", "oxa"});
     const test::Outcome run = Ctl(arguments);
     EXPECT_EQ(run.exitCode, 0) << test::Describe(run);
-    if (row.shows) EXPECT_NE(run.out.find(row.shows), std::string::npos) << run.out;
+    if (row.shows) {
+      EXPECT_NE(run.out.find(row.shows), std::string::npos) << run.out;
+    }
     if (row.arguments[0] == "get") {
       std::ofstream(document) << run.out;
     }

@@ -152,27 +152,27 @@ TEST_P(EditorKinds, CloseBoxHidesAndReopeningReadsAfresh) {
   const Kind& k = GetParam();
   const uint32_t a = FreshBox(k.boxA, k.appType);
   ReadOk(a);
-  const std::string first = Snapshot(frame_);
+  const std::string first = FormSnapshot(frame_);
 
   EXPECT_FALSE(frame_->Close());  // refused: the window only hides
   Pump(20);
   EXPECT_FALSE(frame_->IsShown());
   EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame_));
-  EXPECT_EQ(Snapshot(frame_), first);
+  EXPECT_EQ(FormSnapshot(frame_), first);
 
   Emulator().WithBox(a, k.vary);
   frame_->Show();
   ReadOk(a);
-  EXPECT_NE(Snapshot(frame_), first);
+  EXPECT_NE(FormSnapshot(frame_), first);
 }
 
 // Every way a read can fail keeps what the controls showed.
 TEST_P(EditorKinds, FailedReadShowsItsMessageAndKeepsTheControls) {
   const Kind& k = GetParam();
   const uint32_t a = FreshBox(k.boxA, k.appType);
-  const std::string unread = Snapshot(frame_);
+  const std::string unread = FormSnapshot(frame_);
   ReadOk(a);
-  const std::string before = Snapshot(frame_);
+  const std::string before = FormSnapshot(frame_);
   ASSERT_NE(before, unread);
 
   // The editor waits for a reply one 1-ms poll per millisecond of reply
@@ -194,12 +194,12 @@ TEST_P(EditorKinds, FailedReadShowsItsMessageAndKeepsTheControls) {
     SCOPED_TRACE(sim::FaultName(fault.kind));
     Emulator().SetFault(a, k.readCode, fault);
     wxTEST_DIALOG(GetParam().read(frame_, a), Expect(k.readFailed));
-    EXPECT_EQ(Snapshot(frame_), before);
+    EXPECT_EQ(FormSnapshot(frame_), before);
   }
 
   const Text connect = {"Can not connect to the Ostrix", "Error", k.readConnectIcon};
   wxTEST_DIALOG(GetParam().read(frame_, kNoBox), Expect(connect));
-  EXPECT_EQ(Snapshot(frame_), before);
+  EXPECT_EQ(FormSnapshot(frame_), before);
   EXPECT_TRUE(frame_->IsShown());
 }
 
@@ -210,9 +210,9 @@ TEST_P(EditorKinds, SecondOpeningRedirectsTheEditor) {
   const uint32_t a = FreshBox(k.boxA, k.appType);
   const uint32_t b = FreshBox(k.boxB, k.appType, k.vary);
   ReadOk(a);
-  const std::string shownA = Snapshot(frame_);
+  const std::string shownA = FormSnapshot(frame_);
   ReadOk(b);
-  EXPECT_NE(Snapshot(frame_), shownA);
+  EXPECT_NE(FormSnapshot(frame_), shownA);
 
   Emulator().ClearRequests();
   wxTEST_DIALOG(test::Click(UploadButton()), Expect(k.uploaded));

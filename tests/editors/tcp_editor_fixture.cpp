@@ -48,7 +48,7 @@ void SetCheck(wxCheckBox* box, bool ticked) {
   box->GetEventHandler()->ProcessEvent(event);
 }
 
-std::string Snapshot(wxWindow* window) {
+std::string FormSnapshot(wxWindow* window) {
   std::string out;
   for (wxWindow* child : window->GetChildren()) {
     if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
@@ -61,7 +61,7 @@ std::string Snapshot(wxWindow* window) {
     } else if (auto* choice = dynamic_cast<wxChoice*>(child)) {
       out += "<" + std::to_string(choice->GetSelection()) + ">";
     }
-    out += Snapshot(child);
+    out += FormSnapshot(child);
   }
   return out;
 }

@@ -55,6 +55,6 @@ void SetCheck(wxCheckBox* box, bool ticked);
 
 // Every control's state (texts, enabled, radio buttons, check boxes,
 // choices) in creation order, to compare a window before and after.
-std::string Snapshot(wxWindow* window);
+std::string FormSnapshot(wxWindow* window);
 
 }  // namespace ostrix::test
