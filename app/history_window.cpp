@@ -164,7 +164,7 @@ void COXEditorBaseFrame::AddHistoryMenuItem() {
   };
   SetHistorySettings(settings);
   wxMenuBar* bar = GetMenuBar();
-  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   wxMenuItem* item =
       tools->AppendCheckItem(wxID_ANY, "Keep a history of writes",
                              "Store a box's values before every write to it, to revert to");

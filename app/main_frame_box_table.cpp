@@ -62,14 +62,14 @@ void COXEditorBaseFrame::AddBoxTableMenuItems() {
   const std::string said = venue->store.Load();
   if (!said.empty()) AppendLog((said + "\n").c_str());
   wxMenuBar* bar = GetMenuBar();
-  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   size_t after = 0;
   tools->FindChildItem(compareMenuId, &after);
   venue->tableMenuId = tools->Insert(after + 1, wxID_ANY, L"Box table\u2026")->GetId();
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { ShowBoxTable(); }, venue->tableMenuId);
 
-  wxMenu* network = bar->GetMenu(bar->FindMenu("Network"));
+  wxMenu* network = bar->GetMenu(bar->FindMenu(_("Network")));
   network->FindChildItem(fastScanMenuId, &after);
   venue->watchMenuId = network->InsertCheckItem(after + 1, wxID_ANY, "Watch boxes")->GetId();
   venue->intervalMenuId = network->Insert(after + 2, wxID_ANY, L"Watch interval\u2026")->GetId();

@@ -179,7 +179,7 @@ void WriteApply(wxWindow* parent, unsigned reply, const WindowApply& apply,
 
 void COXEditorBaseFrame::AddVenueMenuItems() {
   wxMenuBar* bar = GetMenuBar();
-  wxMenu* tools = bar->GetMenu(bar->FindMenu("Tools"));
+  wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   size_t after = 0;
   tools->FindChildItem(compareMenuId, &after);
   checkVenueMenuId = tools->Insert(after + 1, wxID_ANY, L"Check venue\u2026")->GetId();

@@ -224,12 +224,20 @@ TEST_F(BackupWindowTest, RestoreWithNetworkSettingsAndARefusedValueInTheSummary)
   };
   ASSERT_TRUE(refuse(document)) << document.dump(2);
   std::ofstream(path) << document.dump(2) << "\n";
+  // Box 2's backup holds another gateway: its network settings differ, so
+  // they are written (a box whose values are its own is left unwritten).
+  const std::string path2 = folder.path + "/" + FileOfMac(mac2);
+  nlohmann::ordered_json second =
+      nlohmann::ordered_json::parse(std::ifstream(path2), nullptr, false);
+  ASSERT_TRUE(second["box"]["network"].is_object()) << second.dump(2);
+  second["box"]["network"]["gateway"] = "127.0.20.254";
+  std::ofstream(path2) << second.dump(2) << "\n";
   std::string summary;
   wxTEST_DIALOG(
       frame->RestoreBoxes(folder.path),
       ExpectPreview(wxID_OK, [](RestorePreviewDialog* d) { d->Network()->SetValue(true); }),
       CaptureMessage(summary));
-  EXPECT_EQ(summary.rfind("3 of 4 boxes written.\n", 0), 0u) << summary;
+  EXPECT_EQ(summary.rfind("2 of 4 boxes written, 1 unchanged.\n", 0), 0u) << summary;
   EXPECT_NE(summary.find("\n127.0.20.2 (" + mac2 + "): written: dmx, network\n"), std::string::npos)
       << summary;
   EXPECT_NE(summary.find("\n127.0.20.1 (" + mac1 + "): refused: dmx"), std::string::npos)
@@ -349,7 +357,7 @@ TEST_F(BackupWindowTest, AnEmptyTreeAndCopyAsText) {
   wxTheClipboard->Close();
   EXPECT_EQ(std::string(copied.GetText().utf8_str()),
             "Box\tGroup\tField\tValue in box\tValue in backup\n127.0.20.2 (" + MacOf(At(2)) +
-                ")\tdmx\tuniverseOut\t7\t1\n");
+                ")\tDMX\tUniverse OUT\t7\t1\n");
 }
 
 // The progress dialog's own Cancel button, pressed as it shows: the backup

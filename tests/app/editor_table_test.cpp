@@ -19,6 +19,7 @@
 #include "protocol/box_settings_io.h"
 #include "protocol/box_table.h"
 #include "sim/box_emulator.h"
+#include "tests/editors/no_history.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
@@ -75,6 +76,7 @@ struct Opened {
 };
 
 TEST_F(EditorTableTest, EveryEditorReadsAndWritesAsGetAndSet) {
+  NoHistory();  // the requests of the group exchanges alone, on both sides
   std::vector<Opened> cases;
   std::vector<BoxRecord> records;
   int n = 10;

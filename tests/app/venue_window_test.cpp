@@ -84,11 +84,13 @@ TEST_F(VenueWindowTest, ToolsMenuHoldsTheTwoItemsAfterTheBackupOnes) {
   std::vector<std::string> labels;
   for (wxMenuItem* item : tools->GetMenuItems())
     labels.push_back(std::string(item->GetItemLabelText().utf8_str()));
-  ASSERT_GE(labels.size(), 2u);
+  ASSERT_GE(labels.size(), 3u);
   const auto compare = std::find(labels.begin(), labels.end(), "Compare with backup\u2026");
   ASSERT_NE(compare, labels.end());
-  EXPECT_EQ(*(compare + 1), "Check venue\u2026");
-  EXPECT_EQ(*(compare + 2), "Apply settings to boxes\u2026");
+  // The box table's item comes first after the backup items, then these two.
+  EXPECT_EQ(*(compare + 1), "Box table\u2026");
+  EXPECT_EQ(*(compare + 2), "Check venue\u2026");
+  EXPECT_EQ(*(compare + 3), "Apply settings to boxes\u2026");
 }
 
 TEST_F(VenueWindowTest, FindingsListProblemsFirstAndDoubleClickOpensTheSettingsEditor) {
@@ -144,7 +146,7 @@ TEST_F(VenueWindowTest, ApplyNumbersEachBoxAndNothingElse) {
                                              [](RestorePreviewDialog* d) {
                                                EXPECT_EQ(d->List()->GetItemCount(), 3);
                                                EXPECT_EQ(d->List()->GetItemText(0, 2),
-                                                         "universeIn");
+                                                         "Universe IN");
                                                EXPECT_EQ(d->List()->GetItemText(0, 4), "5");
                                                wxListItem heading;
                                                heading.SetMask(wxLIST_MASK_TEXT);

@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 
 #include "sim/box_emulator.h"
+#include "tests/editors/no_history.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
@@ -34,6 +35,7 @@ template <class Frame>
 class Editor {
  public:
   Editor() : frame_(new Frame(nullptr)) {
+    NoHistory();
     frame_->Show();
     Pump(30);
   }

@@ -22,6 +22,7 @@
 #include "protocol/transport.h"
 #include "protocol/wire.h"
 #include "sim/box_emulator.h"
+#include "tests/editors/no_history.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"
 
@@ -158,6 +159,7 @@ class UdpEditorTest : public ::testing::Test {
     // Names are converted with the narrow code page: make it UTF-8, as on a
     // usual desktop, whatever the test runner's environment says.
     std::setlocale(LC_CTYPE, "C.UTF-8");
+    NoHistory();
     if (emulator_) return;
     emulator_ = std::make_unique<sim::Emulator>();
     for (auto [address, type] : kBoxes) {
