@@ -13,6 +13,7 @@
 #include "app/box_watcher.h"
 #include "app/main_frame.h"
 #include "app/tree_items.h"
+#include "app/venue_window.h"
 #include "protocol/address_text.h"
 #include "protocol/box_watch.h"
 #include "protocol/remembered_boxes.h"
@@ -55,6 +56,10 @@ void COXEditorBaseFrame::StopWatching() {
 
 void COXEditorBaseFrame::EndWatchRound() {
   if (venue) venue->watcher.Stop();
+  // The venue checks that a scan started read the boxes over the same local
+  // UDP port: they end too (a fast scan started right after one found the
+  // port taken).
+  if (venueCheck) venueCheck->Stop();
 }
 
 void COXEditorBaseFrame::AddBoxTableMenuItems() {

@@ -192,7 +192,7 @@ end "fuzz run"
 
 echo "== ThreadSanitizer: scan, shared UDP port and backup window tests (build)"
 begin "tsan build"
-build tsan --target scan_test fast_scan_test udp_demux_test backup_window_test
+build tsan --target scan_test fast_scan_test udp_demux_test backup_window_test gui_worker_test
 end "tsan build"
 run_in_background "tsan tests" "$logs/tsan-tests.log" ctest --preset tsan -j "$jobs"
 tsan_tests=$last_pid
