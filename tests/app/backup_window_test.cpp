@@ -111,7 +111,7 @@ class PressCancelOnProgress : public wxTimer {
   PressCancelOnProgress() { Start(10); }
   void Notify() override {
     for (wxWindow* window : wxTopLevelWindows) {
-      auto* progress = wxDynamicCast(window, wxGenericProgressDialog);
+      auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
       wxWindow* cancel = progress ? progress->FindWindow(wxID_CANCEL) : nullptr;
       if (!cancel || !progress->IsShown()) continue;
       wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
