@@ -75,8 +75,11 @@ TEST_F(CliTest, AnInterruptedRestoreStopsAfterTheBoxesBeingWritten) {
       }));
     }
     emulator_.ClearRequests();
-    const Outcome restore = RunOstrixctl({"restore", directory.path, "--reply-time", kReplyTime},
-                                         "", 120, SignalOnceWritten(emulator_, At24(10), signal));
+    // Two boxes written at a time, so that a stop leaves boxes not yet begun
+    // however slow the build (every box of a range starts at once otherwise).
+    const Outcome restore =
+        RunOstrixctl({"restore", directory.path, "--reply-time", kReplyTime, "--max-pending", "2"},
+                     "", 120, SignalOnceWritten(emulator_, At24(10), signal));
     EXPECT_EQ(restore.exitCode, 130) << Describe(restore);
     int restored = 0;
     for (int i = 0; i < kBoxes; ++i) {
