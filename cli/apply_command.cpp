@@ -73,9 +73,9 @@ int LoadDocument(Context& context, const ApplyOptions& options, Apply& apply) {
       !FieldsToApply(apply.document, Split(options.only), apply.fields, documentError)) {
     return Fail(context, kExitUsage, source + ": " + documentError.Text());
   }
-  for (const std::string& spec : options.numbers) {
+  for (const std::string& numbering : options.numbers) {
     Numbering n;
-    if (!ParseNumbering(spec, n, error)) return Fail(context, kExitUsage, "--number " + error);
+    if (!ParseNumbering(numbering, n, error)) return Fail(context, kExitUsage, "--number " + error);
     apply.numbering.push_back(n);
   }
   if (apply.fields.empty() && apply.numbering.empty())

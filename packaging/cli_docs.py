@@ -239,7 +239,7 @@ def zsh_action(kind):
 
 def zsh_function(command):
     name = "_ostrixctl" + "".join("_" + w for w in command.words)
-    specs = []
+    argument_rules = []
     for names, takes, value, text in command.options:
         exclusive = "(" + " ".join(names) + ")" if len(names) > 1 else ""
         brace = "{" + ",".join(names) + "}" if len(names) > 1 else names[0]
@@ -247,20 +247,20 @@ def zsh_function(command):
             if takes else ""
         quoted = f"'{exclusive}'{brace}'[{zsh_text(text)}]{value_spec}'" if exclusive \
             else f"'{brace}[{zsh_text(text)}]{value_spec}'"
-        specs.append(quoted)
+        argument_rules.append(quoted)
     for i, (arg, text) in enumerate(command.positionals, 1):
-        specs.append(f"'{i}:{zsh_text(arg.lower())}:{zsh_action(kind_of(arg))}'")
+        argument_rules.append(f"'{i}:{zsh_text(arg.lower())}:{zsh_action(kind_of(arg))}'")
     lines = [f"{name}() {{"]
     if command.subcommands:
         items = " ".join(f"'{zsh_text(n)}:{zsh_text(t)}'" for n, t in command.subcommands)
         lines += ["  local -a commands", f"  commands=({items})",
-                  "  _arguments -C " + " ".join(specs) + " '1:command:->command' '*::arg:->arg'",
+                  "  _arguments -C " + " ".join(argument_rules) + " '1:command:->command' '*::arg:->arg'",
                   "  case $state in",
                   "    command) _describe command commands ;;",
                   f"    arg) local f={name}_$words[1]; (( $+functions[$f] )) && $f ;;",
                   "  esac"]
     else:
-        lines.append("  _arguments " + " ".join(specs))
+        lines.append("  _arguments " + " ".join(argument_rules))
     lines.append("}")
     return "\n".join(lines)
 
