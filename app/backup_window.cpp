@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "protocol/address_text.h"
-#include "protocol/names.h"
+#include "protocol/model/names.h"
+#include "protocol/wire/address_text.h"
 #include "ui/gui_worker.h"
 #include "ui/wx_text.h"
 

@@ -13,9 +13,9 @@
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 
-#include "protocol/backup_table.h"
-#include "protocol/box_loops.h"
-#include "protocol/box_table.h"
+#include "protocol/backup/backup_table.h"
+#include "protocol/backup/box_loops.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix {
 

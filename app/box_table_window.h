@@ -2,7 +2,7 @@
 // from earlier sessions in one sortable, filterable table, with a status
 // line, "Export..." and "Forget".  Non-modal; the main window keeps it up to
 // date.  The rows, their texts, the sort, the filter and the export are the
-// model's (protocol/inventory_table.h); this class only shows them.
+// model's (protocol/inventory/inventory_table.h); this class only shows them.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "protocol/inventory_table.h"
+#include "protocol/inventory/inventory_table.h"
 
 namespace ostrix {
 

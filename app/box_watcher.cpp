@@ -1,6 +1,6 @@
 #include "app/box_watcher.h"
 
-#include "protocol/discovery.h"
+#include "protocol/commands/discovery.h"
 
 namespace ostrix {
 

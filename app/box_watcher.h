@@ -3,7 +3,7 @@
 // thread.  One round at a time: the window starts a round with the
 // addresses to ask, the round runs on a thread of its own and hands its
 // answers back to the window's thread, where the watch rule
-// (protocol/box_watch.h) turns them into changes.  Nothing runs and nothing
+// (protocol/inventory/box_watch.h) turns them into changes.  Nothing runs and nothing
 // is sent while watching is off.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix {
 

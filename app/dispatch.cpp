@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "protocol/app_types.h"
-#include "protocol/codes.h"
+#include "protocol/model/app_types.h"
+#include "protocol/wire/codes.h"
 
 namespace ostrix {
 
@@ -18,7 +18,7 @@ constexpr bool kQuiet = true;  // no editor and no message where the type has no
 
 // What only the window knows of a type: its nodes' images, the name of its
 // box node, and whether a node without an editor stays quiet.  The editors
-// follow from the type's parameter groups (protocol/app_types.h).
+// follow from the type's parameter groups (protocol/model/app_types.h).
 struct ViewRow {
   int type;
   CpuNode cpuNode;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/box_table.h"
-#include "protocol/monitor_choice.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/model/monitor_choice.h"
 
 namespace ostrix {
 
@@ -30,7 +30,7 @@ enum class EditorChoice {
 
 EditorChoice ChooseEditor(int appType, int element, bool cpuNode);
 
-// The monitor's choice is protocol/monitor_choice.h's, shared with
+// The monitor's choice is protocol/model/monitor_choice.h's, shared with
 // `ostrixctl watch`.
 
 // Images of the device tree, in the order of the window's image list.
@@ -49,7 +49,7 @@ enum class CpuNode { None, Always, WithoutPorts };
 enum class BoxName { TypeName, DeviceName, DeviceNameOrTypeName };
 
 // The window's row of an application type; slot and port nodes come from
-// the type's row in protocol/app_types.h.
+// the type's row in protocol/model/app_types.h.
 struct AppTypeView {
   int type = 0;
   CpuNode cpuNode = CpuNode::None;

@@ -6,8 +6,8 @@
 
 #include "app/history_window.h"
 #include "app/main_frame.h"
-#include "protocol/box_table.h"
-#include "protocol/transport.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/net/transport.h"
 #include "ui/language.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"

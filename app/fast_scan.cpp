@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 
 namespace ostrix {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/box_table.h"
-#include "protocol/discovery.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/commands/discovery.h"
 #include "ui/gui_worker.h"
 
 namespace ostrix {

@@ -9,10 +9,10 @@
 #include <wx/stattext.h>
 
 #include "app/main_frame.h"
-#include "protocol/address_text.h"
-#include "protocol/backup_folder.h"
-#include "protocol/settings_document.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/document/settings_document.h"
 #include "protocol/version.h"
+#include "protocol/wire/address_text.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
 #include "ui/wx_text.h"

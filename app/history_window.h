@@ -1,4 +1,4 @@
-// A box's history of writes (protocol/write_history.h) in the window: its
+// A box's history of writes (protocol/document/write_history.h) in the window: its
 // entries newest first, the values of the one selected before and after the
 // write, field by field, and "Revert to before this change".
 #pragma once
@@ -11,7 +11,7 @@
 #include <wx/listctrl.h>
 #include <nlohmann/json.hpp>
 
-#include "protocol/write_history.h"
+#include "protocol/document/write_history.h"
 
 class wxButton;
 

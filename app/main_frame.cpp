@@ -24,15 +24,15 @@
 #include "app/language_menu.h"
 #include "app/tree_items.h"
 #include "app/venue_window.h"
-#include "protocol/app_types.h"
-#include "protocol/box_table.h"
-#include "protocol/local_interface.h"
-#include "protocol/network_change.h"
-#include "protocol/network_commands.h"
-#include "protocol/results.h"
-#include "protocol/transport.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/commands/network_change.h"
+#include "protocol/commands/network_commands.h"
+#include "protocol/commands/write_record.h"
+#include "protocol/model/app_types.h"
+#include "protocol/net/local_interface.h"
+#include "protocol/net/transport.h"
 #include "protocol/version.h"
-#include "protocol/write_record.h"
+#include "protocol/wire/results.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"
@@ -587,7 +587,7 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   if (!InterfaceUsable()) return;
   // Values are stored in the record as each one is validated; they stay
   // there when a later one is refused.  The check and the write are
-  // `ostrixctl net`'s (protocol/network_change.h).
+  // `ostrixctl net`'s (protocol/commands/network_change.h).
   NetworkChange change;
   change.ip = NarrowForReading(m_address->GetValue());
   change.mask = NarrowForReading(m_mask->GetValue());

@@ -15,8 +15,8 @@
 #include "app/fast_scan.h"
 #include "app/main_frame_layout.h"
 #include "app/scan_thread.h"
-#include "protocol/net_interfaces.h"
-#include "protocol/write_history.h"
+#include "protocol/document/write_history.h"
+#include "protocol/model/net_interfaces.h"
 
 namespace ostrix {
 

@@ -1,5 +1,5 @@
 // "Tools" -> "Back up boxes…", "Compare with backup…": the main window's
-// side of the shared backup loops (protocol/box_loops.h).
+// side of the shared backup loops (protocol/backup/box_loops.h).
 #include <algorithm>
 
 #include <wx/config.h>
@@ -11,12 +11,12 @@
 #include "app/backup_window.h"
 #include "app/main_frame.h"
 #include "app/tree_items.h"
-#include "protocol/address_text.h"
-#include "protocol/backup_folder.h"
-#include "protocol/backup_table.h"
-#include "protocol/box_loops.h"
-#include "protocol/settings_document.h"
-#include "protocol/text_files.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/backup/backup_table.h"
+#include "protocol/backup/box_loops.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/document/text_files.h"
+#include "protocol/wire/address_text.h"
 #include "ui/chooser_folder.h"
 #include "ui/message_box.h"
 #include "ui/settings_store.h"

@@ -14,9 +14,9 @@
 #include "app/main_frame.h"
 #include "app/tree_items.h"
 #include "app/venue_window.h"
-#include "protocol/address_text.h"
-#include "protocol/box_watch.h"
-#include "protocol/remembered_boxes.h"
+#include "protocol/inventory/box_watch.h"
+#include "protocol/inventory/remembered_boxes.h"
+#include "protocol/wire/address_text.h"
 #include "ui/settings_store.h"
 #include "ui/wx_text.h"
 

@@ -11,7 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
-#include "protocol/app_types.h"
+#include "protocol/model/app_types.h"
 #include "ui/window_layout.h"
 
 namespace ostrix {

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "protocol/address_text.h"
-#include "protocol/box_table.h"
-#include "protocol/results.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/wire/address_text.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 

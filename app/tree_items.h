@@ -5,7 +5,7 @@
 // only.
 #pragma once
 
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix {
 

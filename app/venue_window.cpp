@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
-#include "protocol/venue_boxes.h"
+#include "protocol/backup/venue_boxes.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {

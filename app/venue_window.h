@@ -16,8 +16,8 @@
 #include <wx/textctrl.h>
 #include <nlohmann/json.hpp>
 
-#include "protocol/box_table.h"
-#include "protocol/venue_checks.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/model/venue_checks.h"
 
 namespace ostrix {
 

@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "protocol/box_table.h"
-#include "protocol/discovery.h"
-#include "protocol/wire.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 
 namespace {

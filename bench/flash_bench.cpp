@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "protocol/boot_loader.h"
-#include "protocol/firmware_image.h"
-#include "protocol/firmware_transfer.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/boot/firmware_transfer.h"
 #include "sim/box_emulator.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // address where nobody answers (connect steps, then the UDP wait).
 #include <benchmark/benchmark.h>
 
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 #include "sim/box_emulator.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "protocol/inventory_table.h"
+#include "protocol/inventory/inventory_table.h"
 
 namespace {
 

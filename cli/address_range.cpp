@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "protocol/backup_table.h"
+#include "protocol/backup/backup_table.h"
 
 namespace ostrix::cli {
 

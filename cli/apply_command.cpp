@@ -15,13 +15,13 @@
 #include "cli/address_range.h"
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
-#include "protocol/backup_folder.h"
-#include "protocol/box_loops.h"
-#include "protocol/names.h"
-#include "protocol/text_files.h"
-#include "protocol/venue_apply.h"
-#include "protocol/venue_boxes.h"
-#include "protocol/venue_checks.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/backup/box_loops.h"
+#include "protocol/backup/venue_apply.h"
+#include "protocol/backup/venue_boxes.h"
+#include "protocol/document/text_files.h"
+#include "protocol/model/names.h"
+#include "protocol/model/venue_checks.h"
 
 namespace ostrix::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/boxes.h"
 
 #include "cli/address_range.h"
-#include "protocol/discovery.h"
-#include "protocol/transport.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/net/transport.h"
 
 namespace ostrix::cli {
 

@@ -8,8 +8,8 @@
 
 #include "cli/address_range.h"
 #include "cli/cli_context.h"
-#include "protocol/backup_table.h"
-#include "protocol/box_table.h"
+#include "protocol/backup/backup_table.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix::cli {
 

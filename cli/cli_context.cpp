@@ -9,9 +9,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/option_checks.h"
-#include "protocol/transport.h"
+#include "protocol/document/write_history.h"
+#include "protocol/net/transport.h"
 #include "protocol/version.h"
-#include "protocol/write_history.h"
 
 namespace ostrix::cli {
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/address_text.h"
-#include "protocol/text_files.h"
+#include "protocol/document/text_files.h"
+#include "protocol/wire/address_text.h"
 
 namespace CLI {
 class App;
@@ -71,7 +71,7 @@ void AddBoxOptions(CLI::App& command, Context& context);
 void AddInterfaceOption(CLI::App& command, Context& context);
 
 // --no-history, for a command that writes to boxes: its writes make no
-// entry in the write history (protocol/write_history.h).
+// entry in the write history (protocol/document/write_history.h).
 void AddHistoryOption(CLI::App& command);
 
 // The history settings of ostrixctl (its name and version as the writer;

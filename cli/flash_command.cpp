@@ -23,12 +23,12 @@
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
 #include "cli/sha256.h"
-#include "protocol/boot_loader.h"
-#include "protocol/box_table.h"
-#include "protocol/firmware_image.h"
-#include "protocol/firmware_texts.h"
-#include "protocol/firmware_transfer.h"
-#include "protocol/transport.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/boot/firmware_texts.h"
+#include "protocol/boot/firmware_transfer.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/net/transport.h"
 
 namespace ostrix::cli {
 

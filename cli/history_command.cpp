@@ -1,5 +1,5 @@
 // ostrixctl history BOX / revert ADDR: the entries stored before each write
-// to a box (protocol/write_history.h), and a write of an entry's values
+// to a box (protocol/document/write_history.h), and a write of an entry's values
 // before back into the box.
 #include <memory>
 
@@ -10,11 +10,11 @@
 #include "cli/cli_context.h"
 #include "cli/params.h"
 #include "cli/text_table.h"
-#include "protocol/backup_folder.h"
-#include "protocol/box_settings_io.h"
-#include "protocol/network_change.h"
-#include "protocol/settings_document.h"
-#include "protocol/write_history.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/commands/box_settings_io.h"
+#include "protocol/commands/network_change.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/document/write_history.h"
 
 namespace ostrix::cli {
 

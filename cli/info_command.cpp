@@ -9,8 +9,8 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
-#include "protocol/app_types.h"
-#include "protocol/box_document.h"
+#include "protocol/document/box_document.h"
+#include "protocol/model/app_types.h"
 
 namespace ostrix::cli {
 

@@ -9,7 +9,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
-#include "protocol/local_interface.h"
+#include "protocol/net/local_interface.h"
 
 namespace ostrix::cli {
 

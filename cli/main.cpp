@@ -10,7 +10,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "protocol/version.h"
 
 namespace {

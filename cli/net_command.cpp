@@ -10,12 +10,12 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
-#include "protocol/box_document.h"
-#include "protocol/network_change.h"
-#include "protocol/network_commands.h"
-#include "protocol/parameter_rules.h"
-#include "protocol/results.h"
-#include "protocol/write_record.h"
+#include "protocol/commands/network_change.h"
+#include "protocol/commands/network_commands.h"
+#include "protocol/commands/write_record.h"
+#include "protocol/document/box_document.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix::cli {
 

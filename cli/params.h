@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_context.h"
-#include "protocol/box_table.h"
-#include "protocol/parameters.h"
-#include "protocol/results.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/model/parameters.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix::cli {
 

@@ -9,14 +9,14 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/params.h"
-#include "protocol/backup_folder.h"
-#include "protocol/box_document.h"
-#include "protocol/box_settings_io.h"
-#include "protocol/parameter_rules.h"
-#include "protocol/results.h"
-#include "protocol/settings_document.h"
-#include "protocol/text_files.h"
-#include "protocol/transport.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/commands/box_settings_io.h"
+#include "protocol/document/box_document.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/document/text_files.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix::cli {
 

@@ -11,8 +11,8 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
-#include "protocol/box_document.h"
-#include "protocol/local_interface.h"
+#include "protocol/document/box_document.h"
+#include "protocol/net/local_interface.h"
 
 namespace ostrix::cli {
 

@@ -14,13 +14,13 @@
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
 #include "cli/text_table.h"
-#include "protocol/backup_table.h"
-#include "protocol/box_watch.h"
-#include "protocol/discovery.h"
-#include "protocol/inventory_table.h"
-#include "protocol/local_interface.h"
-#include "protocol/remembered_boxes.h"
-#include "protocol/transport.h"
+#include "protocol/backup/backup_table.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/inventory/box_watch.h"
+#include "protocol/inventory/inventory_table.h"
+#include "protocol/inventory/remembered_boxes.h"
+#include "protocol/net/local_interface.h"
+#include "protocol/net/transport.h"
 
 namespace ostrix::cli {
 

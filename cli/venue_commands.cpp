@@ -14,12 +14,12 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/text_table.h"
-#include "protocol/backup_folder.h"
-#include "protocol/box_loops.h"
-#include "protocol/names.h"
-#include "protocol/venue_apply.h"
-#include "protocol/venue_boxes.h"
-#include "protocol/venue_checks.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/backup/box_loops.h"
+#include "protocol/backup/venue_apply.h"
+#include "protocol/backup/venue_boxes.h"
+#include "protocol/model/names.h"
+#include "protocol/model/venue_checks.h"
 
 namespace ostrix::cli {
 

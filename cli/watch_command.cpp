@@ -15,13 +15,13 @@
 #include "cli/boxes.h"
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
-#include "protocol/app_types.h"
-#include "protocol/box_document.h"
-#include "protocol/codes.h"
-#include "protocol/monitor_choice.h"
-#include "protocol/monitor_commands.h"
-#include "protocol/results.h"
-#include "protocol/transport.h"
+#include "protocol/commands/monitor_commands.h"
+#include "protocol/document/box_document.h"
+#include "protocol/model/app_types.h"
+#include "protocol/model/monitor_choice.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/codes.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix::cli {
 

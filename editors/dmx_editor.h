@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameters.h"
 
 class wxButton;
 class wxRadioButton;
@@ -39,7 +39,7 @@ class COXEditorDMXEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// Behaviour: the box's DMX settings (protocol/parameters.h) into the
+// Behaviour: the box's DMX settings (protocol/model/parameters.h) into the
 // controls, and the controls back to the box once the rules accept them.
 class CDMXEditorFrame : public EditorFrame<COXEditorDMXEditFrame> {
  public:

@@ -7,8 +7,8 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "protocol/box_exchange.h"
-#include "protocol/results.h"
+#include "protocol/net/box_exchange.h"
+#include "protocol/wire/results.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {

@@ -9,7 +9,7 @@
 
 #include <wx/string.h>
 
-#include "protocol/results.h"
+#include "protocol/wire/results.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"
 
@@ -52,7 +52,7 @@ struct BoxLink {
 };
 
 // An editor reaches its box only through the group table's ReadGroup /
-// WriteGroup (protocol/box_settings_io.h); what it came to is shown by one of
+// WriteGroup (protocol/commands/box_settings_io.h); what it came to is shown by one of
 // the two functions below, whose differences between editors are this data.
 struct OutcomeMessages {
   // A failed exchange: the outcome's text (the group's) with this caption

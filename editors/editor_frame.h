@@ -11,7 +11,7 @@
 #include <wx/event.h>
 
 #include "editors/editor_common.h"
-#include "protocol/box_settings_io.h"
+#include "protocol/commands/box_settings_io.h"
 #include "ui/window_layout.h"
 
 class wxWindow;

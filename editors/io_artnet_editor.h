@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameters.h"
 
 class wxButton;
 class wxTextCtrl;
@@ -34,7 +34,7 @@ class COXEditorIOArtnetEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// Behaviour: the Art-Net settings (protocol/parameters.h) both ways.
+// Behaviour: the Art-Net settings (protocol/model/parameters.h) both ways.
 class CIOArtNetEditorFrame : public EditorFrame<COXEditorIOArtnetEditFrame> {
  public:
   explicit CIOArtNetEditorFrame(wxWindow* parent) : EditorFrame(parent) {}

@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameters.h"
 
 class wxButton;
 class wxRadioButton;
@@ -36,7 +36,7 @@ class COXEditorIOCPUEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// Behaviour: the readback settings (protocol/parameters.h) both ways.
+// Behaviour: the readback settings (protocol/model/parameters.h) both ways.
 class CIOCPUEditorFrame : public EditorFrame<COXEditorIOCPUEditFrame> {
  public:
   explicit CIOCPUEditorFrame(wxWindow* parent) : EditorFrame(parent) {}

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "protocol/parameter_rules.h"
+#include "protocol/model/parameter_rules.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {

@@ -8,7 +8,7 @@
 #include <wx/frame.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameters.h"
 
 class wxButton;
 class wxCheckBox;
@@ -36,7 +36,7 @@ class COXEditorIOSlotEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// Behaviour: the slot's settings (protocol/parameters.h) both ways.
+// Behaviour: the slot's settings (protocol/model/parameters.h) both ways.
 class CIOSlotEditorFrame : public ElementEditorFrame<COXEditorIOSlotEditFrame> {
  public:
   explicit CIOSlotEditorFrame(wxWindow* parent) : ElementEditorFrame(parent) {}

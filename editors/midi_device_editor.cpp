@@ -9,9 +9,9 @@
 #include <wx/stattext.h>
 
 #include "editors/editor_common.h"
-#include "protocol/parameter_rules.h"
-#include "protocol/transport.h"
-#include "protocol/wire.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/bytes.h"
 #include "ui/input_rules.h"
 #include "ui/message_box.h"
 #include "ui/window_layout.h"

@@ -18,8 +18,8 @@
 #include <wx/textctrl.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
-#include "protocol/udp_commands.h"
+#include "protocol/commands/udp_commands.h"
+#include "protocol/model/parameters.h"
 
 class wxSizer;
 

@@ -1,7 +1,7 @@
 #include "editors/rtp_port_editor.h"
 
-#include "protocol/parameter_rules.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/model/parameters.h"
 
 namespace ostrix {
 

@@ -8,7 +8,7 @@
 #include <wx/frame.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameters.h"
 
 class wxButton;
 class wxRadioButton;
@@ -39,7 +39,7 @@ class COXEditorSerialMasterEditFrame : public wxFrame {
   virtual void OnUpload(wxCommandEvent& event) { event.Skip(); }
 };
 
-// Behaviour: the serial box CPU's settings (protocol/parameters.h) both ways.
+// Behaviour: the serial box CPU's settings (protocol/model/parameters.h) both ways.
 class CSerialMasterEditorFrame : public EditorFrame<COXEditorSerialMasterEditFrame> {
  public:
   explicit CSerialMasterEditorFrame(wxWindow* parent) : EditorFrame(parent) {}

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/parameter_rules.h"
+#include "protocol/model/parameter_rules.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {

@@ -9,7 +9,7 @@
 #include <wx/frame.h>
 
 #include "editors/editor_frame.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameters.h"
 
 class wxButton;
 class wxChoice;
@@ -48,7 +48,7 @@ class COXEditorSerialPortEditFrame : public wxFrame {
   wxSizer* PortConfigurationBox();
 };
 
-// Behaviour: the port's settings (protocol/parameters.h) both ways.  Bad
+// Behaviour: the port's settings (protocol/model/parameters.h) both ways.  Bad
 // values read from the box or typed by the user are repaired with a warning
 // rather than refused, as the rules say.
 class CSerialPortEditorFrame : public ElementEditorFrame<COXEditorSerialPortEditFrame> {

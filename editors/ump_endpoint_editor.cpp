@@ -1,7 +1,7 @@
 #include "editors/ump_endpoint_editor.h"
 
-#include "protocol/parameter_rules.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/model/parameters.h"
 #include "ui/wx_text.h"
 
 namespace ostrix {

@@ -19,9 +19,9 @@
 #include <wx/textctrl.h>
 
 #include "firmware/wizard_pages.h"
-#include "protocol/boot_loader.h"
-#include "protocol/firmware_image.h"
-#include "protocol/firmware_transfer.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/boot/firmware_transfer.h"
 #include "ui/gui_worker.h"
 
 namespace ostrix {

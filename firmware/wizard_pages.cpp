@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "protocol/box_table.h"
-#include "protocol/firmware_image.h"
-#include "protocol/firmware_texts.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/boot/firmware_texts.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/boot_loader.h"
+#include "protocol/boot/boot_loader.h"
 #include "ui/message_box.h"
 
 namespace ostrix {

@@ -1,7 +1,7 @@
 // The boot loader's discovery record, over either transport.
 #include <initializer_list>
 
-#include "protocol/boot_codec.h"
+#include "protocol/wire/boot_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "protocol/identity_codec.h"
-#include "protocol/names.h"
+#include "protocol/model/identity_codec.h"
+#include "protocol/model/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int length = static_cast<int>(size);

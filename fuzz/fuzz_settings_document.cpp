@@ -2,9 +2,9 @@
 // against every application type, packed into requests and written back.
 #include <string>
 
-#include "protocol/parameter_rules.h"
-#include "protocol/parameters.h"
-#include "protocol/settings_document.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/model/parameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;

@@ -1,6 +1,6 @@
 // Replies to the TCP parameter reads and the monitor reads.
-#include "protocol/monitor_codec.h"
-#include "protocol/tcp_codec.h"
+#include "protocol/wire/monitor_codec.h"
+#include "protocol/wire/tcp_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;

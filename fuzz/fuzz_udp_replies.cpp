@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "protocol/udp_codec.h"
+#include "protocol/wire/udp_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;

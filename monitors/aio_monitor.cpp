@@ -5,8 +5,8 @@
 #include <wx/stattext.h>
 
 #include "monitors/monitor_common.h"
-#include "protocol/monitor_commands.h"
-#include "protocol/results.h"
+#include "protocol/commands/monitor_commands.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 

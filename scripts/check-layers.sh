@@ -26,7 +26,7 @@ for layer in "${!allowed[@]}"; do
     [ "$target" = "$text" ] && continue          # a local include without a folder
     [ -d "$target" ] || continue                 # not one of the project's folders
     # The emulator may share the big-endian byte helpers, never an encoder.
-    [ "$layer" = sim ] && [[ "$text" == *'"protocol/wire.h"'* ]] && continue
+    [ "$layer" = sim ] && [[ "$text" == *'"protocol/wire/bytes.h"'* ]] && continue
     if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
       echo "$file:$line: $layer/ may not include $target/ ($text)"
       status=1
@@ -41,11 +41,12 @@ done
 declare -A below=(
   [wire]="wire"
   [model]="wire model"
-  [net]="wire model net"
-  [commands]="wire model net commands"
-  [boot]="wire model net commands boot"
   [document]="wire model document"
-  [backup]="wire model net commands boot document backup"
+  [inventory]="wire model document inventory"
+  [net]="wire model net"
+  [commands]="wire model document net commands"
+  [boot]="wire model net commands boot"
+  [backup]="wire model document net commands boot backup"
 )
 for folder in "${!below[@]}"; do
   [ -d "protocol/$folder" ] || continue

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 
 namespace ostrix::sim {
 

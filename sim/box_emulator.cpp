@@ -11,7 +11,7 @@
 #include <sstream>
 #include <utility>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 #include "sim/boot_loader.h"
 #include "sim/box_model.h"
 #include "sim/event_loop.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 #include "sim/animation.h"
 
 namespace ostrix::sim {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 
 namespace ostrix::sim {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 
 namespace ostrix::sim {
 

@@ -38,10 +38,10 @@
 #include "app/main_frame.h"
 #include "editors/serial_port_editor.h"
 #include "monitors/dmx_monitor.h"
-#include "protocol/address_text.h"
-#include "protocol/backup_table.h"
-#include "protocol/box_table.h"
-#include "protocol/transport.h"
+#include "protocol/backup/backup_table.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/address_text.h"
 #include "sim/box_emulator.h"
 
 namespace {

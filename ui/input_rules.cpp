@@ -1,6 +1,6 @@
 #include "ui/input_rules.h"
 
-#include "protocol/parameter_rules.h"
+#include "protocol/model/parameter_rules.h"
 
 namespace ostrix {
 

@@ -1,17 +1,17 @@
 // How the program reads what the user typed: numbers by the C library's
 // atoi rules and dotted addresses by inet_addr rules, the same rules the
-// command line applies (protocol/parameter_rules.h).  No GUI dependency.
+// command line applies (protocol/model/parameter_rules.h).  No GUI dependency.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "protocol/parameter_rules.h"
+#include "protocol/model/parameter_rules.h"
 
 namespace ostrix {
 
 // Number boxes are read by ReadDecimalNumber and address boxes by
-// ParseDottedAddress (protocol/parameter_rules.h): the command line's rules.
+// ParseDottedAddress (protocol/model/parameter_rules.h): the command line's rules.
 
 // The four octet boxes of an address, read by atoi rules.  Valid when
 // octets 1 to 3 are 0..255 and octet 4 is 0..254.

@@ -7,7 +7,7 @@
 
 #include <wx/string.h>
 
-#include "protocol/address_text.h"
+#include "protocol/wire/address_text.h"
 
 class wxTextCtrl;
 

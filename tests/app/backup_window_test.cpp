@@ -16,9 +16,9 @@
 
 #include "app/backup_window.h"
 #include "app/history_window.h"
-#include "protocol/address_text.h"
-#include "protocol/backup_folder.h"
-#include "protocol/backup_table.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/backup/backup_table.h"
+#include "protocol/wire/address_text.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/settings_store.h"
 

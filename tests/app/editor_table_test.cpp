@@ -15,9 +15,9 @@
 
 #include "app/dispatch.h"
 #include "app/editor_table.h"
-#include "protocol/app_types.h"
-#include "protocol/box_settings_io.h"
-#include "protocol/box_table.h"
+#include "protocol/commands/box_settings_io.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/model/app_types.h"
 #include "sim/box_emulator.h"
 #include "tests/editors/no_history.h"
 #include "tests/support/bytes.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <regex>
 
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/protocol/same_record.h"
 #include "tests/support/bytes.h"

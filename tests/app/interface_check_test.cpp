@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/local_interface.h"
+#include "protocol/net/local_interface.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/isolation.h"
 

@@ -13,9 +13,9 @@
 #include <wx/menu.h>
 
 #include "app/main_frame.h"
-#include "protocol/address_text.h"
-#include "protocol/box_table.h"
-#include "protocol/local_interface.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/net/local_interface.h"
+#include "protocol/wire/address_text.h"
 #include "tests/app/main_window_session.h"
 #include "tests/support/gui_test.h"
 #include "tests/support/isolation.h"

@@ -13,7 +13,7 @@
 #include <wx/treectrl.h>
 
 #include "app/main_frame.h"
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"

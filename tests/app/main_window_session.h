@@ -10,7 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "app/main_frame.h"
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 #include "tests/support/gui_test.h"
 
 namespace ostrix::test {

@@ -22,7 +22,7 @@
 
 #include "app/main_frame.h"
 #include "firmware/upload_wizard.h"
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 #include "sim/box_emulator.h"
 #include "tests/app/main_window_session.h"
 #include "tests/firmware/test_files.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatch.h"
-#include "protocol/app_types.h"
-#include "protocol/parameters.h"
+#include "protocol/model/app_types.h"
+#include "protocol/model/parameters.h"
 #include "sim/box_emulator.h"
 
 using namespace ostrix;

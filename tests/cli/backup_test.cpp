@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "protocol/codes.h"
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
+#include "protocol/wire/codes.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/bytes.h"
 

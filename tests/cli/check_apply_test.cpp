@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "protocol/box_loops.h"
-#include "protocol/discovery.h"
-#include "protocol/transport.h"
-#include "protocol/venue_apply.h"
-#include "protocol/venue_boxes.h"
+#include "protocol/backup/box_loops.h"
+#include "protocol/backup/venue_apply.h"
+#include "protocol/backup/venue_boxes.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/net/transport.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace ostrix::test {

@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "protocol/address_text.h"
-#include "protocol/box_settings_io.h"
-#include "protocol/discovery.h"
-#include "protocol/write_history.h"
+#include "protocol/commands/box_settings_io.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/document/write_history.h"
+#include "protocol/wire/address_text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/bytes.h"
 

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/address_text.h"
+#include "protocol/wire/address_text.h"
 #include "sim/box_emulator.h"
 #include "tests/cli/run_ostrixctl.h"
 #include "tests/firmware/test_files.h"

@@ -9,9 +9,9 @@
 #include "cli/address_range.h"
 #include "cli/option_checks.h"
 #include "cli/sha256.h"
-#include "protocol/parameter_rules.h"
-#include "protocol/parameters.h"
-#include "protocol/settings_document.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/model/parameters.h"
 #include "tests/support/bytes.h"
 
 namespace ostrix {

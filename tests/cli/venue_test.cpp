@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/codes.h"
-#include "protocol/discovery.h"
-#include "protocol/transport.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/codes.h"
 #include "sim/box_emulator.h"
 #include "tests/cli/run_ostrixctl.h"
 #include "tests/support/bytes.h"

@@ -1,9 +1,9 @@
 // The editor tests check each editor's own exchanges, byte for byte: the
-// history's read before a write (protocol/write_history.h, tested with the
+// history's read before a write (protocol/document/write_history.h, tested with the
 // write paths) is turned off for them.
 #pragma once
 
-#include "protocol/write_history.h"
+#include "protocol/document/write_history.h"
 
 namespace ostrix::test {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/parameter_rules.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/model/parameters.h"
 #include "tests/editors/editor_controls.h"
 #include "tests/editors/tcp_editor_fixture.h"
 

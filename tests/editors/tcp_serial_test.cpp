@@ -8,7 +8,7 @@
 
 #include "editors/serial_device_editor.h"
 #include "editors/serial_port_editor.h"
-#include "protocol/parameter_rules.h"
+#include "protocol/model/parameter_rules.h"
 #include "tests/editors/editor_controls.h"
 #include "tests/editors/tcp_editor_fixture.h"
 

@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 #include <wx/radiobut.h>
 
-#include "protocol/transport.h"
-#include "protocol/wire.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 #include "tests/editors/no_history.h"
 #include "tests/support/bytes.h"

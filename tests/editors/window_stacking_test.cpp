@@ -27,7 +27,7 @@
 #include "editors/dmx_editor.h"
 #include "editors/timecode_editor.h"
 #include "firmware/upload_wizard.h"
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/editors/x_desktop.h"
 #include "tests/support/bytes.h"

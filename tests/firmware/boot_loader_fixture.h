@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
 

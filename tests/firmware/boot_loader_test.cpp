@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/boot_loader.h"
-#include "protocol/firmware_image.h"
-#include "protocol/transport.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "protocol/firmware_image.h"
+#include "protocol/boot/firmware_image.h"
 #include "tests/firmware/test_files.h"
 
 using namespace ostrix;

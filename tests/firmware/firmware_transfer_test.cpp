@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/boot_loader.h"
-#include "protocol/boot_loader_resend.h"
-#include "protocol/firmware_image.h"
-#include "protocol/firmware_transfer.h"
-#include "protocol/transport.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/boot_loader_resend.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/boot/firmware_transfer.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"

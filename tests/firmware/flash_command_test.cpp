@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/boot_loader.h"
-#include "protocol/firmware_transfer.h"
-#include "protocol/transport.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/firmware_transfer.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/cli/run_ostrixctl.h"
 #include "tests/firmware/boot_loader_fixture.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/codes.h"
+#include "protocol/wire/codes.h"
 #include "sim/box_emulator.h"
 #include "tests/cli/run_ostrixctl.h"
 #include "tests/firmware/boot_loader_fixture.h"

@@ -21,7 +21,7 @@
 
 #include "firmware/upload_wizard.h"
 #include "firmware/wizard_pages.h"
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
 #include "tests/support/gui_test.h"

@@ -15,7 +15,7 @@
 #include <wx/utils.h>
 
 #include "firmware/upload_wizard.h"
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/firmware/boot_loader_fixture.h"
 #include "tests/firmware/test_files.h"

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/identity_codec.h"
-#include "protocol/monitor_codec.h"
-#include "protocol/names.h"
-#include "protocol/network_codec.h"
-#include "protocol/tcp_codec.h"
-#include "protocol/udp_codec.h"
+#include "protocol/model/identity_codec.h"
+#include "protocol/model/names.h"
+#include "protocol/wire/monitor_codec.h"
+#include "protocol/wire/network_codec.h"
+#include "protocol/wire/tcp_codec.h"
+#include "protocol/wire/udp_codec.h"
 #include "tests/support/bytes.h"
 
 using namespace ostrix;

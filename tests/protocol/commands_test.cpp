@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/monitor_commands.h"
-#include "protocol/network_commands.h"
-#include "protocol/tcp_commands.h"
-#include "protocol/transport.h"
-#include "protocol/udp_commands.h"
+#include "protocol/commands/monitor_commands.h"
+#include "protocol/commands/network_commands.h"
+#include "protocol/commands/tcp_commands.h"
+#include "protocol/commands/udp_commands.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
 

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/discovery.h"
-#include "protocol/transport.h"
-#include "protocol/wire.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/net/transport.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 #include "tests/protocol/same_record.h"
 #include "tests/support/bytes.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/field_labels.h"
-#include "protocol/parameter_groups.h"
+#include "protocol/model/field_labels.h"
+#include "protocol/model/parameter_groups.h"
 
 using namespace ostrix;
 

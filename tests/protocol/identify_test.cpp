@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/box_table.h"
-#include "protocol/transport.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
 

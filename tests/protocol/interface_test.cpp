@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/address_text.h"
-#include "protocol/net_interfaces.h"
+#include "protocol/model/net_interfaces.h"
+#include "protocol/wire/address_text.h"
 
 using namespace ostrix;
 

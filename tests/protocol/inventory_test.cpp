@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "protocol/box_watch.h"
-#include "protocol/inventory_table.h"
-#include "protocol/remembered_boxes.h"
-#include "protocol/user_data_folder.h"
+#include "protocol/document/user_data_folder.h"
+#include "protocol/inventory/box_watch.h"
+#include "protocol/inventory/inventory_table.h"
+#include "protocol/inventory/remembered_boxes.h"
 
 namespace ostrix::test {
 namespace {

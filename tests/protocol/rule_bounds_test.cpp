@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/parameter_rules.h"
-#include "protocol/parameters.h"
+#include "protocol/model/parameter_rules.h"
+#include "protocol/model/parameters.h"
 
 using namespace ostrix;
 

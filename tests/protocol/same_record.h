@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix::test {
 

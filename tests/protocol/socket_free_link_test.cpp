@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-#include "protocol/parameter_groups.h"
-#include "protocol/parameters.h"
-#include "protocol/settings_document.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/model/parameter_groups.h"
+#include "protocol/model/parameters.h"
 
 namespace ostrix {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/transport.h"
+#include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/box_exchange.h"
-#include "protocol/codes.h"
-#include "protocol/transport.h"
-#include "protocol/udp_commands.h"
-#include "protocol/udp_demux.h"
+#include "protocol/commands/udp_commands.h"
+#include "protocol/net/box_exchange.h"
+#include "protocol/net/transport.h"
+#include "protocol/net/udp_demux.h"
+#include "protocol/wire/codes.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
 

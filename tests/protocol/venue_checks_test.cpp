@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/backup_folder.h"
-#include "protocol/venue_boxes.h"
-#include "protocol/venue_checks.h"
+#include "protocol/backup/backup_folder.h"
+#include "protocol/backup/venue_boxes.h"
+#include "protocol/model/venue_checks.h"
 #include "tests/support/bytes.h"
 
 namespace ostrix::test {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 #include "tests/sim/sim_test_util.h"
 

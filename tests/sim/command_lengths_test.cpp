@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 #include "tests/sim/sim_test_util.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "protocol/wire.h"
+#include "protocol/wire/bytes.h"
 #include "sim/box_emulator.h"
 
 using namespace ostrix;

@@ -85,8 +85,8 @@ class EmptyConfigPerTest : public testing::EmptyTestEventListener {
     wxRemoveFile(folder_);
     wxFileName::Mkdir(folder_, 0700);
     wxSetEnv("XDG_CONFIG_HOME", folder_);
-    // The history of writes and the remembered boxes (protocol/write_history.h,
-    // protocol/remembered_boxes.h): in the test's folder, never in the user's.
+    // The history of writes and the remembered boxes (protocol/document/write_history.h,
+    // protocol/inventory/remembered_boxes.h): in the test's folder, never in the user's.
     wxSetEnv("XDG_DATA_HOME", folder_ + "/data");
   }
   void OnTestEnd(const testing::TestInfo&) override {

@@ -52,7 +52,7 @@
 #include "monitors/aio_monitor.h"
 #include "monitors/dio_monitor.h"
 #include "monitors/dmx_monitor.h"
-#include "protocol/box_table.h"
+#include "protocol/commands/box_table.h"
 
 namespace ostrix::test {
 namespace {

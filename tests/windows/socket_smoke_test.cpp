@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/boot_loader.h"
-#include "protocol/box_table.h"
-#include "protocol/discovery.h"
-#include "protocol/firmware_image.h"
-#include "protocol/firmware_transfer.h"
-#include "protocol/local_interface.h"
-#include "protocol/socket_platform.h"
-#include "protocol/tcp_commands.h"
-#include "protocol/transport.h"
-#include "protocol/udp_commands.h"
+#include "protocol/boot/boot_loader.h"
+#include "protocol/boot/firmware_image.h"
+#include "protocol/boot/firmware_transfer.h"
+#include "protocol/commands/box_table.h"
+#include "protocol/commands/discovery.h"
+#include "protocol/commands/tcp_commands.h"
+#include "protocol/commands/udp_commands.h"
+#include "protocol/net/local_interface.h"
+#include "protocol/net/socket_platform.h"
+#include "protocol/net/transport.h"
 
 using namespace ostrix;
 

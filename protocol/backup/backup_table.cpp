@@ -1,0 +1,158 @@
+#include "protocol/backup/backup_table.h"
+
+#include "protocol/backup/backup_folder.h"
+#include "protocol/document/settings_document.h"
+#include "protocol/document/text_files.h"
+#include "protocol/model/field_labels.h"
+#include "protocol/model/names.h"
+#include "protocol/wire/address_text.h"
+
+#include <algorithm>
+
+namespace ostrix {
+
+namespace {
+
+std::string BoxText(const BoxComparison& c) {
+  const std::string& address = c.address.empty() ? c.backupAddress : c.address;
+  return address + " (" + c.mac + ")";
+}
+
+}  // namespace
+
+std::vector<ChangeRow> ComparisonRows(const std::vector<BoxComparison>& compared) {
+  std::vector<ChangeRow> rows;
+  for (const BoxComparison& c : compared) {
+    switch (c.status) {
+      case BoxComparison::kSame: break;
+      case BoxComparison::kChanged:
+        for (const auto& change : c.changes) {
+          // Under the names the editors show, not the document's keys.
+          ShownPath shown = ShowPath(change["what"].get<std::string>());
+          ChangeRow row{BoxText(c), std::move(shown.group), std::move(shown.field),
+                        ValueText(change["now"]), ValueText(change["backup"])};
+          rows.push_back(std::move(row));
+        }
+        break;
+      case BoxComparison::kNoBackup:
+        rows.push_back({BoxText(c), "", "", "", "no backup of this box (" + c.unread + ")"});
+        break;
+      case BoxComparison::kMissing:
+        rows.push_back({BoxText(c), "", "", "no box with this MAC address answered", ""});
+        break;
+      case BoxComparison::kUnread:
+        rows.push_back({BoxText(c), "", "", "not read: " + c.unread, ""});
+        break;
+      case BoxComparison::kNew:
+        rows.push_back({BoxText(c), "", "", AppTypeName(c.type), "not in the backup"});
+        break;
+      case BoxComparison::kNotCompared:
+        rows.push_back({BoxText(c), "", "", "not compared (cancelled)", ""});
+        break;
+    }
+  }
+  return rows;
+}
+
+std::string RowsText(const std::vector<ChangeRow>& rows) {
+  std::string text = "Box\tGroup\tField\tValue in box\tValue in backup\n";
+  for (const ChangeRow& r : rows) {
+    text += r.box + "\t" + r.group + "\t" + r.field + "\t" + r.inBox + "\t" + r.inBackup + "\n";
+  }
+  return text;
+}
+
+std::string BackupSummary(size_t backedUp, const std::string& folder,
+                          const std::vector<BoxNote>& notes, bool stopped) {
+  std::string text = std::to_string(backedUp) + (backedUp == 1 ? " box" : " boxes") +
+                     " backed up in " + folder + ".";
+  if (stopped) text += "\nCancelled: the boxes not yet read were not backed up.";
+  for (const BoxNote& note : notes) {
+    if (note.failure) text += "\n" + note.text;
+  }
+  return text;
+}
+
+std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>& found,
+                                    const std::vector<std::string>& macs, bool network,
+                                    std::vector<std::string>& notWritten) {
+  const std::map<std::string, BoxRecord> byMac = ByMac(found);
+  std::vector<RestoreJob> jobs;
+  for (SavedBox& saved : backup.boxes) {
+    if (std::find(macs.begin(), macs.end(), saved.mac) == macs.end()) continue;
+    if (!saved.failed.empty()) {
+      notWritten.push_back(NoBackupText(saved));
+      continue;
+    }
+    const auto it = byMac.find(saved.mac);
+    if (it == byMac.end()) {
+      notWritten.push_back(saved.mac + " (backed up at " + saved.address +
+                           "): not found: no box with this MAC address is in the tree");
+      continue;
+    }
+    RestoreJob job{&saved, it->second, {}};
+    const std::string where = AddressText(job.box.probedAddress) + " (" + saved.mac + ")";
+    const DocumentCheck check = CheckDocumentForBox(saved.document, job.box, saved.settings);
+    std::string refusal = check.typeRefusal;
+    for (const RuleNotice& n : check.notices) {
+      if (n.refused) refusal += (refusal.empty() ? "" : "; ") + n.where + ": " + OneLine(n.text);
+    }
+    std::string networkRefusal;
+    if (refusal.empty() && network && !SavedNetwork(saved, job.box, job.network, networkRefusal)) {
+      refusal = "network: " + networkRefusal;
+    }
+    if (!refusal.empty()) {
+      notWritten.push_back(where + ": refused: " + refusal);
+      continue;
+    }
+    jobs.push_back(job);
+  }
+  return jobs;
+}
+
+std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
+                           const std::vector<RestoreResult>& results,
+                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut) {
+  size_t written = 0, unchanged = unchangedLeftOut;
+  std::string lines;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const RestoreResult& r = results[i];
+    std::string list;
+    for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
+    lines += "\n" + AddressText(jobs[i].box.probedAddress) + " (" + jobs[i].saved->mac + "): ";
+    if (!r.started) {
+      lines += "not written (cancelled before this box)";
+    } else if (!r.ok) {
+      lines += "failed: " + OneLine(r.failure) + (list.empty() ? "" : "; written before: " + list);
+    } else if (r.Unchanged()) {
+      ++unchanged;
+      lines += "unchanged (its values are the backup's; nothing was sent)";
+    } else {
+      ++written;
+      lines += "written" + (list.empty() ? std::string(" (no settings)") : ": " + list);
+    }
+  }
+  for (const std::string& line : notWritten) lines += "\n" + line;
+  const size_t total = jobs.size() + notWritten.size() + unchangedLeftOut;
+  return std::to_string(written) + " of " + std::to_string(total) +
+         (total == 1 ? " box" : " boxes") + " written" +
+         (unchanged ? ", " + std::to_string(unchanged) + " unchanged." : std::string(".")) + lines;
+}
+
+void KeepSavedValues(std::vector<BoxComparison>& compared) {
+  for (BoxComparison& c : compared) {
+    if (c.status != BoxComparison::kChanged && c.status != BoxComparison::kSame) continue;
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    for (const auto& change : c.changes) {
+      if (!change["backup"].is_null()) kept.push_back(change);
+    }
+    c.changes = std::move(kept);
+    c.status = c.changes.empty() ? BoxComparison::kSame : BoxComparison::kChanged;
+  }
+}
+
+std::string RangeText(uint32_t first, uint32_t last) {
+  return first == last ? AddressText(first) : AddressText(first) + "-" + AddressText(last);
+}
+
+}  // namespace ostrix
