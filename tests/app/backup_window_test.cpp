@@ -1,5 +1,7 @@
 // "Tools" -> "Back up boxes…" and "Compare with backup…" against emulated
 // boxes on 127.0.20.x, and the comparison's table without a window.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
@@ -19,6 +22,7 @@
 #include "protocol/address_text.h"
 #include "protocol/backup_folder.h"
 #include "protocol/backup_table.h"
+#include "protocol/box_table.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/settings_store.h"
 
@@ -123,6 +127,80 @@ class PressCancelOnProgress : public wxTimer {
     }
   }
   bool pressed = false;
+};
+
+// A file chooser of a box's context menu: the folder it opened at and the
+// name it proposed, then answered with `file`.
+class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
+ public:
+  ExpectFile(std::string opensAt, std::string proposes, std::string file)
+      : opensAt_(std::move(opensAt)), proposes_(std::move(proposes)), file_(std::move(file)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    EXPECT_EQ(std::string(dialog->GetDirectory().utf8_str()), opensAt_);
+    EXPECT_EQ(std::string(dialog->GetFilename().utf8_str()), proposes_);
+    dialog->SetPath(wxString::FromUTF8(file_));
+    // GTK's chooser takes the path once it has looked at the folder.
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->GetPath().empty(); }, 5000));
+    return wxID_OK;
+  }
+
+ private:
+  std::string opensAt_, proposes_, file_;
+};
+
+// Opens a tree node's context menu as the keyboard's menu key does, and
+// once GTK shows it, activates the item labelled `label` as a click does.
+// False when no menu showed or it had no such item.
+class ContextMenuChoice : public wxTimer {
+ public:
+  ContextMenuChoice(wxTreeCtrl* tree, wxString label) : tree_(tree), label_(std::move(label)) {
+    tree_->Bind(wxEVT_MENU_OPEN, &ContextMenuChoice::OnOpen, this);
+  }
+  ~ContextMenuChoice() override {
+    tree_->Unbind(wxEVT_MENU_OPEN, &ContextMenuChoice::OnOpen, this);
+  }
+  bool Choose(const wxTreeItemId& node) {
+    tree_->SelectItem(node);
+    tree_->SetFocus();
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = WXK_MENU;
+    key.SetEventObject(tree_);
+    tree_->GetEventHandler()->ProcessEvent(key);
+    return chosen_;
+  }
+  void Notify() override {
+    using Activate = void (*)(void*, void*, int);
+    using Deactivate = void (*)(void*);
+    const auto activate =
+        reinterpret_cast<Activate>(dlsym(RTLD_DEFAULT, "gtk_menu_shell_activate_item"));
+    const auto close =
+        reinterpret_cast<Deactivate>(dlsym(RTLD_DEFAULT, "gtk_menu_shell_deactivate"));
+    wxMenuItem* item = menu_ ? menu_->FindItem(menu_->FindItem(label_)) : nullptr;
+    if (!activate || !close || !item) {
+      if (++ticks_ < 100) return;
+      ADD_FAILURE() << "no item " << label_.utf8_str() << " in the context menu";
+      Stop();
+      if (close && menu_) close(menu_->m_menu);
+      return;
+    }
+    Stop();
+    chosen_ = true;
+    activate(menu_->m_menu, item->GetMenuItem(), 1);  // and the menu closes
+  }
+
+ private:
+  void OnOpen(wxMenuEvent& event) {
+    menu_ = event.GetMenu();
+    if (menu_ && !IsRunning()) Start(20);
+    event.Skip();
+  }
+  wxTreeCtrl* tree_;
+  wxString label_;
+  wxMenu* menu_ = nullptr;
+  int ticks_ = 0;
+  bool chosen_ = false;
 };
 
 class BackupWindowTest : public MainWindowTest {
@@ -538,6 +616,53 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
   EXPECT_EQ(summary.rfind("1 of 1 box written.", 0), 0u) << summary;
   EXPECT_EQ(emulator.Box(At(1)).universeOut, 7);
   EXPECT_EQ(LoadHistory(MacOf(At(1)), skipped).size(), 2u);
+}
+
+// A box node's context menu, opened by the keyboard's menu key: "Save
+// settings…" and "Load settings…" open their file choosers at the remembered
+// folder (the save proposing the box's own file name), and "History…" lists
+// what the load wrote.
+TEST_F(BackupWindowTest, TheContextMenusItemsThroughTheirChoosers) {
+  StartWindowHistory();
+  ScanFour();
+  TempFolder folder;
+  const std::string target = folder.path + "/backup";
+  {
+    wxTEST_DIALOG(Menu(frame->BackupMenuId()), ExpectFolder(target),
+                  ExpectMessage("4 boxes backed up in " + target + ".", "Back up boxes",
+                                MessageIcon::Information));
+  }
+  const wxTreeItemId node = Find("DMX Node @127.0.20.1");
+  ASSERT_TRUE(node.IsOk());
+  const std::string mac = MacOf(At(1)), file = folder.path + "/one.json";
+  {
+    ContextMenuChoice save(frame->m_tree, L"Save settings\u2026");
+    wxTEST_DIALOG(EXPECT_TRUE(save.Choose(node)), ExpectFile(target, mac + ".json", file));
+  }
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(std::ifstream(file));
+  EXPECT_EQ(document["parameters"]["dmx"]["universeOut"], 1);
+
+  ASSERT_TRUE(emulator.WithBox(At(1), [](sim::BoxState& b) { b.universeOut = 7; }));
+  std::string summary;
+  {
+    ContextMenuChoice load(frame->m_tree, L"Load settings\u2026");
+    wxTEST_DIALOG(EXPECT_TRUE(load.Choose(node)), ExpectFile(target, "", file),
+                  ExpectPreview(wxID_OK,
+                                [](RestorePreviewDialog* d) {
+                                  EXPECT_EQ(d->List()->GetItemCount(), 1);
+                                  EXPECT_EQ(d->CheckedMacs().size(), 1u);
+                                }),
+                  CaptureMessage(summary));
+  }
+  EXPECT_EQ(summary, "1 of 1 box written.\n127.0.20.1 (" + mac + "): written: dmx");
+  EXPECT_EQ(emulator.Box(At(1)).universeOut, 1);
+  {
+    ContextMenuChoice history(frame->m_tree, L"History\u2026");
+    wxTEST_DIALOG(EXPECT_TRUE(history.Choose(node)), ExpectHistory([](BoxHistoryDialog* d) {
+                    ASSERT_EQ(d->Entries()->GetItemCount(), 1);
+                    EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  }));
+  }
 }
 
 // The table's rows and text, from comparisons made by hand.
