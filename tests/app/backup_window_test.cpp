@@ -618,6 +618,43 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
   EXPECT_EQ(LoadHistory(MacOf(At(1)), skipped).size(), 2u);
 }
 
+// "Restore boxes…" through its chooser, with one backed-up box no longer in
+// the tree: the preview says it did not answer, and the summary names it
+// not found beside the boxes written.
+TEST_F(BackupWindowTest, RestoreThroughTheMenuNamesABoxNotFound) {
+  for (int n = 1; n <= 3; ++n) Add(n, 1);
+  Add(4, 3);
+  Add(5, 1);
+  StartBoxes();
+  Scan(1, 4);  // .5 is backed up by the command line, but never in the tree
+  TempFolder folder;
+  ASSERT_EQ(std::system((std::string(OSTRIXCTL_PATH) + " backup 127.0.20.1-5 " + folder.path +
+                         "/b --reply-time 250 >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(emulator.WithBox(At(n), [](sim::BoxState& b) { b.universeOut = 7; }));
+  }
+  const std::string mac5 = MacText(boxes.back().mac);
+  std::string summary;
+  wxTEST_DIALOG(Menu(frame->RestoreMenuId()), ExpectFolder(folder.path + "/b"),
+                ExpectPreview(wxID_OK,
+                              [](RestorePreviewDialog* d) {
+                                ASSERT_EQ(d->List()->GetItemCount(), 4);
+                                EXPECT_EQ(d->List()->GetItemText(3, 3),
+                                          "no box with this MAC address answered");
+                                EXPECT_EQ(d->CheckedMacs().size(), 3u);
+                              }),
+                CaptureMessage(summary));
+  EXPECT_EQ(summary, "3 of 5 boxes written, 1 unchanged.\n127.0.20.1 (" + MacOf(At(1)) +
+                         "): written: dmx\n127.0.20.2 (" + MacOf(At(2)) +
+                         "): written: dmx\n127.0.20.3 (" + MacOf(At(3)) + "): written: dmx\n" +
+                         mac5 +
+                         " (backed up at 127.0.20.5): not found: no box with this MAC address is "
+                         "in the tree");
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+}
+
 // A box node's context menu, opened by the keyboard's menu key: "Save
 // settings…" and "Load settings…" open their file choosers at the remembered
 // folder (the save proposing the box's own file name), and "History…" lists
