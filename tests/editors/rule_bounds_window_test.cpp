@@ -44,9 +44,14 @@ void Open(Frame* editor, uint32_t address, int, long) {
 template <class Frame, class Pick>
 uint32_t TypeAndUpload(uint8_t n, uint8_t type, int element, Pick pick, const std::string& text,
                        const ExpectMessage& message) {
-  // A slot's time-out on (0 shows "N/A" with "Disable time-out" ticked).
-  const uint32_t address =
-      FreshBox(n, type, [](sim::BoxState& b) { b.slotTimeout10ms[kSlot] = 100; });
+  // Values no bound has, so that a value held shows it was sent; a slot's
+  // time-out on (0 shows "N/A" with "Disable time-out" ticked).
+  const uint32_t address = FreshBox(n, type, [](sim::BoxState& b) {
+    b.universeIn = b.universeOut = b.artnetIn = b.artnetOut = 7;
+    b.artnetBase = 7;
+    b.slotTimeout10ms[kSlot] = 100;
+    b.serialMaster.targetPort = 7;
+  });
   Editor<Frame> editor;
   Open(editor.get(), address, element, 0);
   Type(pick(Controls(editor)), wxString::FromUTF8(text));
