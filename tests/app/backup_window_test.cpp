@@ -20,7 +20,6 @@
 #include "protocol/address_text.h"
 #include "protocol/backup_folder.h"
 #include "protocol/backup_table.h"
-#include "protocol/box_table.h"
 #include "tests/app/context_menu.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/settings_store.h"
@@ -603,8 +602,8 @@ TEST_F(BackupWindowTest, RestoreThroughTheMenuNamesABoxNotFound) {
 
 // A box node's context menu, opened by the keyboard's menu key: "Save
 // settings…" and "Load settings…" open their file choosers at the remembered
-// folder (the save proposing the box's own file name), and "History…" lists
-// what the load wrote.
+// folder (the save proposing the box's own file name); opened by a right
+// click, "History…" lists what the load wrote.
 TEST_F(BackupWindowTest, TheContextMenusItemsThroughTheirChoosers) {
   StartWindowHistory();
   ScanFour();
@@ -641,7 +640,8 @@ TEST_F(BackupWindowTest, TheContextMenusItemsThroughTheirChoosers) {
   EXPECT_EQ(emulator.Box(At(1)).universeOut, 1);
   {
     ContextMenuChoice history(frame->m_tree, L"History\u2026");
-    wxTEST_DIALOG(EXPECT_TRUE(history.Choose(node)), ExpectHistory([](BoxHistoryDialog* d) {
+    wxTEST_DIALOG(EXPECT_TRUE(history.ChooseByRightClick(node)),
+                  ExpectHistory([](BoxHistoryDialog* d) {
                     ASSERT_EQ(d->Entries()->GetItemCount(), 1);
                     EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
                   }));

@@ -12,9 +12,9 @@
 
 namespace ostrix::test {
 
-// Opens a tree node's context menu as the keyboard's menu key does, and
-// once GTK shows it, activates the item labelled `label` as a click does.
-// False when no menu showed or it had no such item.
+// Opens a tree node's context menu as the keyboard's menu key (or a right
+// click) does, and once GTK shows it, activates the item labelled `label` as
+// a click does.  False when no menu showed or it had no such item.
 class ContextMenuChoice : public wxTimer {
  public:
   ContextMenuChoice(wxTreeCtrl* tree, wxString label) : tree_(tree), label_(std::move(label)) {
@@ -30,6 +30,17 @@ class ContextMenuChoice : public wxTimer {
     key.m_keyCode = WXK_MENU;
     key.SetEventObject(tree_);
     tree_->GetEventHandler()->ProcessEvent(key);
+    return chosen_;
+  }
+  // The same, opened by a right click on the node's text.
+  bool ChooseByRightClick(const wxTreeItemId& node) {
+    wxRect text;
+    if (!tree_->GetBoundingRect(node, text, true)) return false;
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    click.SetPosition(text.GetPosition() + text.GetSize() / 2);
+    click.m_rightDown = true;
+    click.SetEventObject(tree_);
+    tree_->GetEventHandler()->ProcessEvent(click);
     return chosen_;
   }
   void Notify() override {
