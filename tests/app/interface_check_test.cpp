@@ -83,6 +83,7 @@ TEST_F(InterfaceCheck, EveryActionThatTalksToBoxesChecksTheInterfaceFirst) {
       {"Restart",               [&] { Click(frame->m_restartButton); }},
       {"Monitor",               [&] { Click(frame->m_monitorButton); }},
       {"editor from the tree",  [&] { Activate(Find("DMX Node Setup", box)); }},
+      {"Watch boxes",           [&] { Menu(frame->WatchMenuId()); }},
       {"Check venue",           [&] { Menu(frame->CheckVenueMenuId()); }},
       {"Apply settings",        [&] { Menu(frame->ApplyMenuId()); }},
       {"Save settings (box's menu)", [&] { EXPECT_TRUE(FromBoxMenu(L"Save settings\u2026")); }},
@@ -111,6 +112,8 @@ TEST_F(InterfaceCheck, EveryActionThatTalksToBoxesChecksTheInterfaceFirst) {
       EXPECT_FALSE(frame->Scanning());
       EXPECT_FALSE(frame->FastScanning());
       EXPECT_EQ(frame->Wizard(), nullptr);
+      EXPECT_FALSE(frame->Watching());
+      EXPECT_FALSE(frame->GetMenuBar()->IsChecked(frame->WatchMenuId()));
     }
   }
   EXPECT_EQ(ChosenLocalInterface().name, "oxh");  // never another one behind the user's back
