@@ -175,8 +175,15 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
     macs = preview.CheckedMacs();
     network = preview.RestoreNetwork();
   }
+  // The preview offers only the boxes found; those not found, or not backed
+  // up, go to the plan too, which names them in the summary.
+  std::vector<std::string> planned = macs;
+  for (const BoxComparison& c : compared) {
+    if (c.status == BoxComparison::kMissing || c.status == BoxComparison::kNoBackup)
+      planned.push_back(c.mac);
+  }
   std::vector<std::string> notWritten;
-  const std::vector<RestoreJob> jobs = PlanRestore(backup, boxes, macs, network, notWritten);
+  const std::vector<RestoreJob> jobs = PlanRestore(backup, boxes, planned, network, notWritten);
   std::vector<RestoreResult> results(jobs.size());
   RunBoxLoop(this, caption, jobs.size(), [&](const LoopControl& c) {
     results = ostrix::RestoreBoxes(jobs, reply, network, c);

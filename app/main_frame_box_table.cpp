@@ -79,7 +79,16 @@ void COXEditorBaseFrame::AddBoxTableMenuItems() {
   venue->watchMenuId = network->InsertCheckItem(after + 1, wxID_ANY, "Watch boxes")->GetId();
   venue->intervalMenuId = network->Insert(after + 2, wxID_ANY, L"Watch interval\u2026")->GetId();
   Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { SetWatching(!venue->watching); }, venue->watchMenuId);
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        // A watch talks to the boxes: it starts through a usable interface only.
+        if (!venue->watching && !InterfaceUsable()) {
+          GetMenuBar()->Check(venue->watchMenuId, false);
+          return;
+        }
+        SetWatching(!venue->watching);
+      },
+      venue->watchMenuId);
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {

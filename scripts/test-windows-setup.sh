@@ -9,8 +9,9 @@
 #     through tests/windows/drive_main_window.exe;
 #  3. a silent uninstall removes the files, shortcuts, key and PATH entry and
 #     leaves the settings key;
-#  4. the firewall rules, which wine cannot apply, are checked as text in
-#     resources/windows/installer.nsi;
+#  4. the firewall commands the setup program and its uninstaller really
+#     ran, kept by tests/windows/record_netsh.exe in place of wine's
+#     netsh.exe (whose firewall commands do nothing);
 #  5. tests/windows/dpi_layout_check.exe at 96, 144 and 192 DPI: no control
 #     of any window cut; pictures of the main window at 100 % and 200 %
 #     (docs/main-window-windows-100.png and -200.png with --screenshot).
@@ -40,7 +41,8 @@ setup="$here/dist/ostrix-editor-$version-setup-x64.exe"
 stage="$win/dist/ostrix-editor-$version-windows-x64"
 work="$win/test-windows-setup"
 rm -rf "$work" && mkdir -p "$work"
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# netsh.exe: the recorder put in the prefix, not wine's own (section 4).
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n"
 sim_pid="" editor_pid=""
 cleanup() {
   [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
@@ -74,6 +76,32 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OstrixEditor'
 settings='HKCU\Software\Ostrix Editor'
 environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 
+# 4. The firewall: netsh.exe, where a 64-bit and a 32-bit program look for it,
+# is the recorder, which keeps each command in C:\netsh-commands.txt.
+for system in system32 syswow64; do
+  cp "$win/tests/windows/record_netsh.exe" "$drive/windows/$system/netsh.exe"
+done
+netsh_log="$drive/netsh-commands.txt"
+# expect_netsh WHAT COMMAND...: the commands run since the last look, exactly.
+expect_netsh() {
+  local what=$1 got expected
+  shift
+  got=$(tr -d '\r' <"$netsh_log" 2>/dev/null || true)
+  expected=$(printf '%s\n' "$@")
+  if [ "$got" = "$expected" ]; then
+    pass "$what"
+  else
+    fail "$what: netsh ran"
+    echo "$got"
+    echo "  expected"
+    echo "$expected"
+  fi
+  rm -f "$netsh_log"
+}
+editor_rule='name="Ostrix Editor (UDP in)"'
+ctl_rule='name="Ostrix Editor command line (UDP in)"'
+udp_in='dir=in action=allow protocol=UDP profile=private,domain,public'
+
 # reg_value KEY NAME: the value's data as "TYPE DATA", nothing when absent.
 reg_value() {
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
@@ -92,6 +120,7 @@ makensis -V1 -DVERSION=1.0 -DSTAGE="$stage" -DOUTFILE="$older" \
 wine "$older" /S >"$work/install-older.log" 2>&1
 check "older version installed" test "$(reg_value "$key" DisplayVersion)" = "REG_SZ 1.0"
 wine reg add "$settings" /v ReplyTime /t REG_DWORD /d 250 /f >/dev/null 2>&1
+rm -f "$netsh_log"
 : >"$folder/ostrixctl.exe"  # so that a file the new setup does not replace shows
 wine "$setup" /S /ADDTOPATH >"$work/install.log" 2>&1
 
@@ -114,6 +143,13 @@ check "EstimatedSize $size near the files' $files_kib KiB" \
   test "${size%% *}" = REG_DWORD -a $((${size##* })) -ge $((files_kib - 8)) -a $((${size##* })) -le $((files_kib + 8))
 check "PATH holds the folder" grep -q ';C:\\Program Files\\Ostrix Editor$' <<<"$(reg_value "$environment" Path)"
 expect_value "$settings" ReplyTime "REG_DWORD 0xfa"
+# Each rule's old copy goes first, so that installing over a version never
+# doubles it.
+expect_netsh "the setup program allows inbound UDP for both programs on every profile" \
+  "advfirewall firewall delete rule $editor_rule" \
+  "advfirewall firewall add rule $editor_rule $udp_in program=\"C:\\Program Files\\Ostrix Editor\\ostrix-editor.exe\" enable=yes" \
+  "advfirewall firewall delete rule $ctl_rule" \
+  "advfirewall firewall add rule $ctl_rule $udp_in program=\"C:\\Program Files\\Ostrix Editor\\ostrixctl.exe\" enable=yes"
 
 # 2. The installed programs: the version, found through the PATH, and a scan.
 got=$(wine cmd /c "ostrixctl --version" 2>&1 | tr -d '\r') || true
@@ -153,24 +189,8 @@ check "uninstall removed the key" key_gone
 check "uninstall took the folder off the PATH" \
   test -n "$(reg_value "$environment" Path)" -a -z "$(reg_value "$environment" Path | grep 'Ostrix Editor')"
 expect_value "$settings" ReplyTime "REG_DWORD 0xfa"
-
-# 4. The firewall rules, as text: wine's netsh cannot apply them.
-nsi="$here/resources/windows/installer.nsi"
-add='advfirewall firewall add rule name="${RULE}" dir=in action=allow protocol=UDP'
-add+=' profile=private,domain,public program="$INSTDIR\${EXE}" enable=yes'
-check "netsh adds an inbound UDP rule on every profile" grep -qF "$add" "$nsi"
-for rule in 'RULE_EDITOR "Ostrix Editor (UDP in)"' 'RULE_CTL "Ostrix Editor command line (UDP in)"'; do
-  check "rule defined: $rule" grep -qF "!define $rule" "$nsi"
-done
-check "the rule for ostrix-editor is added" \
-  grep -qF '!insertmacro AllowUdpIn "${RULE_EDITOR}" "ostrix-editor.exe"' "$nsi"
-check "the rule for ostrixctl is added" \
-  grep -qF '!insertmacro AllowUdpIn "${RULE_CTL}" "ostrixctl.exe"' "$nsi"
-uninstall=$(sed -n '/^Section "Uninstall"/,/^SectionEnd/p' "$nsi")
-for rule in RULE_EDITOR RULE_CTL; do
-  check "the uninstaller deletes \${$rule}" grep -qF \
-    "advfirewall firewall delete rule name=\"\${$rule}\"" <<<"$uninstall"
-done
+expect_netsh "the uninstaller deletes both rules" \
+  "advfirewall firewall delete rule $editor_rule" "advfirewall firewall delete rule $ctl_rule"
 
 # 5. Every window at 100 %, 150 % and 200 % (wine's DPI, LogPixels 96, 144,
 # 192): no control leaves its window or is smaller than its text needs, and

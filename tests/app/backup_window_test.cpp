@@ -9,6 +9,7 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
@@ -19,6 +20,7 @@
 #include "protocol/backup/backup_folder.h"
 #include "protocol/backup/backup_table.h"
 #include "protocol/wire/address_text.h"
+#include "tests/app/context_menu.h"
 #include "tests/app/main_window_fixture.h"
 #include "ui/settings_store.h"
 
@@ -123,6 +125,27 @@ class PressCancelOnProgress : public wxTimer {
     }
   }
   bool pressed = false;
+};
+
+// A file chooser of a box's context menu: the folder it opened at and the
+// name it proposed, then answered with `file`.
+class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
+ public:
+  ExpectFile(std::string opensAt, std::string proposes, std::string file)
+      : opensAt_(std::move(opensAt)), proposes_(std::move(proposes)), file_(std::move(file)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    EXPECT_EQ(std::string(dialog->GetDirectory().utf8_str()), opensAt_);
+    EXPECT_EQ(std::string(dialog->GetFilename().utf8_str()), proposes_);
+    dialog->SetPath(wxString::FromUTF8(file_));
+    // GTK's chooser takes the path once it has looked at the folder.
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->GetPath().empty(); }, 5000));
+    return wxID_OK;
+  }
+
+ private:
+  std::string opensAt_, proposes_, file_;
 };
 
 class BackupWindowTest : public MainWindowTest {
@@ -538,6 +561,91 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
   EXPECT_EQ(summary.rfind("1 of 1 box written.", 0), 0u) << summary;
   EXPECT_EQ(emulator.Box(At(1)).universeOut, 7);
   EXPECT_EQ(LoadHistory(MacOf(At(1)), skipped).size(), 2u);
+}
+
+// "Restore boxes…" through its chooser, with one backed-up box no longer in
+// the tree: the preview says it did not answer, and the summary names it
+// not found beside the boxes written.
+TEST_F(BackupWindowTest, RestoreThroughTheMenuNamesABoxNotFound) {
+  for (int n = 1; n <= 3; ++n) Add(n, 1);
+  Add(4, 3);
+  Add(5, 1);
+  StartBoxes();
+  Scan(1, 4);  // .5 is backed up by the command line, but never in the tree
+  TempFolder folder;
+  ASSERT_EQ(std::system((std::string(OSTRIXCTL_PATH) + " backup 127.0.20.1-5 " + folder.path +
+                         "/b --reply-time 250 >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(emulator.WithBox(At(n), [](sim::BoxState& b) { b.universeOut = 7; }));
+  }
+  const std::string mac5 = MacText(boxes.back().mac);
+  std::string summary;
+  wxTEST_DIALOG(Menu(frame->RestoreMenuId()), ExpectFolder(folder.path + "/b"),
+                ExpectPreview(wxID_OK,
+                              [](RestorePreviewDialog* d) {
+                                ASSERT_EQ(d->List()->GetItemCount(), 4);
+                                EXPECT_EQ(d->List()->GetItemText(3, 3),
+                                          "no box with this MAC address answered");
+                                EXPECT_EQ(d->CheckedMacs().size(), 3u);
+                              }),
+                CaptureMessage(summary));
+  EXPECT_EQ(summary, "3 of 5 boxes written, 1 unchanged.\n127.0.20.1 (" + MacOf(At(1)) +
+                         "): written: dmx\n127.0.20.2 (" + MacOf(At(2)) +
+                         "): written: dmx\n127.0.20.3 (" + MacOf(At(3)) + "): written: dmx\n" +
+                         mac5 +
+                         " (backed up at 127.0.20.5): not found: no box with this MAC address is "
+                         "in the tree");
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 1, 1}));
+}
+
+// A box node's context menu, opened by the keyboard's menu key: "Save
+// settings…" and "Load settings…" open their file choosers at the remembered
+// folder (the save proposing the box's own file name); opened by a right
+// click, "History…" lists what the load wrote.
+TEST_F(BackupWindowTest, TheContextMenusItemsThroughTheirChoosers) {
+  StartWindowHistory();
+  ScanFour();
+  TempFolder folder;
+  const std::string target = folder.path + "/backup";
+  {
+    wxTEST_DIALOG(Menu(frame->BackupMenuId()), ExpectFolder(target),
+                  ExpectMessage("4 boxes backed up in " + target + ".", "Back up boxes",
+                                MessageIcon::Information));
+  }
+  const wxTreeItemId node = Find("DMX Node @127.0.20.1");
+  ASSERT_TRUE(node.IsOk());
+  const std::string mac = MacOf(At(1)), file = folder.path + "/one.json";
+  {
+    ContextMenuChoice save(frame->m_tree, L"Save settings\u2026");
+    wxTEST_DIALOG(EXPECT_TRUE(save.Choose(node)), ExpectFile(target, mac + ".json", file));
+  }
+  nlohmann::ordered_json document = nlohmann::ordered_json::parse(std::ifstream(file));
+  EXPECT_EQ(document["parameters"]["dmx"]["universeOut"], 1);
+
+  ASSERT_TRUE(emulator.WithBox(At(1), [](sim::BoxState& b) { b.universeOut = 7; }));
+  std::string summary;
+  {
+    ContextMenuChoice load(frame->m_tree, L"Load settings\u2026");
+    wxTEST_DIALOG(EXPECT_TRUE(load.Choose(node)), ExpectFile(target, "", file),
+                  ExpectPreview(wxID_OK,
+                                [](RestorePreviewDialog* d) {
+                                  EXPECT_EQ(d->List()->GetItemCount(), 1);
+                                  EXPECT_EQ(d->CheckedMacs().size(), 1u);
+                                }),
+                  CaptureMessage(summary));
+  }
+  EXPECT_EQ(summary, "1 of 1 box written.\n127.0.20.1 (" + mac + "): written: dmx");
+  EXPECT_EQ(emulator.Box(At(1)).universeOut, 1);
+  {
+    ContextMenuChoice history(frame->m_tree, L"History\u2026");
+    wxTEST_DIALOG(EXPECT_TRUE(history.ChooseByRightClick(node)),
+                  ExpectHistory([](BoxHistoryDialog* d) {
+                    ASSERT_EQ(d->Entries()->GetItemCount(), 1);
+                    EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  }));
+  }
 }
 
 // The table's rows and text, from comparisons made by hand.

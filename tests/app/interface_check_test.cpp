@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/net/local_interface.h"
+#include "tests/app/context_menu.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/isolation.h"
 
@@ -65,6 +66,9 @@ TEST_F(InterfaceCheck, EveryActionThatTalksToBoxesChecksTheInterfaceFirst) {
   Menu(frame->InterfaceMenuId(oxh));
   SetScanRange(1, 1);
   SetOctets(frame->m_manual, "127", "0", "24", "1");
+  const auto FromBoxMenu = [&](const wchar_t* item) {
+    return ContextMenuChoice(frame->m_tree, item).Choose(box);
+  };
 
   // clang-format off
   const std::vector<Action> actions = {
@@ -79,6 +83,11 @@ TEST_F(InterfaceCheck, EveryActionThatTalksToBoxesChecksTheInterfaceFirst) {
       {"Restart",               [&] { Click(frame->m_restartButton); }},
       {"Monitor",               [&] { Click(frame->m_monitorButton); }},
       {"editor from the tree",  [&] { Activate(Find("DMX Node Setup", box)); }},
+      {"Watch boxes",           [&] { Menu(frame->WatchMenuId()); }},
+      {"Check venue",           [&] { Menu(frame->CheckVenueMenuId()); }},
+      {"Apply settings",        [&] { Menu(frame->ApplyMenuId()); }},
+      {"Save settings (box's menu)", [&] { EXPECT_TRUE(FromBoxMenu(L"Save settings\u2026")); }},
+      {"Load settings (box's menu)", [&] { EXPECT_TRUE(FromBoxMenu(L"Load settings\u2026")); }},
   };
   // clang-format on
   struct State {
@@ -103,6 +112,8 @@ TEST_F(InterfaceCheck, EveryActionThatTalksToBoxesChecksTheInterfaceFirst) {
       EXPECT_FALSE(frame->Scanning());
       EXPECT_FALSE(frame->FastScanning());
       EXPECT_EQ(frame->Wizard(), nullptr);
+      EXPECT_FALSE(frame->Watching());
+      EXPECT_FALSE(frame->GetMenuBar()->IsChecked(frame->WatchMenuId()));
     }
   }
   EXPECT_EQ(ChosenLocalInterface().name, "oxh");  // never another one behind the user's back

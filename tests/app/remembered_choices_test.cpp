@@ -225,7 +225,7 @@ class ChooserHook : public wxModalDialogHook {
 // Opens the backup's folder chooser for real (a GTK chooser shows its folder
 // only once it is up), notes the folder it shows once GTK has loaded it (none
 // in its "Recent" view) and cancels it.
-std::string FolderTheChooserOpens(COXEditorBaseFrame* frame) {
+std::string FolderTheChooserOpens(COXEditorBaseFrame* frame, int menuItem) {
   using CurrentFolder = char* (*)(void*);
   using Free = void (*)(void*);
   using Respond = void (*)(void*, int);
@@ -249,7 +249,7 @@ std::string FolderTheChooserOpens(COXEditorBaseFrame* frame) {
   });
   timer.Start(50);
   RealDialogs real;
-  wxCommandEvent event(wxEVT_MENU, frame->BackupMenuId());
+  wxCommandEvent event(wxEVT_MENU, menuItem);
   frame->GetEventHandler()->ProcessEvent(event);
   timer.Stop();
   hook.Unregister();
@@ -308,15 +308,28 @@ TEST(ChooserFolder, RememberedElseDocumentsElseHome) {
   wxSetEnv("XDG_CONFIG_HOME", savedConfig);
 }
 
-TEST_F(RememberedChoices, BackUpBoxesOpensAtDocumentsThenAtTheRememberedFolder) {
+// "Back up boxes…", "Restore boxes…" and "Compare with backup…" share the
+// backup folder: each chooser opens at Documents, then at the folder
+// remembered.
+TEST_F(RememberedChoices, TheBackupChoosersOpenAtDocumentsThenAtTheRememberedFolder) {
   ScratchHome home;
   std::filesystem::create_directories(home.Path() + "/Documents/shows");
+  // Asked of each new window: the items' ids are made with it.
+  using Item = int (COXEditorBaseFrame::*)() const;
+  const std::pair<const char*, Item> items[] = {
+      {"Back up boxes", &COXEditorBaseFrame::BackupMenuId},
+      {"Restore boxes", &COXEditorBaseFrame::RestoreMenuId},
+      {"Compare with backup", &COXEditorBaseFrame::CompareMenuId}};
   Restart();
-  EXPECT_EQ(FolderTheChooserOpens(frame), home.Path() + "/Documents");
-
+  for (const auto& [name, id] : items) {
+    EXPECT_EQ(FolderTheChooserOpens(frame, (frame->*id)()), home.Path() + "/Documents") << name;
+  }
   ProgramSettings().Write(kKeyBackupFolder, wxString::FromUTF8(home.Path() + "/Documents/shows"));
   Restart();
-  EXPECT_EQ(FolderTheChooserOpens(frame), home.Path() + "/Documents/shows");
+  for (const auto& [name, id] : items) {
+    EXPECT_EQ(FolderTheChooserOpens(frame, (frame->*id)()), home.Path() + "/Documents/shows")
+        << name;
+  }
 }
 
 // A paced transfer runs on the wizard's timer, a fast one on its thread:

@@ -8,6 +8,7 @@ if(TARGET ostrix_sim)
     ${CMAKE_CURRENT_LIST_DIR}/tcp_slot_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tcp_serial_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rules_agree_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rule_bounds_window_test.cpp
   )
   target_link_libraries(tcp_editors_test PRIVATE ostrix_editors ostrix_sim ostrix_gui_test)
   add_test(NAME tcp_editors_test COMMAND tcp_editors_test)
