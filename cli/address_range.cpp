@@ -45,65 +45,74 @@ bool ParseSmallNumber(const std::string& text, unsigned max, unsigned& value) {
   return value <= max;
 }
 
+// "a.b.c.d/prefix": every address of the prefix a box can have.
+bool ParsePrefixRange(const std::string& text, size_t slash, uint32_t& first, uint32_t& last,
+                      std::string& error) {
+  const std::string quoted = "'" + text + "'";
+  unsigned prefix = 0;
+  uint32_t base = 0;
+  if (!ParseAddress(text.substr(0, slash), base) ||
+      !ParseSmallNumber(text.substr(slash + 1), 32, prefix)) {
+    error = "the range " + quoted + " is not an address/prefix such as 192.168.1.0/24";
+    return false;
+  }
+  if (prefix < 16) {
+    error = "the range " + quoted + " is larger than /16 (65,536 addresses); scan it in parts";
+    return false;
+  }
+  const uint32_t size = prefix == 32 ? 1u : (1u << (32 - prefix));
+  first = base & ~(size - 1);
+  last = first + (size - 1);
+  // A last octet of 0 or 255 is no box's address (the window refuses it
+  // too); every other address of the prefix is looked at.
+  if ((first & 0xFFu) == 0) ++first;
+  if ((last & 0xFFu) == 0xFFu && last > first) --last;
+  if (first > last || (last & 0xFFu) == 0xFFu) {
+    error = "the range " + quoted +
+            " holds no address a box can have (a last octet of 0 or "
+            "255 is left out)";
+    return false;
+  }
+  return true;
+}
+
+// "a.b.c.d-e" or "a.b.c.d-a.b.e.f".
+bool ParseDashRange(const std::string& text, size_t dash, uint32_t& first, uint32_t& last,
+                    std::string& error) {
+  const std::string quoted = "'" + text + "'";
+  const std::string from = text.substr(0, dash), to = text.substr(dash + 1);
+  if (!ParseAddress(from, first)) {
+    error = "the range " + quoted + " does not start with an address";
+    return false;
+  }
+  unsigned lastOctet = 0;
+  if (ParseSmallNumber(to, 255, lastOctet)) {
+    last = (first & 0xFFFFFF00u) | lastOctet;
+  } else if (!ParseAddress(to, last)) {
+    error = "the range " + quoted + " does not end with an octet or an address";
+    return false;
+  }
+  if (last < first) {
+    error = "the range " + quoted + " ends before it starts";
+    return false;
+  }
+  if (last - first >= kMaxRangeSize) {
+    error = "the range " + quoted + " holds more than 65,536 addresses (a /16); scan it in parts";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseRange(const std::string& text, uint32_t& first, uint32_t& last, std::string& error) {
-  const std::string quoted = "'" + text + "'";
   const size_t slash = text.find('/');
+  if (slash != std::string::npos) return ParsePrefixRange(text, slash, first, last, error);
   const size_t dash = text.find('-');
-  if (slash != std::string::npos) {
-    unsigned prefix = 0;
-    uint32_t base = 0;
-    if (!ParseAddress(text.substr(0, slash), base) ||
-        !ParseSmallNumber(text.substr(slash + 1), 32, prefix)) {
-      error = "the range " + quoted + " is not an address/prefix such as 192.168.1.0/24";
-      return false;
-    }
-    if (prefix < 16) {
-      error = "the range " + quoted + " is larger than /16 (65,536 addresses); scan it in parts";
-      return false;
-    }
-    const uint32_t size = prefix == 32 ? 1u : (1u << (32 - prefix));
-    first = base & ~(size - 1);
-    last = first + (size - 1);
-    // A last octet of 0 or 255 is no box's address (the window refuses it
-    // too); every other address of the prefix is looked at.
-    if ((first & 0xFFu) == 0) ++first;
-    if ((last & 0xFFu) == 0xFFu && last > first) --last;
-    if (first > last || (last & 0xFFu) == 0xFFu) {
-      error = "the range " + quoted +
-              " holds no address a box can have (a last octet of 0 or "
-              "255 is left out)";
-      return false;
-    }
-    return true;
-  }
-  if (dash != std::string::npos) {
-    const std::string from = text.substr(0, dash), to = text.substr(dash + 1);
-    if (!ParseAddress(from, first)) {
-      error = "the range " + quoted + " does not start with an address";
-      return false;
-    }
-    unsigned lastOctet = 0;
-    if (ParseSmallNumber(to, 255, lastOctet)) {
-      last = (first & 0xFFFFFF00u) | lastOctet;
-    } else if (!ParseAddress(to, last)) {
-      error = "the range " + quoted + " does not end with an octet or an address";
-      return false;
-    }
-    if (last < first) {
-      error = "the range " + quoted + " ends before it starts";
-      return false;
-    }
-    if (last - first >= kMaxRangeSize) {
-      error = "the range " + quoted + " holds more than 65,536 addresses (a /16); scan it in parts";
-      return false;
-    }
-    return true;
-  }
+  if (dash != std::string::npos) return ParseDashRange(text, dash, first, last, error);
   if (!ParseAddress(text, first)) {
-    error = quoted +
-            " is neither an address nor a range (a.b.c.d-e, a.b.c.d-a.b.e.f, a.b.c.d/16 to "
+    error = "'" + text +
+            "' is neither an address nor a range (a.b.c.d-e, a.b.c.d-a.b.e.f, a.b.c.d/16 to "
             "a.b.c.d/32, or several separated by commas)";
     return false;
   }

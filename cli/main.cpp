@@ -35,23 +35,9 @@ std::optional<int> FirstWord(CLI::App& app, Context& context, int argc, char** a
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Context context;
-  context.errIsTerminal = isatty(STDERR_FILENO) == 1;
-  StartHistory(context);
-
-  CLI::App app{
-      "ostrixctl: find, read, write, back up, restore and watch Ostrix boxes from the command "
-      "line.",
-      "ostrixctl"};
-  app.require_subcommand(1);
-  app.set_version_flag("--version", std::string("ostrixctl ") + ostrix::kVersionText,
-                       "Print the version and exit");
-  // Taken over by every subcommand added after it.
-  app.failure_message(ParseFailureText);
-
+// Every subcommand, then the help's footer (which a subcommand added later
+// would take over as its own).
+void RegisterCommands(CLI::App& app, Context& context) {
   RegisterScanCommand(app, context);
   RegisterInfoCommand(app, context);
   RegisterParamsCommands(app, context);
@@ -81,6 +67,26 @@ int main(int argc, char** argv) {
       "done, others not, each named; 'status': a box seen before did not answer), 7 'check' or\n"
       "'apply' found a problem between boxes, 130 interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
       "Run 'ostrixctl COMMAND --help' for the arguments and options of a command.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Context context;
+  context.errIsTerminal = isatty(STDERR_FILENO) == 1;
+  StartHistory(context);
+
+  CLI::App app{
+      "ostrixctl: find, read, write, back up, restore and watch Ostrix boxes from the command "
+      "line.",
+      "ostrixctl"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("ostrixctl ") + ostrix::kVersionText,
+                       "Print the version and exit");
+  // Taken over by every subcommand added after it.
+  app.failure_message(ParseFailureText);
+
+  RegisterCommands(app, context);
 
   context.useInterface = [&context](const std::string& text) {
     return UseInterface(context, text);

@@ -99,6 +99,17 @@ int RunRestart(Context& context, const std::string& addressText) {
   return kExitDone;
 }
 
+void RegisterRestartCommand(CLI::App& app, Context& context) {
+  auto address = std::make_shared<std::string>();
+  CLI::App* restart = app.add_subcommand("restart", "Restart a box");
+  restart->add_option("ADDR", *address, "Address of the box")->required();
+  AddBoxOptions(*restart, context);
+  restart->footer(
+      "Sends the restart request over the transport (TCP or UDP) the box answered on.\n"
+      "Exit codes: 0 restarted, 1 bad address, 2 no box answered, 4 not acknowledged.");
+  restart->callback([&context, address] { context.exitCode = RunRestart(context, *address); });
+}
+
 }  // namespace
 
 void RegisterNetCommands(CLI::App& app, Context& context) {
@@ -107,11 +118,7 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
     NetworkChange change;
     bool restartAfter = false;
   };
-  struct RestartOptions {
-    std::string address;
-  };
   auto options = std::make_shared<NetOptions>();
-  auto restartOptions = std::make_shared<RestartOptions>();
   NetworkChange& change = options->change;
 
   CLI::App* net = app.add_subcommand(
@@ -154,16 +161,7 @@ void RegisterNetCommands(CLI::App& app, Context& context) {
   net->callback([&context, options] {
     context.exitCode = RunNet(context, options->address, options->change, options->restartAfter);
   });
-
-  CLI::App* restart = app.add_subcommand("restart", "Restart a box");
-  restart->add_option("ADDR", restartOptions->address, "Address of the box")->required();
-  AddBoxOptions(*restart, context);
-  restart->footer(
-      "Sends the restart request over the transport (TCP or UDP) the box answered on.\n"
-      "Exit codes: 0 restarted, 1 bad address, 2 no box answered, 4 not acknowledged.");
-  restart->callback([&context, restartOptions] {
-    context.exitCode = RunRestart(context, restartOptions->address);
-  });
+  RegisterRestartCommand(app, context);
 }
 
 }  // namespace ostrix::cli
