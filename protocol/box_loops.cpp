@@ -10,6 +10,7 @@
 #include "protocol/box_document.h"
 #include "protocol/box_exchange.h"
 #include "protocol/box_settings_io.h"
+#include "protocol/busy_boxes.h"
 #include "protocol/names.h"
 #include "protocol/network_commands.h"
 #include "protocol/results.h"
@@ -41,6 +42,7 @@ std::vector<bool> SideBySide(const std::vector<const BoxRecord*>& boxes, size_t 
         ++begun;
       }
       started[i] = 1;
+      const BusyBox busy(boxes[i]->probedAddress);  // a watch round leaves it out meanwhile
       work(i);
     }
   };
