@@ -235,11 +235,11 @@ TEST_F(MainWindowTest, UploadToABoxThatDoesNotAcknowledge) {
 // after the editor filled its form) and those written, and the result.
 TEST_F(MainWindowTest, UploadsWithHistoryLeaveOneEntryOfTheBox) {
   using Json = nlohmann::ordered_json;
-  Add(170, 1);
-  Add(171, 2);
-  Add(172, 1);
+  Add(175, 1);
+  Add(176, 2);
+  Add(177, 1);
   StartBoxes();
-  for (int n : {170, 171, 172}) AddBox(n);
+  for (int n : {175, 176, 177}) AddBox(n);
   struct Case {
     int n;
     const char* box;
@@ -252,15 +252,15 @@ TEST_F(MainWindowTest, UploadsWithHistoryLeaveOneEntryOfTheBox) {
   };
   // clang-format off
   const Case cases[] = {
-      {170, "DMX Node @127.0.0.170", "DMX Node Setup", EditorChoice::DMX,
+      {175, "DMX Node @127.0.0.175", "DMX Node Setup", EditorChoice::DMX,
        [](sim::BoxState& b) { b.universeOut = 7; }, "dmx",
        "/parameters/dmx/universeOut", "/history/written/parameters/dmx/universeOut", 7, 1},
-      {171, "MIDI Node (UDP) @127.0.0.171", "MIDI Node Setup", EditorChoice::MIDIUDP,
+      {176, "MIDI Node (UDP) @127.0.0.176", "MIDI Node Setup", EditorChoice::MIDIUDP,
        [](sim::BoxState& b) { b.udpConfig[5] = 0x12; b.udpConfig[6] = 0; }, "midi",
        "/parameters/midiDevice/controlPort", "/history/written/parameters/midiDevice/controlPort",
        4608, 5004},
-      {172, "DMX Node @127.0.0.172", nullptr, EditorChoice::Nothing, nullptr, "network",
-       "/box/network/ip", "/history/written/network/ip", "127.0.0.172", "192.0.2.9"},
+      {177, "DMX Node @127.0.0.177", nullptr, EditorChoice::Nothing, nullptr, "network",
+       "/box/network/ip", "/history/written/network/ip", "127.0.0.177", "192.0.2.9"},
   };
   // clang-format on
   for (const Case& c : cases) {
