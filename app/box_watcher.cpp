@@ -32,6 +32,7 @@ bool BoxWatcher::StartRound(std::vector<uint32_t> tcp, std::vector<uint32_t> udp
     DiscoveryOptions options;
     options.replyTime = replyTime;
     options.askMasterInfo = false;  // the identity is enough to know it answers
+    options.askAppInfo = false;
     options.useUdp = false;
     WatchRoundResult round;
     DiscoveryResult result = AskBoxes(tcp, options, cancel_, round.held);

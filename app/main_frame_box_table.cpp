@@ -45,6 +45,19 @@ namespace {
 
 const wxColour kOfflineText(128, 128, 128);
 
+// A box a watch round found: a round asks its identity alone, so its type
+// and firmware are those it had when last identified whole (a box not
+// remembered yet keeps what the identity gives).
+RememberedBox WatchedBox(BoxRecord r, const RememberedBoxes& store,
+                         const std::string& interfaceName, WallSeconds now) {
+  const auto known = store.Boxes().find(MacText(r.mac));
+  if (known == store.Boxes().end()) return SeenBox(r, interfaceName, now);
+  r.appType = static_cast<uint8_t>(known->second.appType);
+  RememberedBox seen = SeenBox(r, interfaceName, now);
+  seen.firmware = known->second.firmware;
+  return seen;
+}
+
 }  // namespace
 
 void COXEditorBaseFrame::InventoryDeleter::operator()(Venue* venue) const { delete venue; }
@@ -260,7 +273,7 @@ void COXEditorBaseFrame::TakeWatchRound(const WatchRoundResult& round,
   const WallSeconds now = WallNow();
   std::vector<RememberedBox> answered;
   for (const BoxRecord& r : round.answered) {
-    answered.push_back(SeenBox(r, chosenInterface, now));
+    answered.push_back(WatchedBox(r, venue->store, chosenInterface, now));
     venue->store.Remember(answered.back());
   }
   venue->dirty = venue->dirty || !answered.empty();

@@ -159,6 +159,7 @@ void WatchRound(benchmark::State& state) {
     DiscoveryOptions options;
     options.replyTime = 250;
     options.askMasterInfo = false;
+    options.askAppInfo = state.range(0) != 0;
     options.useUdp = false;
     found = DiscoverAddresses(tcp, options).boxes.size();
     options.useUdp = true;
@@ -180,7 +181,7 @@ void WatchRound(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(WatchRound)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WatchRound)->Arg(1)->Arg(0)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ConcurrentDiscovery)
     ->Arg(250)
     ->Arg(500)

@@ -293,6 +293,10 @@ class Discovery {
         }
         AcceptIdentityReply(reply, length, p.viaUdp, p.address, p.record);
         Settle(p);
+        if (!options_.askAppInfo) {
+          Finish(p);
+          return;
+        }
         Send(p, kAppInfoRequest);
         Await(p, Phase::AppInfo, replyWait_);
         return;

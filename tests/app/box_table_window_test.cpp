@@ -88,6 +88,7 @@ TEST_F(BoxTableWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Column(table, 0),
             (std::vector<std::string>{"not checked", "not checked", "not checked"}));
+  const std::vector<std::string> types = Column(table, 2), firmware = Column(table, 5);
   frame->SetWatchInterval(2);
   Menu(frame->WatchMenuId());  // on
   ASSERT_TRUE(frame->Watching());
@@ -108,15 +109,21 @@ TEST_F(BoxTableWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
   Silence(2, false);
   ASSERT_TRUE(PumpUntil([&] { return !frame->BoxShownOffline(kMac[2]); }, 2 * 2000 + 250));
   EXPECT_EQ(Column(table, 0)[1], "online");
-  // Two more rounds (two requests to a box each): still one line of each,
-  // and no other box reported.
+  // Two more rounds (one request to a box each, its identity): still one
+  // line of each, and no other box reported.
   emulator.ClearRequests();
-  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(Loopback(0, 22, 101)).size() >= 4; },
+  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(Loopback(0, 22, 101)).size() >= 2; },
                         3 * 2000 + 250));
+  for (const sim::Request& r : emulator.RequestsTo(Loopback(0, 22, 101))) {
+    EXPECT_EQ(r.bytes, std::vector<uint8_t>{kIdentifyRequest});
+  }
   ASSERT_TRUE(PumpUntil([&] { return !frame->WatchRoundRunning(); }, 2000));
   EXPECT_EQ(Count(Log(), "stopped answering"), 1u) << Log();
   EXPECT_EQ(Count(Log(), "127.0.22.102 (00.50.C2.00.16.02) answers again at "), 1u) << Log();
   EXPECT_EQ(Count(Log(), "answers again"), 1u) << Log();
+  // The rounds ask the identity alone: type and firmware stay as the scan found them.
+  EXPECT_EQ(Column(table, 2), types);
+  EXPECT_EQ(Column(table, 5), firmware);
 
   Menu(frame->WatchMenuId());  // off: nothing more is sent
   ASSERT_FALSE(frame->Watching());
