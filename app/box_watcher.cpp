@@ -1,12 +1,27 @@
 #include "app/box_watcher.h"
 
 #include "protocol/commands/discovery.h"
+#include "protocol/net/busy_boxes.h"
 
 namespace ostrix {
 
+namespace {
+
+// Identifies the boxes not busy with a loop over boxes (busy_boxes.h); those
+// that are go to `held`, not asked.
+DiscoveryResult AskBoxes(const std::vector<uint32_t>& addresses, const DiscoveryOptions& options,
+                         const std::atomic<bool>& cancel, std::vector<uint32_t>& held) {
+  WatchHold hold(addresses);
+  held.insert(held.end(), hold.Busy().begin(), hold.Busy().end());
+  return DiscoverAddresses(
+      hold.Asked(), options, [&hold](const BoxRecord& r) { hold.Release(r.probedAddress); },
+      &cancel);
+}
+
+}  // namespace
+
 bool BoxWatcher::StartRound(std::vector<uint32_t> tcp, std::vector<uint32_t> udp,
-                            unsigned replyTime,
-                            std::function<void(std::vector<BoxRecord>, bool)> done) {
+                            unsigned replyTime, std::function<void(WatchRoundResult)> done) {
   if (running_) return false;
   if (thread_.joinable()) thread_.join();  // the last round's, already ended
   cancel_.store(false);
@@ -17,19 +32,22 @@ bool BoxWatcher::StartRound(std::vector<uint32_t> tcp, std::vector<uint32_t> udp
     DiscoveryOptions options;
     options.replyTime = replyTime;
     options.askMasterInfo = false;  // the identity is enough to know it answers
+    options.askAppInfo = false;
     options.useUdp = false;
-    DiscoveryResult result = DiscoverAddresses(tcp, options, {}, &cancel_);
+    WatchRoundResult round;
+    DiscoveryResult result = AskBoxes(tcp, options, cancel_, round.held);
     if (!udp.empty() && !cancel_.load()) {
       options.useUdp = true;
-      DiscoveryResult overUdp = DiscoverAddresses(udp, options, {}, &cancel_);
+      DiscoveryResult overUdp = AskBoxes(udp, options, cancel_, round.held);
       result.boxes.insert(result.boxes.end(), overUdp.boxes.begin(), overUdp.boxes.end());
       result.cancelled = result.cancelled || overUdp.cancelled;
     }
-    post_([this, generation, done, boxes = std::move(result.boxes),
-           cancelled = result.cancelled]() mutable {
+    round.answered = std::move(result.boxes);
+    round.cancelled = result.cancelled;
+    post_([this, generation, done, round = std::move(round)]() mutable {
       if (generation != generation_) return;  // stopped meanwhile
       running_ = false;
-      done(std::move(boxes), cancelled);
+      done(std::move(round));
     });
   });
   return true;

@@ -17,6 +17,12 @@
 
 namespace ostrix {
 
+struct WatchRoundResult {
+  std::vector<BoxRecord> answered;
+  std::vector<uint32_t> held;  // busy with a loop over boxes: not asked
+  bool cancelled = false;
+};
+
 class BoxWatcher {
  public:
   // `post(work)`: runs `work` later on the window's thread (the window's
@@ -28,11 +34,13 @@ class BoxWatcher {
 
   // Identifies the boxes at once, each over the transport it was found on:
   // `tcp` over TCP alone (the local UDP port stays free for the editors),
-  // then `udp` (the port held for about one reply time).  `done(answered,
-  // cancelled)` runs on the window's thread afterwards.  False (nothing
-  // started) while a round runs.  Window side only.
+  // then `udp` (the port held for about one reply time).  A box that a loop
+  // over boxes (a backup, a comparison, a restore) talks to as the round
+  // comes to it is not asked but `held` (protocol/net/busy_boxes.h).  `done`
+  // runs on the window's thread afterwards.  False (nothing started) while
+  // a round runs.  Window side only.
   bool StartRound(std::vector<uint32_t> tcp, std::vector<uint32_t> udp, unsigned replyTime,
-                  std::function<void(std::vector<BoxRecord>, bool)> done);
+                  std::function<void(WatchRoundResult)> done);
   bool Running() const { return running_; }
   // Ends a round under way at once; its `done` still runs, cancelled.
   void Cancel() { cancel_.store(true); }

@@ -87,29 +87,18 @@ std::string EntryResultText(const Json& entry) {
 }
 
 BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
-                                   std::vector<HistoryEntry> entries,
+                                   std::function<std::vector<HistoryEntry>()> load,
                                    std::function<void(const HistoryEntry&)> revert)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      history_(std::move(entries)),
+      load_(std::move(load)),
       revert_(std::move(revert)) {
   entries_ = ReportList(this, {"Time", "Written by", "Groups", "Result"}, 800);
   values_ = ReportList(this, {"Group", "Field", "Before", "After"}, 800);
-  for (size_t i = 0; i < history_.size(); ++i) {
-    const Json& e = history_[i].document;
-    const long row =
-        entries_->InsertItem(static_cast<long>(i), FromNarrow(EntryTimeText(e).c_str()));
-    entries_->SetItem(row, 1, FromNarrow(HistoryText(e, "writer").c_str()));
-    entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
-    entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
-  }
   revertButton_ = new wxButton(this, wxID_ANY, "Revert to before this change");
-  revertButton_->Enable(false);
+  heading_ = new wxStaticText(this, wxID_ANY, "Writes to this box, newest first:");
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(this, wxID_ANY,
-                              history_.empty() ? "No write to this box is recorded."
-                                               : "Writes to this box, newest first:"),
-             0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+  sizer->Add(heading_, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
   sizer->Add(entries_, 1, wxEXPAND | wxALL, FromDIP(8));
   sizer->Add(new wxStaticText(this, wxID_ANY, "Values before and after the write:"), 0,
              wxLEFT | wxRIGHT, FromDIP(8));
@@ -119,12 +108,33 @@ BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
   buttons->AddStretchSpacer();
   buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
   sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+  Reload();
   SetSizerAndFit(sizer);
   entries_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { Select(e.GetIndex()); });
   revertButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     const long row = entries_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row >= 0 && row < static_cast<long>(history_.size()) && revert_) revert_(history_[row]);
+    if (row < 0 || row >= static_cast<long>(history_.size()) || !revert_) return;
+    const HistoryEntry chosen = history_[row];  // Reload replaces history_
+    revert_(chosen);
+    Reload();
   });
+}
+
+void BoxHistoryDialog::Reload() {
+  history_ = load_ ? load_() : std::vector<HistoryEntry>{};
+  values_->DeleteAllItems();
+  entries_->DeleteAllItems();
+  for (size_t i = 0; i < history_.size(); ++i) {
+    const Json& e = history_[i].document;
+    const long row =
+        entries_->InsertItem(static_cast<long>(i), FromNarrow(EntryTimeText(e).c_str()));
+    entries_->SetItem(row, 1, FromNarrow(HistoryText(e, "writer").c_str()));
+    entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
+    entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
+  }
+  heading_->SetLabel(history_.empty() ? "No write to this box is recorded."
+                                      : "Writes to this box, newest first:");
+  revertButton_->Enable(false);
 }
 
 void BoxHistoryDialog::Select(long row) {
@@ -185,12 +195,20 @@ void COXEditorBaseFrame::AddHistoryMenuItem() {
 void COXEditorBaseFrame::ShowBoxHistory(int index) {
   BoxRecord box;
   if (!BoxTableGet(index, box)) return;
-  std::vector<std::string> skipped;
-  std::vector<HistoryEntry> entries = LoadHistory(MacText(box.mac), skipped);
-  for (const std::string& line : skipped) AppendLog(line.c_str());
-  const std::string title = std::string(kHistoryCaption) + " of " + AddressText(box.probedAddress) +
-                            " (" + MacText(box.mac) + ")";
-  BoxHistoryDialog dialog(this, FromNarrow(title.c_str()), std::move(entries),
+  const std::string mac = MacText(box.mac);
+  // A damaged entry is named in the log once, not again after a revert.
+  const auto load = [this, mac, said = false]() mutable {
+    std::vector<std::string> skipped;
+    std::vector<HistoryEntry> entries = LoadHistory(mac, skipped);
+    for (const std::string& line : skipped) {
+      if (!said) AppendLog(line.c_str());
+    }
+    said = true;
+    return entries;
+  };
+  const std::string title =
+      std::string(kHistoryCaption) + " of " + AddressText(box.probedAddress) + " (" + mac + ")";
+  BoxHistoryDialog dialog(this, FromNarrow(title.c_str()), load,
                           [this, index](const HistoryEntry& entry) { RevertBox(index, entry); });
   dialog.ShowModal();
 }

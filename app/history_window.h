@@ -14,6 +14,7 @@
 #include "protocol/document/write_history.h"
 
 class wxButton;
+class wxStaticText;
 
 namespace ostrix {
 
@@ -31,21 +32,27 @@ std::string EntryResultText(const nlohmann::ordered_json& entry);
 
 class BoxHistoryDialog : public wxDialog {
  public:
-  // `revert` is called with the entry chosen (the dialog stays open).
-  BoxHistoryDialog(wxWindow* parent, const wxString& title, std::vector<HistoryEntry> entries,
+  // `revert` is called with the entry chosen (the dialog stays open); the
+  // list is then made again from `load`, the revert's own entry on top.
+  BoxHistoryDialog(wxWindow* parent, const wxString& title,
+                   std::function<std::vector<HistoryEntry>()> load,
                    std::function<void(const HistoryEntry&)> revert);
   wxListCtrl* Entries() const { return entries_; }
   wxListCtrl* Values() const { return values_; }
   wxButton* RevertButton() const { return revertButton_; }
   // Shows the values of entry `row` (0: the newest).
   void Select(long row);
+  // Lists the box's entries as `load` finds them now, none selected.
+  void Reload();
 
  private:
   void ShowValues(long row);
 
   bool selecting_ = false;
   std::vector<HistoryEntry> history_;
+  std::function<std::vector<HistoryEntry>()> load_;
   std::function<void(const HistoryEntry&)> revert_;
+  wxStaticText* heading_ = nullptr;
   wxListCtrl* entries_ = nullptr;
   wxListCtrl* values_ = nullptr;
   wxButton* revertButton_ = nullptr;

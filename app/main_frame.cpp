@@ -599,6 +599,7 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   }
   NetworkValues values;
   std::string refused;
+  const BoxRecord found = r;  // the values before, for the history of writes
   const bool accepted = ApplyNetworkChange(r, change, values, refused);
   r.ipAddress = values.ip;
   r.subnetMask = values.mask;
@@ -612,8 +613,8 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
     return;
   }
   std::string why;
-  const int result =
-      WriteNetwork(r, static_cast<unsigned>(replyTime), values, false, &why, NetworkRoute::ByType);
+  const int result = WriteNetwork(found, static_cast<unsigned>(replyTime), values, false, &why,
+                                  NetworkRoute::ByType);
   if (result == kSnapshotNotStored) {
     ShowMessage(FromNarrow(why.c_str()), "Network parameters not transferred", MessageIcon::Error);
   } else if (result != 0) {

@@ -32,6 +32,7 @@ class BackgroundVenueCheck;
 struct VenueBox;
 struct FindingPlace;
 struct InventoryRow;
+struct WatchRoundResult;
 
 // The question asked before closing the program ends a running firmware
 // transfer ("Yes" closes, "No" keeps it running).
@@ -224,8 +225,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
   void RefreshInventoryRows();
   std::set<uint32_t> BusyAddresses() const;
   void WatchRound();
-  void TakeWatchRound(const std::vector<BoxRecord>& records,
-                      const std::vector<std::string>& skipped);
+  void TakeWatchRound(const WatchRoundResult& round, const std::vector<std::string>& skipped);
   void CollectFastScan();
   // The timer runs while something needs its ticks (a scan, a fast scan, a
   // tree to rebuild, a transfer, a monitor) and stops when nothing does.

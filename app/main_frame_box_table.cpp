@@ -1,6 +1,7 @@
 // The main window's part of the venue: the boxes it remembers across
 // sessions (every box the tree shows), "Tools" -> "Box table..." and
 // "Network" -> "Watch boxes".
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -43,6 +44,19 @@ struct COXEditorBaseFrame::Venue {
 namespace {
 
 const wxColour kOfflineText(128, 128, 128);
+
+// A box a watch round found: a round asks its identity alone, so its type
+// and firmware are those it had when last identified whole (a box not
+// remembered yet keeps what the identity gives).
+RememberedBox WatchedBox(BoxRecord r, const RememberedBoxes& store,
+                         const std::string& interfaceName, WallSeconds now) {
+  const auto known = store.Boxes().find(MacText(r.mac));
+  if (known == store.Boxes().end()) return SeenBox(r, interfaceName, now);
+  r.appType = static_cast<uint8_t>(known->second.appType);
+  RememberedBox seen = SeenBox(r, interfaceName, now);
+  seen.firmware = known->second.firmware;
+  return seen;
+}
 
 }  // namespace
 
@@ -258,21 +272,29 @@ void COXEditorBaseFrame::WatchRound() {
   }
   if (tcp.empty() && udp.empty() && skipped.empty()) return;
   venue->watcher.StartRound(std::move(tcp), std::move(udp), static_cast<unsigned>(replyTime),
-                            [this, skipped](std::vector<BoxRecord> answered, bool cancelled) {
-                              if (!cancelled) TakeWatchRound(answered, skipped);
+                            [this, skipped](WatchRoundResult round) {
+                              if (!round.cancelled) TakeWatchRound(round, skipped);
                             });
 }
 
-void COXEditorBaseFrame::TakeWatchRound(const std::vector<BoxRecord>& records,
+void COXEditorBaseFrame::TakeWatchRound(const WatchRoundResult& round,
                                         const std::vector<std::string>& skipped) {
   const WallSeconds now = WallNow();
   std::vector<RememberedBox> answered;
-  for (const BoxRecord& r : records) {
-    answered.push_back(SeenBox(r, chosenInterface, now));
+  for (const BoxRecord& r : round.answered) {
+    answered.push_back(WatchedBox(r, venue->store, chosenInterface, now));
     venue->store.Remember(answered.back());
   }
   venue->dirty = venue->dirty || !answered.empty();
-  const std::vector<WatchChange> changes = venue->watch.Check(answered, skipped, now);
+  // The boxes a backup, comparison or restore was talking to: as they were.
+  std::vector<std::string> held;
+  for (const auto& [mac, node] : venue->nodes) {
+    const RememberedBox* box = venue->watch.Box(mac);
+    if (box && std::count(round.held.begin(), round.held.end(), box->address) != 0) {
+      held.push_back(mac);
+    }
+  }
+  const std::vector<WatchChange> changes = venue->watch.Check(answered, skipped, now, held);
   for (const WatchChange& change : changes) {
     AppendLog((WatchChangeText(change) + "\n").c_str());
     const auto node = venue->nodes.find(change.box.mac);

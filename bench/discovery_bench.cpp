@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -127,8 +128,60 @@ void OneByOneIdentify(benchmark::State& state) {
   Report(state, total, replyTime, found);
 }
 
+// A round of "Watch boxes" (scripts/measure-watch.sh's boxes: 200 of every
+// type on 127.0.21.1-200, ten of them over UDP only): every box identified
+// again at once, without its application information, TCP then UDP.
+// Counters: the engine's processor time per round, user and system.
+void WatchRound(benchmark::State& state) {
+  static const std::vector<sim::BoxState> boxes = [] {
+    RaiseDescriptorLimit();
+    std::vector<sim::BoxState> all;
+    const std::vector<sim::BoxState> demo = sim::DemoBoxes();
+    for (uint32_t i = 0; i < 200; ++i) {
+      sim::BoxState box = demo[i % demo.size()];
+      box.address = 0x7F001501u + i;  // 127.0.21.1-200
+      box.mac[4] = static_cast<uint8_t>(i >> 8);
+      box.mac[5] = static_cast<uint8_t>(i);
+      all.push_back(box);
+    }
+    static sim::Emulator emulator;
+    for (const sim::BoxState& b : all) emulator.AddBox(b);
+    emulator.Start();
+    return all;
+  }();
+  std::vector<uint32_t> tcp, udp;
+  for (const sim::BoxState& b : boxes) (b.tcp ? tcp : udp).push_back(b.address);
+  double user = 0, system = 0;
+  size_t found = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    DiscoveryOptions options;
+    options.replyTime = 250;
+    options.askMasterInfo = false;
+    options.askAppInfo = state.range(0) != 0;
+    options.useUdp = false;
+    found = DiscoverAddresses(tcp, options).boxes.size();
+    options.useUdp = true;
+    found += DiscoverAddresses(udp, options).boxes.size();
+    getrusage(RUSAGE_THREAD, &after);
+    const auto ms = [](const timeval& a, const timeval& b) {
+      return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 +
+             static_cast<double>(b.tv_usec - a.tv_usec) * 1e-3;
+    };
+    user += ms(before.ru_utime, after.ru_utime);
+    system += ms(before.ru_stime, after.ru_stime);
+    if (found != boxes.size()) state.SkipWithError("not every box answered");
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["user_ms"] = user / runs;
+  state.counters["system_ms"] = system / runs;
+  state.counters["boxes"] = static_cast<double>(found);
+}
+
 }  // namespace
 
+BENCHMARK(WatchRound)->Arg(1)->Arg(0)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ConcurrentDiscovery)
     ->Arg(250)
     ->Arg(500)

@@ -13,6 +13,7 @@
 #include "protocol/document/text_files.h"
 #include "protocol/model/names.h"
 #include "protocol/net/box_exchange.h"
+#include "protocol/net/busy_boxes.h"
 #include "protocol/wire/address_text.h"
 #include "protocol/wire/results.h"
 
@@ -41,6 +42,7 @@ std::vector<bool> SideBySide(const std::vector<const BoxRecord*>& boxes, size_t 
         ++begun;
       }
       started[i] = 1;
+      const BusyBox busy(boxes[i]->probedAddress);  // a watch round leaves it out meanwhile
       work(i);
     }
   };

@@ -63,7 +63,8 @@ class Discovery {
         connectBudget_(Millis(static_cast<long>(options.replyTime / 10))),
         // ConnectTcp never connects with fewer than two polling steps.
         tryTcp_(options.replyTime / 10 >= 2),
-        maxPending_(static_cast<size_t>(std::max(options.maxInFlight, 1))) {}
+        maxPending_(static_cast<size_t>(std::max(options.maxInFlight, 1))),
+        socketLimit_(SocketLimit()) {}
 
   DiscoveryResult Run(const std::vector<uint32_t>& addresses, const std::atomic<bool>* cancel) {
     DiscoveryResult result;
@@ -103,7 +104,7 @@ class Discovery {
   // Starts addresses while the bounds allow; false when the run cannot go
   // on: no socket is left and none of its own will close.
   bool StartWave(const std::vector<uint32_t>& addresses, size_t& next) {
-    while (next < addresses.size() && pending_ < maxPending_ && probes_.size() < SocketLimit()) {
+    while (next < addresses.size() && pending_ < maxPending_ && probes_.size() < socketLimit_) {
       switch (StartProbe(addresses[next])) {
         case Start::kStarted: ++next; continue;
         case Start::kWaitForSocket: return true;
@@ -292,6 +293,10 @@ class Discovery {
         }
         AcceptIdentityReply(reply, length, p.viaUdp, p.address, p.record);
         Settle(p);
+        if (!options_.askAppInfo) {
+          Finish(p);
+          return;
+        }
         Send(p, kAppInfoRequest);
         Await(p, Phase::AppInfo, replyWait_);
         return;
@@ -365,6 +370,7 @@ class Discovery {
   const Clock::duration connectBudget_;
   const bool tryTcp_;
   const size_t maxPending_;
+  const size_t socketLimit_;  // read once a run: a system call
   size_t pending_ = 0;
   size_t peakPending_ = 0;
   std::vector<platform::PollEntry> pfds_;

@@ -33,6 +33,10 @@ struct DiscoveryOptions {
   // (its request comes only after a pause of 2 s), for callers that neither
   // show nor check that block, such as a restore.
   bool askMasterInfo = true;
+  // False: a box is finished on its identity reply, without its application
+  // information (type, firmware, modules: left as `startRecord` gives them),
+  // for callers that only need to know it answers, such as a watch round.
+  bool askAppInfo = true;
   // False: TCP alone, no UDP socket bound (an address that takes no
   // connection is finished unanswered), for callers that know the box
   // answers over TCP and leave the local UDP port to others.

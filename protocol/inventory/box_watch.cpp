@@ -21,9 +21,11 @@ void BoxWatch::Track(const RememberedBox& box, bool online) {
 void BoxWatch::Untrack(const std::string& mac) { boxes_.erase(mac); }
 
 std::vector<WatchChange> BoxWatch::Check(const std::vector<RememberedBox>& answered,
-                                         const std::vector<std::string>& skipped, WallSeconds now) {
+                                         const std::vector<std::string>& skipped, WallSeconds now,
+                                         const std::vector<std::string>& held) {
   std::vector<WatchChange> changes;
   std::set<std::string> heard(skipped.begin(), skipped.end());
+  const std::set<std::string> kept(held.begin(), held.end());
   for (const RememberedBox& box : answered) {
     heard.insert(box.mac);
     auto [it, added] = boxes_.emplace(box.mac, State{box, true, 0});
@@ -37,6 +39,8 @@ std::vector<WatchChange> BoxWatch::Check(const std::vector<RememberedBox>& answe
         state.online = true;
         changes.push_back({state.box, true, now});
       }
+    } else if (kept.count(mac) != 0) {
+      continue;
     } else if (++state.misses > kMissesAllowed && state.online) {
       state.online = false;
       changes.push_back({state.box, false, now});

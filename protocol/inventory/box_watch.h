@@ -35,10 +35,13 @@ class BoxWatch {
   // One check of every watched box: `answered` are the boxes that answered
   // (their facts are taken), `skipped` the MAC addresses not asked because
   // the program talks to them otherwise (they count as answering, their
-  // facts stay).  Boxes answering that were not watched start to be, online.
+  // facts stay), `held` those not asked because a backup, comparison or
+  // restore talked to them (neither an answer nor a miss: they stay as they
+  // were).  Boxes answering that were not watched start to be, online.
   // Returns the changes of this check.
   std::vector<WatchChange> Check(const std::vector<RememberedBox>& answered,
-                                 const std::vector<std::string>& skipped, WallSeconds now);
+                                 const std::vector<std::string>& skipped, WallSeconds now,
+                                 const std::vector<std::string>& held = {});
   bool Online(const std::string& mac) const;
   bool Watched(const std::string& mac) const { return boxes_.count(mac) != 0; }
   const RememberedBox* Box(const std::string& mac) const;

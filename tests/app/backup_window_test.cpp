@@ -550,7 +550,20 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
                   EXPECT_TRUE(d->RevertButton()->IsEnabled());
                 }));
 
-  wxTEST_DIALOG(frame->RevertBox(index, entries[0]),
+  // "Revert to before this change" in the window: the preview, the summary,
+  // and the revert's own entry on top of the list without reopening it.
+  wxTEST_DIALOG(frame->ShowBoxHistory(index), ExpectHistory([](BoxHistoryDialog* d) {
+                  d->Select(0);
+                  Click(d->RevertButton());
+                  ASSERT_EQ(d->Entries()->GetItemCount(), 2);
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 3), "written");
+                  EXPECT_FALSE(d->RevertButton()->IsEnabled());
+                  d->Select(0);
+                  ASSERT_EQ(d->Values()->GetItemCount(), 1);
+                  EXPECT_EQ(d->Values()->GetItemText(0, 2), "1");
+                  EXPECT_EQ(d->Values()->GetItemText(0, 3), "7");
+                }),
                 ExpectPreview(wxID_OK,
                               [](RestorePreviewDialog* d) {
                                 // Only the entry's group is compared, and it differs.

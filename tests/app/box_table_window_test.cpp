@@ -2,16 +2,22 @@
 // boxes on 127.0.22.101-103, with the remembered boxes in the test's own
 // data folder: a silent box goes grey and offline within two intervals and
 // a reply time, once, and comes back; the table sorts, filters and exports
-// the rows it shows; a box of an earlier start is offline until forgotten.
+// the rows it shows; a box of an earlier start is offline until forgotten;
+// a box a restore talks to is left out of the watch rounds meanwhile.
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 
 #include "app/box_table_window.h"
+#include "protocol/backup/box_loops.h"
+#include "protocol/commands/box_settings_io.h"
+#include "protocol/wire/codes.h"
 #include "tests/app/main_window_fixture.h"
 
 using namespace ostrix;
@@ -82,6 +88,7 @@ TEST_F(BoxTableWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Column(table, 0),
             (std::vector<std::string>{"not checked", "not checked", "not checked"}));
+  const std::vector<std::string> types = Column(table, 2), firmware = Column(table, 5);
   frame->SetWatchInterval(2);
   Menu(frame->WatchMenuId());  // on
   ASSERT_TRUE(frame->Watching());
@@ -102,15 +109,21 @@ TEST_F(BoxTableWindowTest, SilentBoxGoesOfflineOnceAndComesBack) {
   Silence(2, false);
   ASSERT_TRUE(PumpUntil([&] { return !frame->BoxShownOffline(kMac[2]); }, 2 * 2000 + 250));
   EXPECT_EQ(Column(table, 0)[1], "online");
-  // Two more rounds (two requests to a box each): still one line of each,
-  // and no other box reported.
+  // Two more rounds (one request to a box each, its identity): still one
+  // line of each, and no other box reported.
   emulator.ClearRequests();
-  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(Loopback(0, 22, 101)).size() >= 4; },
+  ASSERT_TRUE(PumpUntil([&] { return emulator.RequestsTo(Loopback(0, 22, 101)).size() >= 2; },
                         3 * 2000 + 250));
+  for (const sim::Request& r : emulator.RequestsTo(Loopback(0, 22, 101))) {
+    EXPECT_EQ(r.bytes, std::vector<uint8_t>{kIdentifyRequest});
+  }
   ASSERT_TRUE(PumpUntil([&] { return !frame->WatchRoundRunning(); }, 2000));
   EXPECT_EQ(Count(Log(), "stopped answering"), 1u) << Log();
   EXPECT_EQ(Count(Log(), "127.0.22.102 (00.50.C2.00.16.02) answers again at "), 1u) << Log();
   EXPECT_EQ(Count(Log(), "answers again"), 1u) << Log();
+  // The rounds ask the identity alone: type and firmware stay as the scan found them.
+  EXPECT_EQ(Column(table, 2), types);
+  EXPECT_EQ(Column(table, 5), firmware);
 
   Menu(frame->WatchMenuId());  // off: nothing more is sent
   ASSERT_FALSE(frame->Watching());
@@ -189,6 +202,69 @@ TEST_F(BoxTableWindowTest, BoxOfAnEarlierStartIsOfflineUntilForgotten) {
   EXPECT_TRUE(table->ShownTexts().empty());
   Restart();
   EXPECT_TRUE(Table()->ShownTexts().empty());  // for good
+}
+
+// A restore under way while watching (protocol/backup/box_loops.h, as "Restore
+// boxes..." runs it): the rounds that come meanwhile ask the other boxes and
+// send nothing to the box restored, which the table shows as it was.
+TEST_F(BoxTableWindowTest, WatchSendsNothingToABoxARestoreTalksTo) {
+  Scan(101, 103);
+  BoxTableFrame* table = Table();
+  ASSERT_NE(table, nullptr);
+  frame->SetWatchInterval(2);
+  Menu(frame->WatchMenuId());  // on
+  ASSERT_TRUE(PumpUntil([&] { return Column(table, 0)[0] == "online"; }, 10000));
+  const uint32_t dmx = Loopback(0, 22, 101);
+  BoxRecord box;
+  for (int i = 0; i < kBoxTableSize; ++i) {
+    if (BoxTableGet(i, box) && box.answered && box.probedAddress == dmx) break;
+  }
+  ASSERT_EQ(box.probedAddress, dmx);
+  constexpr unsigned kSlowReply = 2000;
+  SavedBox saved;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(ReadBoxSettings(box, kSlowReply, saved.settings, warnings).Ok());
+  ASSERT_TRUE(saved.settings.dmx.has_value());
+  saved.settings.dmx->universeOut = 5;
+  RestoreJob job;
+  job.saved = &saved;
+  job.box = box;
+  // The restore's read of the values before and its write each answer after
+  // 1.5 s: it talks to the box for longer than the 2 s between two rounds.
+  ASSERT_TRUE(emulator.WithBox(dmx, [](sim::BoxState& b) {
+    b.faults[kReadDMXCode] = {sim::FaultKind::Delay, 1500};
+    b.faults[kWriteDMXCode] = {sim::FaultKind::Delay, 1500};
+  }));
+  ASSERT_TRUE(PumpUntil([&] { return !frame->WatchRoundRunning(); }, 2000));
+  emulator.ClearRequests();
+  std::atomic<bool> done{false};
+  std::vector<RestoreResult> results;
+  std::vector<sim::Request> during;  // the requests while the restore ran
+  std::thread restore([&] {
+    results = RestoreBoxes({job}, kSlowReply, false, {});
+    during = emulator.Requests();
+    done = true;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+  restore.join();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].ok) << results[0].failure;
+  EXPECT_EQ(emulator.Box(dmx).universeOut, 5);
+  size_t toDmx = 0, identified = 0;
+  for (const sim::Request& r : during) {
+    const bool identify = !r.bytes.empty() && r.bytes[0] == kIdentifyRequest;
+    if (r.box == dmx) {
+      ++toDmx;
+      EXPECT_FALSE(identify) << "the watch asked the box the restore talks to";
+    } else if (identify) {
+      ++identified;
+    }
+  }
+  EXPECT_GE(toDmx, 2u);       // the restore's read and write
+  EXPECT_GE(identified, 2u);  // a round came meanwhile, to both other boxes
+  ASSERT_TRUE(PumpUntil([&] { return !frame->WatchRoundRunning(); }, 2000));
+  EXPECT_EQ(Column(table, 0), (std::vector<std::string>{"online", "online", "online"}));
+  EXPECT_EQ(Count(Log(), "stopped answering"), 0u) << Log();
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The main window's controls, properties panel, network upload, restart,
 // dispatch and About box, against emulated boxes on loopback.
+#include <functional>
+
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/versioninfo.h>
+#include <nlohmann/json.hpp>
 
 #include "editors/dmx_editor.h"
 #include "editors/io_slot_editor.h"
@@ -9,6 +13,8 @@
 #include "editors/ump_endpoint_editor.h"
 #include "firmware/upload_wizard.h"
 #include "monitors/dmx_monitor.h"
+#include "protocol/document/write_history.h"
+#include "protocol/wire/address_text.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/firmware/test_files.h"
 #include "tests/support/bytes.h"
@@ -221,6 +227,75 @@ TEST_F(MainWindowTest, UploadToABoxThatDoesNotAcknowledge) {
   wxTEST_DIALOG(Click(frame->m_uploadButton),
                 ExpectMessage("An error occured while writing network parameters in the Ostrix",
                               "Network parameters not transferred", MessageIcon::Error));
+}
+
+// With history on (the window's default), an editor's Upload over TCP, one
+// over UDP (MIDI family) and the network upload each leave one entry of
+// their box: the groups written, the values read before (changed on the box
+// after the editor filled its form) and those written, and the result.
+TEST_F(MainWindowTest, UploadsWithHistoryLeaveOneEntryOfTheBox) {
+  using Json = nlohmann::ordered_json;
+  Add(175, 1);
+  Add(176, 2);
+  Add(177, 1);
+  StartBoxes();
+  for (int n : {175, 176, 177}) AddBox(n);
+  struct Case {
+    int n;
+    const char* box;
+    const char* node;     // the editor's node under the box; none: the network upload
+    EditorChoice editor;  // unused for the network upload
+    std::function<void(sim::BoxState&)> change;
+    const char* group;
+    const char *before, *written;  // where the value changed is in the entry
+    Json valueBefore, valueWritten;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {175, "DMX Node @127.0.0.175", "DMX Node Setup", EditorChoice::DMX,
+       [](sim::BoxState& b) { b.universeOut = 7; }, "dmx",
+       "/parameters/dmx/universeOut", "/history/written/parameters/dmx/universeOut", 7, 1},
+      {176, "MIDI Node (UDP) @127.0.0.176", "MIDI Node Setup", EditorChoice::MIDIUDP,
+       [](sim::BoxState& b) { b.udpConfig[5] = 0x12; b.udpConfig[6] = 0; }, "midi",
+       "/parameters/midiDevice/controlPort", "/history/written/parameters/midiDevice/controlPort",
+       4608, 5004},
+      {177, "DMX Node @127.0.0.177", nullptr, EditorChoice::Nothing, nullptr, "network",
+       "/box/network/ip", "/history/written/network/ip", "127.0.0.177", "192.0.2.9"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    const wxTreeItemId box = Find(c.box);
+    ASSERT_TRUE(box.IsOk());
+    if (c.node) {
+      Activate(Find(c.node, box));  // opens the editor, which reads the box
+      ASSERT_TRUE(emulator.WithBox(Loopback(c.n), c.change));
+      wxWindow* upload = wxWindow::FindWindowByLabel("Upload", frame->Editor(c.editor));
+      ASSERT_NE(upload, nullptr);
+      wxTEST_DIALOG(Click(dynamic_cast<wxButton*>(upload)),
+                    wxExpectModal<wxMessageDialog>(wxID_OK));
+    } else {
+      Select(box);
+      frame->m_address->SetValue("192.0.2.9");
+      wxTEST_DIALOG(Click(frame->m_uploadButton),
+                    ExpectMessage("Network parameters have been uploaded in the Ostrix.\nNew "
+                                  "values will be taken into acount after reset",
+                                  "Parameter upload", MessageIcon::Information));
+    }
+    BoxRecord r;
+    ASSERT_TRUE(BoxTableGet(frame->SelectedBox(), r));
+    ASSERT_EQ(r.probedAddress, Loopback(c.n));
+    std::vector<std::string> skipped;
+    const std::vector<HistoryEntry> entries = LoadHistory(MacText(r.mac), skipped);
+    EXPECT_TRUE(skipped.empty());
+    ASSERT_EQ(entries.size(), 1u);
+    const Json& entry = entries[0].document;
+    EXPECT_EQ(entry["history"]["groups"], Json::array({c.group}));
+    EXPECT_EQ(entry.at(Json::json_pointer(c.before)), c.valueBefore) << entry.dump(1);
+    EXPECT_EQ(entry.at(Json::json_pointer(c.written)), c.valueWritten) << entry.dump(1);
+    EXPECT_EQ(entry["history"]["result"], "written");
+    EXPECT_EQ(entry["history"]["reason"], "");
+  }
 }
 
 TEST_F(MainWindowTest, RestartFollowsTheTransportTheBoxWasFoundWith) {

@@ -209,6 +209,31 @@ TEST_F(Discovery, WithoutTheLocalUdpPortOnlyTcpBoxesAreFound) {
   EXPECT_EQ(result.boxes[0].probedAddress, At(100));
 }
 
+// Without the application information (a watch round): one identity request
+// per box, on the channel it answers on, and the box is found on its
+// identity reply, its type unknown; a box that would never answer the
+// application information is not asked it.
+TEST_F(Discovery, IdentityAloneAsksNothingMore) {
+  sim::BoxState slow = sim::MakeBox(At(110), 1);
+  slow.faults[kAppInfoRequest] = Fault{FaultKind::NoAnswer, 0};
+  Serve(slow);
+  sim::BoxState udpOnly = sim::MakeBox(At(111), 4);
+  udpOnly.tcp = false;
+  Serve(udpOnly);
+  Start();
+  DiscoveryOptions options;
+  options.askAppInfo = false;
+  DiscoveryResult result = Discover(At(110), At(111), options);
+  ASSERT_EQ(result.boxes.size(), 2u);
+  for (const BoxRecord& r : result.boxes) {
+    EXPECT_EQ(r.answered, 1);
+    EXPECT_EQ(r.appType, 0);
+    EXPECT_EQ(emulator_.RequestsTo(r.probedAddress).size(), 1u) << std::hex << r.probedAddress;
+  }
+  EXPECT_EQ(Exchanges(emulator_.RequestsTo(At(110))), "tcp:61166 19\n");
+  EXPECT_EQ(result.boxes[1].viaUdp, 1);
+}
+
 TEST_F(Discovery, CancelReturnsPromptlyAndClosesEverything) {
   for (unsigned n = 110; n < 200; ++n) Serve(sim::SilentBox(At(n)));
   Serve(sim::MakeBox(At(200), 13));  // would hold the discovery for 2 s

@@ -1,11 +1,14 @@
 // The remembered boxes (their file, its damage, two writers) and the box
 // table's model (sort, filter, status line, export): no sockets.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "protocol/inventory/box_watch.h"
 #include "protocol/inventory/inventory_table.h"
 #include "protocol/inventory/remembered_boxes.h"
+#include "protocol/net/busy_boxes.h"
 
 namespace ostrix::test {
 namespace {
@@ -365,6 +369,58 @@ TEST(BoxWatchTest, TwoMissesOfflineOneAnswerBackEachChangeOnce) {
   const RememberedBox c = Box("00.50.C2.00.00.03", k105 + 2, 50);
   watch.Track(c, false);
   EXPECT_EQ(watch.Check({moved, b, c}, none, t + 25).size(), 1u);
+}
+
+// A box a backup, comparison or restore talked to (held) is neither an
+// answer nor a miss: online it stays online, offline it stays offline.
+TEST(BoxWatchTest, HeldBoxesStayAsTheyWere) {
+  const RememberedBox a = Box("00.50.C2.00.00.01", k105, 100);
+  const RememberedBox b = Box("00.50.C2.00.00.02", k105 + 1, 100);
+  BoxWatch watch;
+  watch.Track(a, true);
+  watch.Track(b, true);
+  const std::vector<std::string> none, held{a.mac};
+  EXPECT_TRUE(watch.Check({b}, none, 10).empty());  // one miss
+  for (WallSeconds t : {15, 20, 25}) EXPECT_TRUE(watch.Check({b}, none, t, held).empty());
+  EXPECT_TRUE(watch.Online(a.mac));
+  ASSERT_EQ(watch.Check({b}, none, 30).size(), 1u);  // the second miss
+  EXPECT_TRUE(watch.Check({b}, none, 35, held).empty());
+  EXPECT_FALSE(watch.Online(a.mac));
+}
+
+// The busy boxes shared by the loops over boxes and the watch: a round
+// leaves out a box a loop works on, and a loop coming to a box a round asks
+// waits until the round lets it go.
+TEST(BusyBoxesTest, WatchLeavesBusyBoxesOutAndLoopsWaitForTheWatch) {
+  const uint32_t a = k105, b = k105 + 1, c = k105 + 2;
+  {
+    const BusyBox restoring(a);
+    EXPECT_TRUE(BoxBusy(a));
+    const WatchHold round({a, b, c});
+    EXPECT_EQ(round.Busy(), std::vector<uint32_t>{a});
+    EXPECT_EQ(round.Asked(), (std::vector<uint32_t>{b, c}));
+  }
+  EXPECT_FALSE(BoxBusy(a));
+  std::atomic<int> begun{0};
+  {
+    WatchHold round({b, c});
+    std::thread loop([&] {
+      const BusyBox first(b);
+      begun = 1;
+      const BusyBox second(c);
+      begun = 2;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(begun.load(), 0);  // b is still asked
+    round.Release(b);            // b answered; c is still asked until the round ends
+    while (begun.load() == 0) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(begun.load(), 1);
+    EXPECT_EQ(WatchHold({b}).Busy(), std::vector<uint32_t>{b});  // the loop works on b now
+    round.Release(c);
+    loop.join();
+  }
+  EXPECT_EQ(begun.load(), 2);
 }
 
 }  // namespace
