@@ -169,8 +169,9 @@ void WriteApply(wxWindow* parent, unsigned reply, const WindowApply& apply,
   std::vector<RestoreResult> results(jobs.size());
   RunBoxLoop(parent, kApplyCaption, jobs.size(),
              [&](const LoopControl& c) { results = RestoreBoxes(jobs, reply, false, c); });
-  const bool allWritten = std::all_of(results.begin(), results.end(),
-                                      [](const RestoreResult& r) { return r.started && r.ok; });
+  const bool allWritten = std::all_of(results.begin(), results.end(), [](const RestoreResult& r) {
+    return r.started && r.outcome.Ok();
+  });
   ShowMessage(FromNarrow(RestoreSummary(jobs, results, {}).c_str()), kApplyCaption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, parent);
 }

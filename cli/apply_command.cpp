@@ -172,15 +172,15 @@ int BoxResult(Context& context, const std::string& where, const RestoreResult& r
   std::string list;
   for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
   box["written"] = r.written;
-  box["ok"] = r.started && r.ok;
+  box["ok"] = r.started && r.outcome.Ok();
   if (!r.started) {
     box["interrupted"] = true;
     if (!context.json) *context.out << where << ": not written (interrupted first)\n";
     return kExitInterrupted;
   }
-  if (!r.ok) {
+  if (!r.outcome.Ok()) {
     return Fail(context, kExitWriteFailed,
-                where + " " + OneLine(r.failure) +
+                where + " " + OneLine(r.outcome.text) +
                     (r.written.empty() ? "; nothing was written" : "; written before: " + list));
   }
   if (!context.json) *context.out << where << ": written " << list << "\n";

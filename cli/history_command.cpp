@@ -192,15 +192,8 @@ int WriteRevert(Context& context, const std::string& address, const HistoryEntry
   if (network && SameNetwork(box, values)) {
     unchanged.push_back("network");
   } else if (network) {
-    std::string why;
-    const int result = WriteNetwork(box, context.replyTime, values, false, &why);
-    if (result != kOk) {
-      return Fail(context, kExitWriteFailed,
-                  address + " network: " +
-                      (result == kSnapshotNotStored
-                           ? why
-                           : "An error occured while writing network parameters in the Ostrix"));
-    }
+    const Outcome sent = WriteNetwork(box, context.replyTime, values, false);
+    if (!sent.Ok()) return Fail(context, kExitWriteFailed, address + " network: " + sent.text);
     written.push_back("network");
   }
   if (context.json) {

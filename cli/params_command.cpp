@@ -58,9 +58,9 @@ int RunGet(Context& context, const std::string& addressText) {
 }  // namespace
 
 int WriteFailureCode(const Outcome& outcome) {
-  switch (outcome.code) {
-    case kPrecheckFailed:
-    case kSnapshotUnread: return kExitNoAnswer;
+  switch (outcome.cause) {
+    case Cause::PrecheckFailed:
+    case Cause::SnapshotUnread: return kExitNoAnswer;
     default: return kExitWriteFailed;
   }
 }
@@ -151,7 +151,7 @@ int RunSet(Context& context, const SetOptions& options) {
   }
   std::string list;
   for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
-  if (outcome.code == kSnapshotUnread || outcome.code == kSnapshotNotStored) {
+  if (outcome.cause == Cause::SnapshotUnread || outcome.cause == Cause::SnapshotNotStored) {
     return Fail(context, WriteFailureCode(outcome), addressText + " " + OneLine(outcome.text));
   }
   if (!outcome.Ok()) {
