@@ -251,15 +251,15 @@ void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
   Backup one;
   SavedBox saved;
   std::string text, error;
-  DocumentError documentError;
   if (!ReadTextFile(path, text, error)) {
     ShowMessage(FromNarrow(error.c_str()), _(kLoadCaption), MessageIcon::Error, this);
     return;
   }
-  if (!ParseDocument(text, saved.document, documentError) ||
-      !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-    ShowMessage(FromNarrow((path + ": " + documentError.Text()).c_str()), _(kLoadCaption),
-                MessageIcon::Error, this);
+  Outcome read = ParseDocument(text, saved.document);
+  if (read.Ok()) read = SettingsOfDocument(saved.document, saved.settings);
+  if (!read.Ok()) {
+    ShowMessage(FromNarrow((path + ": " + read.text).c_str()), _(kLoadCaption), MessageIcon::Error,
+                this);
     return;
   }
   // The document goes into this box whatever MAC address it names.

@@ -75,8 +75,9 @@ std::string ChooseFields(wxWindow* parent, const std::string& path, WindowApply&
   DocumentError documentError;
   nlohmann::ordered_json all;
   if (!ReadTextFile(path, text, error)) return error;
-  if (!ParseDocument(text, apply.document, documentError) ||
-      !FieldsToApply(apply.document, {}, all, documentError))
+  if (const Outcome parsed = ParseDocument(text, apply.document); !parsed.Ok())
+    return path + ": " + parsed.text;
+  if (!FieldsToApply(apply.document, {}, all, documentError))
     return path + ": " + documentError.Text();
   const std::vector<std::string> names = FieldNames(all);
   ApplyChoiceDialog choice(parent, names);

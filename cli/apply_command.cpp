@@ -68,9 +68,11 @@ int LoadDocument(Context& context, const ApplyOptions& options, Apply& apply) {
   std::string text, error;
   if (!ReadTextFile(options.document, text, error)) return Fail(context, kExitUsage, error);
   const std::string source = options.document == "-" ? "standard input" : options.document;
+  if (const Outcome parsed = ParseDocument(text, apply.document); !parsed.Ok()) {
+    return Fail(context, kExitUsage, source + ": " + parsed.text);
+  }
   DocumentError documentError;
-  if (!ParseDocument(text, apply.document, documentError) ||
-      !FieldsToApply(apply.document, Split(options.only), apply.fields, documentError)) {
+  if (!FieldsToApply(apply.document, Split(options.only), apply.fields, documentError)) {
     return Fail(context, kExitUsage, source + ": " + documentError.Text());
   }
   for (const std::string& numbering : options.numbers) {

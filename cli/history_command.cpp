@@ -150,9 +150,8 @@ const HistoryEntry* ChosenEntry(Context& context, const std::vector<HistoryEntry
 int CheckEntry(Context& context, const HistoryEntry& entry, const BoxRecord& box,
                const std::string& address, BoxSettings& settings, bool network,
                NetworkValues& values) {
-  DocumentError error;
-  if (!SettingsOfDocument(entry.document, settings, error)) {
-    return Fail(context, kExitUsage, entry.file.string() + ": " + error.Text());
+  if (const Outcome read = SettingsOfDocument(entry.document, settings); !read.Ok()) {
+    return Fail(context, kExitUsage, entry.file.string() + ": " + read.text);
   }
   if (const int code = CheckDocumentAgainstBox(context, entry.document, box, settings, address)) {
     return code;

@@ -123,13 +123,11 @@ int RunSet(Context& context, const SetOptions& options) {
   std::string text, error;
   if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
   nlohmann::ordered_json document;
-  DocumentError documentError;
   BoxSettings settings;
   const std::string source = path == "-" ? "standard input" : path;
-  if (!ParseDocument(text, document, documentError) ||
-      !SettingsOfDocument(document, settings, documentError)) {
-    return Fail(context, kExitUsage, source + ": " + documentError.Text());
-  }
+  Outcome read = ParseDocument(text, document);
+  if (read.Ok()) read = SettingsOfDocument(document, settings);
+  if (!read.Ok()) return Fail(context, kExitUsage, source + ": " + read.text);
   BoxRecord box;
   if (const int code = FindBox(context, addressText, box)) return code;
   if (const int code = CheckDocumentAgainstBox(context, document, box, settings, addressText)) {

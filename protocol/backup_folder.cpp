@@ -91,9 +91,8 @@ Outcome LoadBackup(const std::string& directory, Backup& backup) {
     return Failure(Cause::FileUnreadable, directory + " is not a backup of ostrixctl: " + error);
   }
   Json index;
-  DocumentError documentError;
-  if (!ParseDocument(text, index, documentError)) {
-    return Failure(Cause::NotADocument, indexPath + ": " + documentError.Text());
+  if (const Outcome parsed = ParseDocument(text, index); !parsed.Ok()) {
+    return Failure(parsed.cause, indexPath + ": " + parsed.text);
   }
   if (!index.contains("boxes") || !index["boxes"].is_array() ||
       (index.contains("range") && !index["range"].is_string())) {
@@ -119,10 +118,9 @@ Outcome LoadBackup(const std::string& directory, Backup& backup) {
     saved.file = entry["file"].get<std::string>();
     const std::string path = JoinPath(directory, saved.file);
     if (!ReadTextFile(path, text, error)) return Failure(Cause::FileUnreadable, error);
-    if (!ParseDocument(text, saved.document, documentError) ||
-        !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-      return Failure(Cause::NotADocument, path + ": " + documentError.Text());
-    }
+    Outcome read = ParseDocument(text, saved.document);
+    if (read.Ok()) read = SettingsOfDocument(saved.document, saved.settings);
+    if (!read.Ok()) return Failure(read.cause, path + ": " + read.text);
     backup.boxes.push_back(std::move(saved));
   }
   return {};
