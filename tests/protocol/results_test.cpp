@@ -23,7 +23,7 @@ const char* FamilyName(CommandCodes codes) {
 
 }  // namespace
 
-TEST(Results, EachCommandCodeHasOneFault) {
+TEST(Results, EachCommandCodeHasOneCause) {
   // clang-format off
   struct Case { CommandCodes codes; int code; Cause cause; const char* text; } cases[] = {
       // TCP parameter commands and monitor reads
@@ -58,8 +58,9 @@ TEST(Results, EachCommandCodeHasOneFault) {
   }
 }
 
-TEST(Results, EveryFaultHasATextOfItsOwn) {
+TEST(Results, EveryCauseHasATextOfItsOwn) {
   std::set<std::string> texts;
+  // Cause::NotADocument is the last value.
   for (int f = int(Cause::None); f <= int(Cause::NotADocument); ++f) {
     const std::string text = CauseText(Cause(f));
     EXPECT_FALSE(text.empty()) << f;
