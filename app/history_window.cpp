@@ -220,9 +220,8 @@ void COXEditorBaseFrame::RevertBox(int index, const HistoryEntry& entry) {
   SavedBox saved;
   saved.document = entry.document;
   saved.document.erase("history");
-  DocumentError error;
-  if (!SettingsOfDocument(saved.document, saved.settings, error)) {
-    ShowMessage(FromNarrow((entry.file.string() + ": " + error.Text()).c_str()), kRevertCaption,
+  if (const Outcome read = SettingsOfDocument(saved.document, saved.settings); !read.Ok()) {
+    ShowMessage(FromNarrow((entry.file.string() + ": " + read.text).c_str()), kRevertCaption,
                 MessageIcon::Error, this);
     return;
   }

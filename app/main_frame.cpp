@@ -612,12 +612,12 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
     ShowMessage(FromNarrow(refused.c_str()), _("Error"), MessageIcon::Error);
     return;
   }
-  std::string why;
-  const int result = WriteNetwork(found, static_cast<unsigned>(replyTime), values, false, &why,
-                                  NetworkRoute::ByType);
-  if (result == kSnapshotNotStored) {
-    ShowMessage(FromNarrow(why.c_str()), "Network parameters not transferred", MessageIcon::Error);
-  } else if (result != 0) {
+  const Outcome written =
+      WriteNetwork(found, static_cast<unsigned>(replyTime), values, false, NetworkRoute::ByType);
+  if (written.cause == Cause::SnapshotNotStored) {
+    ShowMessage(FromNarrow(written.text.c_str()), _("Network parameters not transferred"),
+                MessageIcon::Error);
+  } else if (!written.Ok()) {
     ShowMessage(_("An error occured while writing network parameters in the Ostrix"),
                 _("Network parameters not transferred"), MessageIcon::Error);
   } else {

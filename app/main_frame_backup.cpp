@@ -108,10 +108,9 @@ void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
     last = std::max(last, b.probedAddress);
   }
   nlohmann::ordered_json index;
-  std::string error;
-  if (WriteBackupFolder(path, RangeText(first, last), entries, index, error) !=
-      FolderWrite::kDone) {
-    ShowMessage(FromNarrow(error.c_str()), _(kBackupCaption), MessageIcon::Error, this);
+  if (const Outcome written = WriteBackupFolder(path, RangeText(first, last), entries, index);
+      !written.Ok()) {
+    ShowMessage(FromNarrow(written.text.c_str()), _(kBackupCaption), MessageIcon::Error, this);
     return;
   }
   RememberBackupFolder(folder);
@@ -125,9 +124,8 @@ void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
 
 void COXEditorBaseFrame::CompareBoxesWithBackup(const wxString& folder) {
   Backup backup;
-  std::string error;
-  if (!LoadBackup(NarrowForReading(folder), backup, error)) {
-    ShowMessage(FromNarrow(error.c_str()), _(kCompareCaption), MessageIcon::Error, this);
+  if (const Outcome loaded = LoadBackup(NarrowForReading(folder), backup); !loaded.Ok()) {
+    ShowMessage(FromNarrow(loaded.text.c_str()), _(kCompareCaption), MessageIcon::Error, this);
     return;
   }
   RememberBackupFolder(folder);
@@ -147,9 +145,8 @@ void COXEditorBaseFrame::CompareBoxesWithBackup(const wxString& folder) {
 
 void COXEditorBaseFrame::RestoreBoxes(const wxString& folder) {
   Backup backup;
-  std::string error;
-  if (!LoadBackup(NarrowForReading(folder), backup, error)) {
-    ShowMessage(FromNarrow(error.c_str()), _(kRestoreCaption), MessageIcon::Error, this);
+  if (const Outcome loaded = LoadBackup(NarrowForReading(folder), backup); !loaded.Ok()) {
+    ShowMessage(FromNarrow(loaded.text.c_str()), _(kRestoreCaption), MessageIcon::Error, this);
     return;
   }
   RememberBackupFolder(folder);
@@ -195,8 +192,9 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
       ++leftOut;
   }
   const bool allWritten =
-      notWritten.empty() && std::all_of(results.begin(), results.end(),
-                                        [](const RestoreResult& r) { return r.started && r.ok; });
+      notWritten.empty() && std::all_of(results.begin(), results.end(), [](const RestoreResult& r) {
+        return r.started && r.outcome.Ok();
+      });
   ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten, leftOut).c_str()), caption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
 }
@@ -260,15 +258,15 @@ void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
   Backup one;
   SavedBox saved;
   std::string text, error;
-  DocumentError documentError;
   if (!ReadTextFile(path, text, error)) {
     ShowMessage(FromNarrow(error.c_str()), _(kLoadCaption), MessageIcon::Error, this);
     return;
   }
-  if (!ParseDocument(text, saved.document, documentError) ||
-      !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-    ShowMessage(FromNarrow((path + ": " + documentError.Text()).c_str()), _(kLoadCaption),
-                MessageIcon::Error, this);
+  Outcome read = ParseDocument(text, saved.document);
+  if (read.Ok()) read = SettingsOfDocument(saved.document, saved.settings);
+  if (!read.Ok()) {
+    ShowMessage(FromNarrow((path + ": " + read.text).c_str()), _(kLoadCaption), MessageIcon::Error,
+                this);
     return;
   }
   // The document goes into this box whatever MAC address it names.

@@ -75,8 +75,9 @@ std::string ChooseFields(wxWindow* parent, const std::string& path, WindowApply&
   DocumentError documentError;
   nlohmann::ordered_json all;
   if (!ReadTextFile(path, text, error)) return error;
-  if (!ParseDocument(text, apply.document, documentError) ||
-      !FieldsToApply(apply.document, {}, all, documentError))
+  if (const Outcome parsed = ParseDocument(text, apply.document); !parsed.Ok())
+    return path + ": " + parsed.text;
+  if (!FieldsToApply(apply.document, {}, all, documentError))
     return path + ": " + documentError.Text();
   const std::vector<std::string> names = FieldNames(all);
   ApplyChoiceDialog choice(parent, names);
@@ -169,8 +170,9 @@ void WriteApply(wxWindow* parent, unsigned reply, const WindowApply& apply,
   std::vector<RestoreResult> results(jobs.size());
   RunBoxLoop(parent, kApplyCaption, jobs.size(),
              [&](const LoopControl& c) { results = RestoreBoxes(jobs, reply, false, c); });
-  const bool allWritten = std::all_of(results.begin(), results.end(),
-                                      [](const RestoreResult& r) { return r.started && r.ok; });
+  const bool allWritten = std::all_of(results.begin(), results.end(), [](const RestoreResult& r) {
+    return r.started && r.outcome.Ok();
+  });
   ShowMessage(FromNarrow(RestoreSummary(jobs, results, {}).c_str()), kApplyCaption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, parent);
 }

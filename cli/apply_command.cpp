@@ -68,9 +68,11 @@ int LoadDocument(Context& context, const ApplyOptions& options, Apply& apply) {
   std::string text, error;
   if (!ReadTextFile(options.document, text, error)) return Fail(context, kExitUsage, error);
   const std::string source = options.document == "-" ? "standard input" : options.document;
+  if (const Outcome parsed = ParseDocument(text, apply.document); !parsed.Ok()) {
+    return Fail(context, kExitUsage, source + ": " + parsed.text);
+  }
   DocumentError documentError;
-  if (!ParseDocument(text, apply.document, documentError) ||
-      !FieldsToApply(apply.document, Split(options.only), apply.fields, documentError)) {
+  if (!FieldsToApply(apply.document, Split(options.only), apply.fields, documentError)) {
     return Fail(context, kExitUsage, source + ": " + documentError.Text());
   }
   for (const std::string& numbering : options.numbers) {
@@ -172,15 +174,15 @@ int BoxResult(Context& context, const std::string& where, const RestoreResult& r
   std::string list;
   for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
   box["written"] = r.written;
-  box["ok"] = r.started && r.ok;
+  box["ok"] = r.started && r.outcome.Ok();
   if (!r.started) {
     box["interrupted"] = true;
     if (!context.json) *context.out << where << ": not written (interrupted first)\n";
     return kExitInterrupted;
   }
-  if (!r.ok) {
+  if (!r.outcome.Ok()) {
     return Fail(context, kExitWriteFailed,
-                where + " " + OneLine(r.failure) +
+                where + " " + OneLine(r.outcome.text) +
                     (r.written.empty() ? "; nothing was written" : "; written before: " + list));
   }
   if (!context.json) *context.out << where << ": written " << list << "\n";

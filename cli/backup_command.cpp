@@ -88,13 +88,10 @@ std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRe
 
 int WriteBackup(Context& context, const std::string& directory, const std::string& range,
                 const std::vector<BackupEntry>& entries, Json& index) {
-  std::string error;
-  switch (WriteBackupFolder(directory, range, entries, index, error)) {
-    case FolderWrite::kDone: return kExitDone;
-    case FolderWrite::kRefused: return Fail(context, kExitUsage, error);
-    case FolderWrite::kFailed: break;
-  }
-  return Fail(context, kExitWriteFailed, error);
+  const Outcome written = WriteBackupFolder(directory, range, entries, index);
+  if (written.Ok()) return kExitDone;
+  return Fail(context, written.cause == Cause::Refused ? kExitUsage : kExitWriteFailed,
+              written.text);
 }
 
 int RunBackup(Context& context, const std::string& rangeText, const std::string& directory) {
@@ -216,9 +213,9 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
       table.Add({job.saved->mac, address, AppTypeName(job.box.appType), "(interrupted first)"});
       continue;
     }
-    if (!r.ok) {
+    if (!r.outcome.Ok()) {
       Fail(context, kExitWriteFailed,
-           where + " " + OneLine(r.failure) +
+           where + " " + OneLine(r.outcome.text) +
                (r.written.empty() ? "" : "; written before: " + list));
       code = kExitWriteFailed;
     }
@@ -230,7 +227,7 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
                        {"backupAddress", job.saved->address},
                        {"written", r.written},
                        {"unchanged", r.unchanged},
-                       {"ok", r.ok}});
+                       {"ok", r.outcome.Ok()}});
     table.Add({job.saved->mac, address + moved, AppTypeName(job.box.appType),
                r.Unchanged()  ? "unchanged"
                : list.empty() ? "(no settings)"
@@ -247,8 +244,8 @@ int ReportRestore(Context& context, const std::vector<RestoreJob>& jobs,
 int RunRestore(Context& context, const std::string& directory, const std::string& rangeText,
                bool network, bool all) {
   Backup backup;
-  if (std::string error; !LoadBackup(directory, backup, error)) {
-    return Fail(context, kExitUsage, error);
+  if (const Outcome loaded = LoadBackup(directory, backup); !loaded.Ok()) {
+    return Fail(context, kExitUsage, loaded.text);
   }
   AddressRanges ranges;
   if (const int code = RangeOf(context, rangeText, backup, ranges)) return code;
@@ -355,8 +352,8 @@ void PrintDiffSummary(Context& context, size_t saved, const DiffCounts& c) {
 
 int RunDiff(Context& context, const std::string& directory, const std::string& rangeText) {
   Backup backup;
-  if (std::string error; !LoadBackup(directory, backup, error)) {
-    return Fail(context, kExitUsage, error);
+  if (const Outcome loaded = LoadBackup(directory, backup); !loaded.Ok()) {
+    return Fail(context, kExitUsage, loaded.text);
   }
   AddressRanges ranges;
   if (const int code = RangeOf(context, rangeText, backup, ranges)) return code;

@@ -150,9 +150,8 @@ const HistoryEntry* ChosenEntry(Context& context, const std::vector<HistoryEntry
 int CheckEntry(Context& context, const HistoryEntry& entry, const BoxRecord& box,
                const std::string& address, BoxSettings& settings, bool network,
                NetworkValues& values) {
-  DocumentError error;
-  if (!SettingsOfDocument(entry.document, settings, error)) {
-    return Fail(context, kExitUsage, entry.file.string() + ": " + error.Text());
+  if (const Outcome read = SettingsOfDocument(entry.document, settings); !read.Ok()) {
+    return Fail(context, kExitUsage, entry.file.string() + ": " + read.text);
   }
   if (const int code = CheckDocumentAgainstBox(context, entry.document, box, settings, address)) {
     return code;
@@ -192,15 +191,8 @@ int WriteRevert(Context& context, const std::string& address, const HistoryEntry
   if (network && SameNetwork(box, values)) {
     unchanged.push_back("network");
   } else if (network) {
-    std::string why;
-    const int result = WriteNetwork(box, context.replyTime, values, false, &why);
-    if (result != kOk) {
-      return Fail(context, kExitWriteFailed,
-                  address + " network: " +
-                      (result == kSnapshotNotStored
-                           ? why
-                           : "An error occured while writing network parameters in the Ostrix"));
-    }
+    const Outcome sent = WriteNetwork(box, context.replyTime, values, false);
+    if (!sent.Ok()) return Fail(context, kExitWriteFailed, address + " network: " + sent.text);
     written.push_back("network");
   }
   if (context.json) {

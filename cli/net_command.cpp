@@ -48,20 +48,12 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
   if (!ApplyNetworkChange(box, change, values, refusal)) {
     return Fail(context, kExitRefused, addressText + ": " + refusal + "; nothing was sent");
   }
-  std::string why;
-  const int result = WriteNetwork(box, context.replyTime, values, restart, &why);
-  if (result == kSnapshotNotStored)
-    return Fail(context, kExitWriteFailed, addressText + ": " + why);
-  if (result == kParametersNotAcknowledged) {
+  const Outcome sent = WriteNetwork(box, context.replyTime, values, restart);
+  if (sent.cause == Cause::RestartNotAcknowledged) {
     return Fail(context, kExitWriteFailed,
-                addressText + ": An error occured while writing network parameters in the Ostrix");
+                addressText + ": " + sent.text + ": The Ostrix can not be restarted!");
   }
-  if (result == kRestartNotAcknowledged) {
-    return Fail(context, kExitWriteFailed,
-                addressText +
-                    ": network parameters written, but the restart was not "
-                    "acknowledged: The Ostrix can not be restarted!");
-  }
+  if (!sent.Ok()) return Fail(context, kExitWriteFailed, addressText + ": " + sent.text);
   BoxRecord written = box;
   written.ipAddress = values.ip;
   written.subnetMask = values.mask;

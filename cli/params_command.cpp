@@ -58,9 +58,9 @@ int RunGet(Context& context, const std::string& addressText) {
 }  // namespace
 
 int WriteFailureCode(const Outcome& outcome) {
-  switch (outcome.code) {
-    case kPrecheckFailed:
-    case kSnapshotUnread: return kExitNoAnswer;
+  switch (outcome.cause) {
+    case Cause::PrecheckFailed:
+    case Cause::SnapshotUnread: return kExitNoAnswer;
     default: return kExitWriteFailed;
   }
 }
@@ -123,13 +123,11 @@ int RunSet(Context& context, const SetOptions& options) {
   std::string text, error;
   if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
   nlohmann::ordered_json document;
-  DocumentError documentError;
   BoxSettings settings;
   const std::string source = path == "-" ? "standard input" : path;
-  if (!ParseDocument(text, document, documentError) ||
-      !SettingsOfDocument(document, settings, documentError)) {
-    return Fail(context, kExitUsage, source + ": " + documentError.Text());
-  }
+  Outcome read = ParseDocument(text, document);
+  if (read.Ok()) read = SettingsOfDocument(document, settings);
+  if (!read.Ok()) return Fail(context, kExitUsage, source + ": " + read.text);
   BoxRecord box;
   if (const int code = FindBox(context, addressText, box)) return code;
   if (const int code = CheckDocumentAgainstBox(context, document, box, settings, addressText)) {
@@ -151,7 +149,7 @@ int RunSet(Context& context, const SetOptions& options) {
   }
   std::string list;
   for (const std::string& w : written) list += (list.empty() ? "" : ", ") + w;
-  if (outcome.code == kSnapshotUnread || outcome.code == kSnapshotNotStored) {
+  if (outcome.cause == Cause::SnapshotUnread || outcome.cause == Cause::SnapshotNotStored) {
     return Fail(context, WriteFailureCode(outcome), addressText + " " + OneLine(outcome.text));
   }
   if (!outcome.Ok()) {

@@ -84,8 +84,9 @@ int GatherVenue(Context& context, const std::string& source, std::vector<VenueBo
   std::string error;
   if (std::filesystem::is_directory(source, ec)) {
     Backup backup;
-    if (!LoadBackup(source, backup, error) || !VenueOfBackup(backup, venue, unread, error))
-      return Fail(context, kExitUsage, error);
+    if (const Outcome loaded = LoadBackup(source, backup); !loaded.Ok())
+      return Fail(context, kExitUsage, loaded.text);
+    if (!VenueOfBackup(backup, venue, unread, error)) return Fail(context, kExitUsage, error);
   } else {
     uint32_t first = 0, last = 0;
     if (!ParseRange(source, first, last, error))

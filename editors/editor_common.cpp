@@ -22,9 +22,9 @@ Message ConnectFailed(MessageIcon icon) {
 }
 
 bool ShowOutcome(wxWindow* owner, const Outcome& outcome, const OutcomeMessages& messages) {
-  if (outcome.code == kNotConnected && messages.viaUdp) {
+  if (outcome.cause == Cause::NotConnected && messages.viaUdp) {
     ShowMessage(kUdpSocketFailedText, messages.socketCaption, MessageIcon::Error, owner);
-  } else if (outcome.code == kNotConnected) {
+  } else if (outcome.cause == Cause::NotConnected) {
     ShowEditorMessage(owner, ConnectFailed(messages.connectIcon));
   } else if (!outcome.Ok()) {
     ShowMessage(FromNarrow(outcome.text.c_str()), messages.failedCaption, messages.failedIcon,

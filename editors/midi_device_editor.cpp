@@ -299,7 +299,7 @@ void MidiPortsEditorFrame<Layout>::Read() {
   messages.socketCaption = kind.loadSocketTitle;
   messages.viaUdp = true;
   ShowOutcome(this, read, messages);
-  if (read.code == kNotConnected || (!read.Ok() && !kind.fillAfterReadFailure)) return;
+  if (read.cause == Cause::NotConnected || (!read.Ok() && !kind.fillAfterReadFailure)) return;
   if (kind.checkProfilePorts && CorrectTimecodeProfilePorts(record)) {
     ShowMessage(kTimecodePortsCorrectedText, "Configuration error", MessageIcon::Warning, this);
   }

@@ -97,7 +97,7 @@ void MidiElementEditorFrame<Layout>::Read() {
   OutcomeMessages messages;
   messages.failedIcon = MessageIcon::Error;
   messages.viaUdp = true;
-  if (read.code == kPrecheckFailed) {
+  if (read.cause == Cause::PrecheckFailed) {
     ShowMessage(FromNarrow(read.text.c_str()), kind.obsoleteCaption, MessageIcon::Error, this);
   } else if (!ShowOutcome(this, read, messages)) {
     return;

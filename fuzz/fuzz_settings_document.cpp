@@ -9,10 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ostrix;
   nlohmann::ordered_json document;
-  DocumentError error;
   BoxSettings parsed;
-  if (!ParseDocument(std::string(reinterpret_cast<const char*>(data), size), document, error) ||
-      !SettingsOfDocument(document, parsed, error)) {
+  if (!ParseDocument(std::string(reinterpret_cast<const char*>(data), size), document).Ok() ||
+      !SettingsOfDocument(document, parsed).Ok()) {
     return 0;
   }
   for (int type = 0; type <= 25; ++type) {

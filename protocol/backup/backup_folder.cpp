@@ -19,11 +19,6 @@ const char* const kIndexFile = "index.json";
 
 namespace {
 
-bool Refuse(std::string& error, const std::string& what) {
-  error = what;
-  return false;
-}
-
 using Flat = std::map<std::string, Json>;
 
 void FlattenValue(const Json& v, const std::string& path, Flat& out) {
@@ -89,20 +84,19 @@ std::string FileOfMac(const std::string& mac) {
   return name + ".json";
 }
 
-bool LoadBackup(const std::string& directory, Backup& backup, std::string& error) {
+Outcome LoadBackup(const std::string& directory, Backup& backup) {
   const std::string indexPath = JoinPath(directory, kIndexFile);
-  std::string text;
+  std::string text, error;
   if (!ReadTextFile(indexPath, text, error)) {
-    return Refuse(error, directory + " is not a backup of ostrixctl: " + error);
+    return Failure(Cause::FileUnreadable, directory + " is not a backup of ostrixctl: " + error);
   }
   Json index;
-  DocumentError documentError;
-  if (!ParseDocument(text, index, documentError)) {
-    return Refuse(error, indexPath + ": " + documentError.Text());
+  if (const Outcome parsed = ParseDocument(text, index); !parsed.Ok()) {
+    return Failure(parsed.cause, indexPath + ": " + parsed.text);
   }
   if (!index.contains("boxes") || !index["boxes"].is_array() ||
       (index.contains("range") && !index["range"].is_string())) {
-    return Refuse(error, indexPath + ": no list of \"boxes\"");
+    return Failure(Cause::NotADocument, indexPath + ": no list of \"boxes\"");
   }
   backup.range = index.value("range", "");
   for (const Json& entry : index["boxes"]) {
@@ -111,7 +105,7 @@ bool LoadBackup(const std::string& directory, Backup& backup, std::string& error
         entry.is_object() && entry.contains("failed") && entry["failed"].is_string();
     if (!entry.is_object() || !entry.contains("mac") || !entry["mac"].is_string() ||
         (!failed && (!entry.contains("file") || !entry["file"].is_string()))) {
-      return Refuse(error, indexPath + ": an entry without \"mac\" and \"file\"");
+      return Failure(Cause::NotADocument, indexPath + ": an entry without \"mac\" and \"file\"");
     }
     saved.mac = entry["mac"].get<std::string>();
     saved.address = entry.value("address", "");
@@ -123,14 +117,13 @@ bool LoadBackup(const std::string& directory, Backup& backup, std::string& error
     }
     saved.file = entry["file"].get<std::string>();
     const std::string path = JoinPath(directory, saved.file);
-    if (!ReadTextFile(path, text, error)) return false;
-    if (!ParseDocument(text, saved.document, documentError) ||
-        !SettingsOfDocument(saved.document, saved.settings, documentError)) {
-      return Refuse(error, path + ": " + documentError.Text());
-    }
+    if (!ReadTextFile(path, text, error)) return Failure(Cause::FileUnreadable, error);
+    Outcome read = ParseDocument(text, saved.document);
+    if (read.Ok()) read = SettingsOfDocument(saved.document, saved.settings);
+    if (!read.Ok()) return Failure(read.cause, path + ": " + read.text);
     backup.boxes.push_back(std::move(saved));
   }
-  return true;
+  return {};
 }
 
 Json IndexEntry(const BackupEntry& e) {
@@ -154,16 +147,16 @@ std::string StaleBoxFile(const std::string& directory, const std::vector<BackupE
   return "";
 }
 
-FolderWrite WriteBackupFolder(const std::string& directory, const std::string& range,
-                              const std::vector<BackupEntry>& entries, Json& index,
-                              std::string& error) {
+Outcome WriteBackupFolder(const std::string& directory, const std::string& range,
+                          const std::vector<BackupEntry>& entries, Json& index) {
   if (const std::string stale = StaleBoxFile(directory, entries); !stale.empty()) {
-    error = directory + " holds " + stale +
-            ", which this backup would not list; give a new or empty directory, or "
-            "remove the older backup first; nothing was written";
-    return FolderWrite::kRefused;
+    return Failure(Cause::Refused, directory + " holds " + stale +
+                                       ", which this backup would not list; give a new or empty "
+                                       "directory, or remove the older backup first; nothing was "
+                                       "written");
   }
-  if (!MakeDirectory(directory, error)) return FolderWrite::kFailed;
+  std::string error;
+  if (!MakeDirectory(directory, error)) return Failure(Cause::FileUnwritable, error);
   Json list = Json::array();
   std::vector<TextFile> files;
   for (const BackupEntry& e : entries) {
@@ -171,12 +164,12 @@ FolderWrite WriteBackupFolder(const std::string& directory, const std::string& r
     list.push_back(IndexEntry(e));
   }
   // The boxes' files are on the disk before the index that lists them.
-  if (!WriteTextFiles(files, error)) return FolderWrite::kFailed;
+  if (!WriteTextFiles(files, error)) return Failure(Cause::FileUnwritable, error);
   index = {{"format", kDocumentFormat}, {"range", range}, {"boxes", list}};
   if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
-    return FolderWrite::kFailed;
+    return Failure(Cause::FileUnwritable, error);
   }
-  return FolderWrite::kDone;
+  return {};
 }
 
 std::string UnreadReason(const BoxRecord& box) {

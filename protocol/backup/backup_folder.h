@@ -13,6 +13,7 @@
 #include "protocol/commands/box_table.h"
 #include "protocol/commands/network_change.h"
 #include "protocol/model/parameters.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -34,9 +35,10 @@ struct Backup {
   std::vector<SavedBox> boxes;
 };
 
-// Reads the index and every document it names.  False with `error` saying
-// what is wrong and where.
-bool LoadBackup(const std::string& directory, Backup& backup, std::string& error);
+// Reads the index and every document it names.  A failure says what is wrong
+// and where: Cause::FileUnreadable (the index or a document could not be
+// read) or Cause::NotADocument (either is malformed).
+Outcome LoadBackup(const std::string& directory, Backup& backup);
 
 // One box found by a backup: its document, or why there is none.
 struct BackupEntry {
@@ -52,14 +54,12 @@ nlohmann::ordered_json IndexEntry(const BackupEntry& entry);
 // list (it would seem part of the new backup), or "".
 std::string StaleBoxFile(const std::string& directory, const std::vector<BackupEntry>& entries);
 
-enum class FolderWrite { kDone, kRefused, kFailed };
-
-// Writes the documents and index.json (returned in `index`).  kRefused when
-// the folder holds an older backup's box file (nothing written), kFailed when
-// a file could not be written; `error` says which.
-FolderWrite WriteBackupFolder(const std::string& directory, const std::string& range,
-                              const std::vector<BackupEntry>& entries,
-                              nlohmann::ordered_json& index, std::string& error);
+// Writes the documents and index.json (returned in `index`).
+// Cause::Refused when the folder holds an older backup's box file (nothing
+// written), Cause::FileUnwritable when a file could not be written; the text
+// says which.
+Outcome WriteBackupFolder(const std::string& directory, const std::string& range,
+                          const std::vector<BackupEntry>& entries, nlohmann::ordered_json& index);
 
 // Why a box's settings cannot be read although it answered, or "": a box
 // that did not answer the application-information request has no known

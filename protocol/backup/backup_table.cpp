@@ -122,8 +122,9 @@ std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
     lines += "\n" + AddressText(jobs[i].box.probedAddress) + " (" + jobs[i].saved->mac + "): ";
     if (!r.started) {
       lines += "not written (cancelled before this box)";
-    } else if (!r.ok) {
-      lines += "failed: " + OneLine(r.failure) + (list.empty() ? "" : "; written before: " + list);
+    } else if (!r.outcome.Ok()) {
+      lines +=
+          "failed: " + OneLine(r.outcome.text) + (list.empty() ? "" : "; written before: " + list);
     } else if (r.Unchanged()) {
       ++unchanged;
       lines += "unchanged (its values are the backup's; nothing was sent)";

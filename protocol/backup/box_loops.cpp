@@ -186,24 +186,18 @@ std::vector<SettingsRead> ReadSettingsOfBoxes(const std::vector<BoxRecord>& boxe
 
 RestoreResult RestoreBox(const RestoreJob& job, unsigned replyTime, bool network) {
   RestoreResult r;
-  const Outcome written = WriteBoxSettings(job.box, replyTime, job.saved->settings, r.written, {},
-                                           !job.everything, &r.unchanged);
-  r.ok = written.Ok();
-  r.failure = written.text;
-  if (r.ok && network && !job.everything && SameNetwork(job.box, job.network)) {
+  r.outcome = WriteBoxSettings(job.box, replyTime, job.saved->settings, r.written, {},
+                               !job.everything, &r.unchanged);
+  if (r.outcome.Ok() && network && !job.everything && SameNetwork(job.box, job.network)) {
     r.unchanged.push_back("network");
-  } else if (r.ok && network) {
+  } else if (r.outcome.Ok() && network) {
     std::unique_lock<std::mutex> udp(UdpPortLock(), std::defer_lock);
     if (job.box.viaUdp || IsUdpConfiguredType(job.box.appType)) udp.lock();
-    std::string why;
-    const int result = WriteNetwork(job.box, replyTime, job.network, false, &why);
-    if (result == kOk) {
+    const Outcome sent = WriteNetwork(job.box, replyTime, job.network, false);
+    if (sent.Ok()) {
       r.written.push_back("network");
     } else {
-      r.ok = false;
-      r.failure = result == kSnapshotNotStored
-                      ? "network: " + why
-                      : "network: An error occured while writing network parameters in the Ostrix";
+      r.outcome = Failure(sent.cause, "network: " + sent.text);
     }
   }
   r.started = true;

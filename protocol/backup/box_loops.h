@@ -15,6 +15,7 @@
 #include "protocol/commands/box_table.h"
 #include "protocol/commands/network_change.h"
 #include "protocol/model/parameters.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -91,11 +92,10 @@ struct RestoreJob {
 struct RestoreResult {
   std::vector<std::string> written;
   std::vector<std::string> unchanged;  // not sent: the box holds these values already
-  std::string failure;
-  bool ok = false;
+  Outcome outcome;       // of a box started: its failure ("network: ..." for the network)
   bool started = false;  // false: a stop was asked for before this box
   // Nothing was sent: every value was the box's already.
-  bool Unchanged() const { return ok && written.empty() && !unchanged.empty(); }
+  bool Unchanged() const { return outcome.Ok() && written.empty() && !unchanged.empty(); }
 };
 
 // Writes one box: its settings, then (with `network`) its network values;

@@ -337,9 +337,9 @@ bool PlanApply(const BoxRecord& box, const BoxSettings& current, const Json& fie
   if (!Overlay(fields, merged, error)) return false;
   Number(numbering, ordinal, merged);
   plan = ApplyPlan{};
-  if (!SettingsOfDocument(Json{{"format", kDocumentFormat}, {"parameters", merged}}, plan.after,
-                          error))
-    return false;
+  const Outcome read =
+      SettingsOfDocument(Json{{"format", kDocumentFormat}, {"parameters", merged}}, plan.after);
+  if (!read.Ok()) return Refuse(error, "", read.text);
   plan.toWrite = Changed(plan.after, merged, now);
   std::vector<RuleNotice> notices;
   if (!CheckSettings(LayoutOfType(box.appType, box.portCount), plan.toWrite, notices)) {

@@ -7,7 +7,7 @@ namespace ostrix {
 namespace {
 
 Outcome At(const std::string& where, const Outcome& outcome) {
-  return Failure(outcome.code, where + ": " + outcome.text);
+  return Failure(outcome.cause, where + ": " + outcome.text);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ Outcome PrepareWrites(const GroupLink& link, const BoxSettings& settings) {
     ForEachElement<G>(settings, [&](const typename G::Settings& element) {
       if (where.empty()) where = WhereOf<G>(element);
     });
-    failure = Failure(kPrecheckFailed, where + ": " + o.text);
+    failure = Failure(Cause::PrecheckFailed, where + ": " + o.text);
   });
   return failure;
 }

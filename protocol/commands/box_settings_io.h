@@ -32,13 +32,13 @@ Outcome ReadBoxSettings(const BoxRecord& box, unsigned replyTime, BoxSettings& s
 // several threads at once, one box per thread.  A group whose editor reads
 // before it writes (the RUD-AZER Izor ports' firmware check) is checked
 // before anything is written: when that fails, nothing is written and the
-// code is kPrecheckFailed.
+// fault is Cause::PrecheckFailed.
 //
 // With history on (write_history.h), the elements about to be written are
 // read from the box first and stored as an entry before the first byte of
 // the write goes out; the result is added to the entry after.  When that
-// read or store fails nothing is written (kSnapshotUnread,
-// kSnapshotNotStored).  With `changedOnly`, only the elements whose values
+// read or store fails nothing is written (Cause::SnapshotUnread,
+// Cause::SnapshotNotStored).  With `changedOnly`, only the elements whose values
 // differ from the box's are written (the box is read first, history on or
 // off); the others are named in `unchanged`, and when none differs nothing
 // is sent and no entry is made.
@@ -62,8 +62,8 @@ template <typename G>
 Outcome PrepareGroup(const GroupLink& link, GroupCheck check) {
   if (check == GroupCheck::Done) return {};
   const Outcome prepared = GroupExchange<G>::Prepare(link);
-  if (prepared.Ok() || prepared.code == kNotConnected) return prepared;
-  return Failure(kPrecheckFailed, prepared.text);
+  if (prepared.Ok() || prepared.cause == Cause::NotConnected) return prepared;
+  return Failure(Cause::PrecheckFailed, prepared.text);
 }
 // The write itself, without a snapshot: WriteGroup, and WriteBoxSettings,
 // which takes one snapshot of every element it writes.
@@ -75,7 +75,7 @@ Outcome SendGroup(const GroupLink& link, const typename G::Settings& settings) {
 
 // Element `index` (0 for a group of one) of group G of the box at `link`, as
 // its editor reads it: the group's check first (a refusal is
-// kPrecheckFailed with the check's text), then the read.
+// Cause::PrecheckFailed with the check's text), then the read.
 template <typename G>
 Outcome ReadGroup(const GroupLink& link, int index, typename G::Settings& settings,
                   std::vector<std::string>& warnings, GroupCheck check = GroupCheck::Run) {

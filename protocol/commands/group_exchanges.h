@@ -221,7 +221,8 @@ struct GroupExchange<MidiDeviceGroup> : NoGroupCheck {
                           : WriteMIDIParameters(socket, p, box.address, box.replyTime, true);
         },
         timecode ? "An error occured while uploading LX40 parameters."
-                 : "An error occured while uploading MIDI parameters.");
+                 : "An error occured while uploading MIDI parameters.",
+        CommandCodes::UdpConfigWrite);
   }
 };
 
@@ -234,7 +235,7 @@ struct GroupExchange<RtpPortGroup> {
     return UdpExchange(
         box.address,
         [&](int socket) {
-          return ProbeRtpFirmware(socket, box.address, box.replyTime) ? kOk : kNoAnswer;
+          return ProbeRtpFirmware(socket, box.address, box.replyTime) ? kOk : kFirstExchangeFailed;
         },
         kObsoleteRtpFirmwareText);
   }

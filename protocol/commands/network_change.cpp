@@ -8,14 +8,10 @@
 
 namespace ostrix {
 
-namespace {
-
 const char* const kNetworkWriteFailedText =
     "An error occured while writing network parameters in the Ostrix";
 const char* const kRestartFailedText =
     "network parameters written, but the restart was not acknowledged";
-
-}  // namespace
 
 bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
                         std::string& refusal) {
@@ -56,19 +52,15 @@ bool SameNetwork(const BoxRecord& box, const NetworkValues& v) {
          box.tcpPort == v.tcpPort && box.tcpMirrorPort == v.mirrorPort && box.udpPort == v.udpPort;
 }
 
-int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart,
-                 std::string* why, NetworkRoute route) {
+Outcome WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart,
+                     NetworkRoute route) {
   WriteRecord record;
   if (HistoryWanted()) {
     Snapshot snapshot;
     snapshot.box = box;
     snapshot.network = true;
     snapshot.networkAfter = WithNetwork(box, v);
-    const Outcome stored = record.Begin(snapshot);
-    if (!stored.Ok()) {
-      if (why) *why = stored.text;
-      return kSnapshotNotStored;
-    }
+    if (Outcome stored = record.Begin(snapshot); !stored.Ok()) return stored;
   }
   uint8_t ip[4], mask[4], gateway[4];
   AddressOctets(v.ip, ip);
@@ -78,11 +70,15 @@ int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& 
   // `route` says, for a box that answered only over UDP.
   const bool udpOnly = route == NetworkRoute::UdpWhenOnlyUdpAnswered && box.viaUdp != 0;
   const bool viaUdp = udpOnly || IsUdpConfiguredType(box.appType);
-  const int result = WriteNetworkParameters(viaUdp, true, restart, box.probedAddress, replyTime, ip,
-                                            mask, gateway, v.tcpPort, v.udpPort, v.mirrorPort);
-  record.Finish(result == kOk                          ? Outcome{}
-                : result == kParametersNotAcknowledged ? Failure(result, kNetworkWriteFailedText)
-                                                       : Failure(result, kRestartFailedText));
+  const Cause cause =
+      CauseOfCommand(CommandCodes::Network,
+                     WriteNetworkParameters(viaUdp, true, restart, box.probedAddress, replyTime, ip,
+                                            mask, gateway, v.tcpPort, v.udpPort, v.mirrorPort));
+  const Outcome result = cause == Cause::None ? Outcome{}
+                         : cause == Cause::RestartNotAcknowledged
+                             ? Failure(cause, kRestartFailedText)
+                             : Failure(cause, kNetworkWriteFailedText);
+  record.Finish(result);
   return result;
 }
 

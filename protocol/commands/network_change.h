@@ -7,6 +7,7 @@
 
 #include "protocol/commands/box_table.h"
 #include "protocol/model/parameter_rules.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -28,14 +29,18 @@ bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, Netwo
 enum class NetworkRoute { ByType, UdpWhenOnlyUdpAnswered };
 
 // WriteNetworkParameters over UDP for the types configured over UDP (and as
-// `route` says); its result (0, -1, -2).  With history on (write_history.h)
-// the box's values as `box` holds them (as identified before the write) are
-// stored as an entry first, and the result added to it after; when the entry
-// cannot be stored nothing is sent, the result is kSnapshotNotStored and
-// `why` (when given) says why.
-int WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
-                 bool restart, std::string* why = nullptr,
-                 NetworkRoute route = NetworkRoute::UdpWhenOnlyUdpAnswered);
+// `route` says).  Ok; Cause::ParametersNotAcknowledged with
+// kNetworkWriteFailedText; Cause::RestartNotAcknowledged with
+// kRestartFailedText.  With history on (write_history.h) the box's values as
+// `box` holds them (as identified before the write) are stored as an entry
+// first, and the outcome added to it after; when the entry cannot be stored
+// nothing is sent: Cause::SnapshotNotStored with the text saying why.
+Outcome WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
+                     bool restart, NetworkRoute route = NetworkRoute::UdpWhenOnlyUdpAnswered);
+
+// The texts of a failed network write.
+extern const char* const kNetworkWriteFailedText;  // "An error occured while writing network ..."
+extern const char* const kRestartFailedText;       // "network parameters written, but the ..."
 
 // `box` with the network values of `values`.
 BoxRecord WithNetwork(const BoxRecord& box, const NetworkValues& values);

@@ -6,21 +6,22 @@ Outcome WriteRecord::Begin(const Snapshot& snapshot) {
   std::string error;
   if (StoreEntry(snapshot, entry_, error)) return {};
   entry_ = {};
-  return Failure(kSnapshotNotStored, "the history entry of this write could not be stored (" +
-                                         error + "); nothing was written");
+  return Failure(Cause::SnapshotNotStored, "the history entry of this write could not be stored (" +
+                                               error + "); nothing was written");
 }
 
 void WriteRecord::Finish(const Outcome& result) {
   if (entry_.file.empty()) return;
-  const char* what = result.Ok()                      ? "written"
-                     : result.code == kPrecheckFailed ? "refused"
-                                                      : "failed";
+  const char* what = result.Ok()                             ? "written"
+                     : result.cause == Cause::PrecheckFailed ? "refused"
+                                                             : "failed";
   RecordResult(entry_, what, result.Ok() ? "" : result.text);
 }
 
 Outcome SnapshotUnread(const std::string& where, const Outcome& read) {
-  return Failure(kSnapshotUnread, where + ": the values before the write could not be read (" +
-                                      read.text + "); nothing was written");
+  return Failure(Cause::SnapshotUnread, where +
+                                            ": the values before the write could not be read (" +
+                                            read.text + "); nothing was written");
 }
 
 BoxRecord BoxAtAddress(uint32_t address) {

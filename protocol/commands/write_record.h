@@ -12,16 +12,10 @@
 
 namespace ostrix {
 
-// Results of a write whose history entry could not be made (beside the
-// codes of results.h): the values it would replace could not be read, or
-// the entry could not be stored.  Nothing was written.
-constexpr int kSnapshotUnread = -102;
-constexpr int kSnapshotNotStored = -103;
-
 class WriteRecord {
  public:
-  // Stores the snapshot as an entry.  kSnapshotNotStored when it could not
-  // be: the write must not go out.
+  // Stores the snapshot as an entry.  Cause::SnapshotNotStored when it could
+  // not be: the write must not go out.
   Outcome Begin(const Snapshot& snapshot);
   // The write's result, added to the entry (nothing when none was begun).
   void Finish(const Outcome& result);
@@ -30,7 +24,8 @@ class WriteRecord {
   PendingEntry entry_;
 };
 
-// The failure of a write whose values before could not be read.
+// The failure of a write whose values before could not be read
+// (Cause::SnapshotUnread): nothing was written.
 Outcome SnapshotUnread(const std::string& where, const Outcome& read);
 
 // The box at `address` in the box table (the window's boxes), or a record

@@ -89,9 +89,11 @@ bool IsReadFormat(long long format) {
 
 const char* const kFormatsRead = "1, 2";
 
-}  // namespace
+Outcome NotADocument(const DocumentError& error) {
+  return Failure(Cause::NotADocument, error.Text());
+}
 
-bool ParseDocument(const std::string& text, Json& document, DocumentError& error) {
+bool ParseInto(const std::string& text, Json& document, DocumentError& error) {
   document = Json::parse(text, nullptr, false);
   if (document.is_discarded()) {
     error = {"", "not a JSON document"};
@@ -113,6 +115,13 @@ bool ParseDocument(const std::string& text, Json& document, DocumentError& error
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+Outcome ParseDocument(const std::string& text, Json& document) {
+  DocumentError error;
+  return ParseInto(text, document, error) ? Outcome{} : NotADocument(error);
 }
 
 int DocumentFormat(const Json& document) {
@@ -343,9 +352,7 @@ bool CheckDocumentFrame(const Json& document, DocumentError& error) {
   return network == box->end() || KnownKeys(*network, "box.network", kNetworkKeys, error);
 }
 
-}  // namespace
-
-bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& error) {
+bool SettingsInto(const Json& document, BoxSettings& s, DocumentError& error) {
   s = BoxSettings{};
   if (!CheckDocumentFrame(document, error)) return false;
   const auto found = document.find("parameters");
@@ -368,6 +375,13 @@ bool SettingsOfDocument(const Json& document, BoxSettings& s, DocumentError& err
     if (ok) ok = ReadGroup<decltype(group)>(parameters, format, s, error);
   });
   return ok;
+}
+
+}  // namespace
+
+Outcome SettingsOfDocument(const Json& document, BoxSettings& settings) {
+  DocumentError error;
+  return SettingsInto(document, settings, error) ? Outcome{} : NotADocument(error);
 }
 
 std::string DocumentTypeRefusal(const Json& document, const BoxRecord& box) {

@@ -15,6 +15,7 @@
 #include "protocol/model/parameter_rules.h"
 #include "protocol/model/parameters.h"
 #include "protocol/wire/codes.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -30,6 +31,8 @@ nlohmann::ordered_json SettingsJson(const BoxRecord& box, const BoxSettings& set
 nlohmann::ordered_json DocumentJson(const BoxRecord& box, const BoxSettings& settings);
 
 // What is wrong with a document: where ("parameters.dmx.universeIn") and what.
+// The functions below report it as an Outcome of Cause::NotADocument with
+// its Text(); the apply plans (venue_apply.h) still fill it in.
 struct DocumentError {
   std::string where;
   std::string what;
@@ -37,7 +40,8 @@ struct DocumentError {
 };
 
 // Parses a document's text and checks its "format" (1 or 2).
-bool ParseDocument(const std::string& text, nlohmann::ordered_json& document, DocumentError& error);
+// Cause::NotADocument with the DocumentError's text when it fails.
+Outcome ParseDocument(const std::string& text, nlohmann::ordered_json& document);
 
 // The "format" of a parsed document; kDocumentFormat when it has none.
 int DocumentFormat(const nlohmann::ordered_json& document);
@@ -46,9 +50,9 @@ int DocumentFormat(const nlohmann::ordered_json& document);
 // keys of the document's format.  Every key of a group is required (a
 // group's "module" and a serial port's "baudDivisor" excepted); unknown keys
 // and wrong kinds of value are errors.  Values are taken as they stand: their
-// ranges are the rules' business.
-bool SettingsOfDocument(const nlohmann::ordered_json& document, BoxSettings& settings,
-                        DocumentError& error);
+// ranges are the rules' business.  Cause::NotADocument with the
+// DocumentError's text ("parameters.dmx.universeIn: ...") when it fails.
+Outcome SettingsOfDocument(const nlohmann::ordered_json& document, BoxSettings& settings);
 
 // How a document's group is named in messages: the group ("readback"), and
 // for a list the key of an element's number ("slot") and the name of an

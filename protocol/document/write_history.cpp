@@ -132,9 +132,7 @@ std::string NotAnEntry(const Json& document) {
   const auto time = history->find("time");
   if (time == history->end() || !time->is_string()) return "its \"history\" has no \"time\"";
   BoxSettings settings;
-  DocumentError error;
-  if (!SettingsOfDocument(document, settings, error)) return error.Text();
-  return "";
+  return SettingsOfDocument(document, settings).text;
 }
 
 }  // namespace
@@ -220,11 +218,11 @@ std::vector<HistoryEntry> LoadHistory(const std::string& mac, std::vector<std::s
       continue;  // being written
     std::string text, error;
     Json document;
-    DocumentError documentError;
+    Outcome parsed;
     if (!ReadTextFile(p.string(), text, error)) {
       skipped.push_back("history: skipped " + p.string() + ": " + error);
-    } else if (!ParseDocument(text, document, documentError)) {
-      skipped.push_back("history: skipped " + p.string() + ": " + documentError.Text());
+    } else if (parsed = ParseDocument(text, document); !parsed.Ok()) {
+      skipped.push_back("history: skipped " + p.string() + ": " + parsed.text);
     } else if (const std::string why = NotAnEntry(document); !why.empty()) {
       skipped.push_back("history: skipped " + p.string() + ": " + why);
     } else {

@@ -26,8 +26,10 @@ std::mutex& BoxLock(uint32_t address) {
   return locks[address];
 }
 
-Outcome ResultOf(int result, const char* failedText) {
-  return result == kOk ? Outcome{} : Failure(result, failedText ? failedText : "");
+// The one place a parameter command's code becomes an Outcome.
+Outcome ResultOf(CommandCodes codes, int result, const char* failedText) {
+  const Cause cause = CauseOfCommand(codes, result);
+  return cause == Cause::None ? Outcome{} : Failure(cause, failedText ? failedText : "");
 }
 
 }  // namespace
@@ -37,7 +39,7 @@ Outcome TcpExchange(uint32_t address, unsigned replyTime,
                     PauseAfterWrite pauses) {
   int handle = -1;
   if (!ConnectTcp(handle, kCommandPort, address, replyTime)) {
-    return Failure(kNotConnected, kTcpConnectFailedText);
+    return Failure(Cause::NotConnected, kTcpConnectFailedText);
   }
   Socket socket(handle);
   const int result = command(socket.get());
@@ -46,18 +48,18 @@ Outcome TcpExchange(uint32_t address, unsigned replyTime,
   if (pause) SleepMs(replyTime);
   socket.close();
   if (pause) SleepMs(replyTime);
-  return ResultOf(result, failedText);
+  return ResultOf(CommandCodes::Tcp, result, failedText);
 }
 
 Outcome UdpExchange(uint32_t address, const std::function<int(int socket)>& command,
-                    const char* failedText) {
+                    const char* failedText, CommandCodes codes) {
   std::lock_guard<std::mutex> turn(BoxLock(address));
   const std::shared_ptr<UdpDemux> port = SharedCommandPort();
-  if (!port->open()) return Failure(kNotConnected, kUdpSocketFailedText);
+  if (!port->open()) return Failure(Cause::NotConnected, kUdpSocketFailedText);
   port->Listen(address);
   const int result = command(port->socket());
   port->Forget(address);
-  return ResultOf(result, failedText);
+  return ResultOf(codes, result, failedText);
 }
 
 }  // namespace ostrix

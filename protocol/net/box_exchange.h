@@ -22,9 +22,10 @@ extern const char* const kTcpConnectFailedText;  // "Can not connect to the Ostr
 extern const char* const kUdpSocketFailedText;   // "Can not create communication socket ..."
 
 // Connects to the box's command port (TCP) with the reply time, runs
-// `command` on the socket, applies `pauses` (the reply time, close, the reply
-// time again), closes.  Ok, or Failure(kNotConnected, kTcpConnectFailedText), or
-// Failure(<command's result>, failedText).
+// `command` (a TCP command, its code as results.h gives it) on the socket,
+// applies `pauses` (the reply time, close, the reply time again), closes.
+// Ok, or Failure(Cause::NotConnected, kTcpConnectFailedText), or the Cause of
+// the command's code (CauseOfCommand) with failedText.
 Outcome TcpExchange(uint32_t address, unsigned replyTime,
                     const std::function<int(int socket)>& command, const char* failedText,
                     PauseAfterWrite pauses = PauseAfterWrite::None);
@@ -32,10 +33,10 @@ Outcome TcpExchange(uint32_t address, unsigned replyTime,
 // Runs `command` with the box at `address` on the local UDP command port,
 // which exchanges with other boxes share at the same time (protocol/net/udp_demux.h):
 // the replies from `address` are this exchange's.  Exchanges with one box take
-// turns.  Failure(kNotConnected, kUdpSocketFailedText) when the port cannot be
-// bound, else as TcpExchange.
+// turns.  Failure(Cause::NotConnected, kUdpSocketFailedText) when the port
+// cannot be bound, else as TcpExchange, the code read as `codes` says.
 Outcome UdpExchange(uint32_t address, const std::function<int(int socket)>& command,
-                    const char* failedText);
+                    const char* failedText, CommandCodes codes = CommandCodes::Udp);
 
 // The local UDP command port can be bound by one socket at a time: code that
 // binds it on a socket of its own holds this lock, and so does the shared

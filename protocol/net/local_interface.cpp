@@ -96,20 +96,20 @@ Outcome CheckLocalInterface() {
     present = true;
     if (net.address == choice.address) found = &net;
   }
-  if (!present) return Failure(kNotConnected, named + " is not there any more.");
+  if (!present) return Failure(Cause::NotConnected, named + " is not there any more.");
   if (!found) {
-    return Failure(kNotConnected,
+    return Failure(Cause::NotConnected,
                    named + " no longer has the address " + AddressText(choice.address) + ".");
   }
-  if (!found->up) return Failure(kNotConnected, named + " is down.");
+  if (!found->up) return Failure(Cause::NotConnected, named + " is down.");
   const int handle = static_cast<int>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in sa = platform::Ipv4Address(choice.address, 0);
   const bool bound = handle != -1 && bind(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   if (handle != -1) platform::Release(handle);
   if (!bound) {
-    return Failure(kNotConnected, "The address " + AddressText(choice.address) + " of " +
-                                      "the network interface " + choice.shownName +
-                                      " cannot be bound.");
+    return Failure(Cause::NotConnected, "The address " + AddressText(choice.address) + " of " +
+                                            "the network interface " + choice.shownName +
+                                            " cannot be bound.");
   }
   return Outcome{};
 }

@@ -47,8 +47,8 @@ void SetInterfaceLog(std::function<void(const std::string&)> log);
 bool BindLocal(int handle, uint16_t port);
 
 // Whether the chosen interface can be used now: it is there, up, holds its
-// address and that address can be bound.  kOk under Automatic; otherwise
-// kNotConnected with a text that names the interface.
+// address and that address can be bound.  Ok under Automatic; otherwise
+// Cause::NotConnected with a text that names the interface.
 Outcome CheckLocalInterface();
 
 }  // namespace ostrix

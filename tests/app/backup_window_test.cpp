@@ -299,8 +299,8 @@ TEST_F(BackupWindowTest, ADocumentOfAnotherTypeIsRefusedNamingBothTypes) {
   TempFolder folder;
   BackUpAndChange(folder.path);
   Backup backup;
-  std::string error;
-  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  const Outcome loaded = LoadBackup(folder.path, backup);
+  ASSERT_TRUE(loaded.Ok()) << loaded.text;
   const std::string file = folder.path + "/" + backup.boxes[0].file;
   nlohmann::ordered_json document = nlohmann::ordered_json::parse(std::ifstream(file));
   document["box"]["type"] = 3;
@@ -325,8 +325,8 @@ TEST_F(BackupWindowTest, BackupThenCompareShowsExactlyTheChangedFields) {
                               MessageIcon::Information));
   // The folder is the command line's: its index, one document per box.
   Backup backup;
-  std::string error;
-  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  const Outcome loaded = LoadBackup(folder.path, backup);
+  ASSERT_TRUE(loaded.Ok()) << loaded.text;
   ASSERT_EQ(backup.boxes.size(), 4u);
   EXPECT_EQ(backup.range, "127.0.20.1-127.0.20.4");
   for (const SavedBox& b : backup.boxes) {
@@ -400,8 +400,8 @@ TEST_F(BackupWindowTest, TheProgressDialogsCancelStopsABackup) {
   ASSERT_GE(summary.size(), cancelled.size()) << summary;
   EXPECT_EQ(summary.substr(summary.size() - cancelled.size()), cancelled) << summary;
   Backup backup;
-  std::string error;
-  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  const Outcome loaded = LoadBackup(folder.path, backup);
+  ASSERT_TRUE(loaded.Ok()) << loaded.text;
   EXPECT_GE(backup.boxes.size(), 1u);
   EXPECT_LT(backup.boxes.size(), 12u);
   const size_t saved = backup.boxes.size();
@@ -436,8 +436,8 @@ TEST_F(BackupWindowTest, CancelStopsAfterTheBoxUnderWay) {
                                   ".\nCancelled: the boxes not yet read were not backed up.",
                               "Back up boxes", MessageIcon::Warning));
   Backup backup;
-  std::string error;
-  ASSERT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  const Outcome loaded = LoadBackup(folder.path, backup);
+  ASSERT_TRUE(loaded.Ok()) << loaded.text;
   EXPECT_EQ(backup.boxes.size(), 1u);
 }
 

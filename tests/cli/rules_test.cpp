@@ -345,8 +345,8 @@ TEST(SettingsRules, EditorsLimits) {
     SCOPED_TRACE(c.name);
     const Json document = {{"format", 1}, {"parameters", Json::parse(c.parameters)}};
     BoxSettings settings;
-    DocumentError error;
-    ASSERT_TRUE(SettingsOfDocument(document, settings, error)) << error.Text();
+    const Outcome read = SettingsOfDocument(document, settings);
+    ASSERT_TRUE(read.Ok()) << read.text;
     const SettingsLayout layout = LayoutOfType(c.type, 2);
     std::vector<RuleNotice> notices;
     const bool accepted = CheckSettings(layout, settings, notices);
@@ -455,11 +455,10 @@ TEST(Document, WhatIsWrongAndWhere) {
   for (const Case& c : cases) {
     Json document;
     BoxSettings settings;
-    DocumentError error;
-    const bool ok =
-        ParseDocument(c.text, document, error) && SettingsOfDocument(document, settings, error);
-    EXPECT_FALSE(ok) << c.text;
-    EXPECT_EQ(error.Text(), c.error);
+    Outcome read = ParseDocument(c.text, document);
+    if (read.Ok()) read = SettingsOfDocument(document, settings);
+    EXPECT_FALSE(read.Ok()) << c.text;
+    EXPECT_EQ(read.text, c.error);
   }
 }
 
@@ -495,10 +494,9 @@ TEST(Document, FormerKeysReadAsTheCurrentOnes) {
   auto requestsOf = [](int format, const char* key, const Case& c, std::string& error) {
     const Json document = {{"format", format}, {"parameters", {{key, Json::parse(c.group)}}}};
     BoxSettings settings;
-    DocumentError documentError;
     std::vector<std::string> requests;
-    if (!SettingsOfDocument(document, settings, documentError)) {
-      error = documentError.Text();
+    if (const Outcome read = SettingsOfDocument(document, settings); !read.Ok()) {
+      error = read.text;
       return requests;
     }
     std::vector<RuleNotice> notices;
@@ -547,8 +545,8 @@ TEST(Document, WrittenWithTheCurrentKeys) {
                                       "serialPorts", "midiDevice", "rtpPorts", "umpEndpoints"}));
   // And read back as it was written.
   BoxSettings again;
-  DocumentError error;
-  ASSERT_TRUE(SettingsOfDocument(document, again, error)) << error.Text();
+  const Outcome read = SettingsOfDocument(document, again);
+  ASSERT_TRUE(read.Ok()) << read.text;
   EXPECT_EQ(DocumentJson(BoxRecord{}, again), document);
 }
 

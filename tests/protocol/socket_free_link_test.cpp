@@ -29,8 +29,7 @@ std::string DocumentAndRequests() {
   settings.dmx = dmx;
   const nlohmann::ordered_json document = DocumentJson(box, settings);
   nlohmann::ordered_json parsed;
-  DocumentError error;
-  if (!ParseDocument(document.dump(), parsed, error)) return "the document does not parse";
+  if (!ParseDocument(document.dump(), parsed).Ok()) return "the document does not parse";
   std::vector<WriteRequest> requests;
   ForEachGroup([&](auto group) {
     using G = decltype(group);

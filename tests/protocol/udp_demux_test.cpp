@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -185,11 +186,11 @@ class SharedCommandPortTest : public ::testing::Test {
     for (uint8_t n : {11, 12}) ASSERT_TRUE(emulator_.AddBox(sim::MakeBox(Loopback(0, 20, n), 2)));
     ASSERT_TRUE(emulator_.Start());
   }
-  static int ReadMidi(uint32_t box, unsigned replyTime) {
+  static bool ReadMidi(uint32_t box, unsigned replyTime) {
     UDPMIDIParameters p;
     return UdpExchange(
                box, [&](int s) { return ReadMIDIParameters(s, p, box, replyTime, true); }, "failed")
-        .code;
+        .Ok();
   }
   sim::Emulator emulator_;
   const uint32_t slow_ = Loopback(0, 20, 11), quick_ = Loopback(0, 20, 12);
@@ -200,14 +201,14 @@ TEST_F(SharedCommandPortTest, ExchangesWithTwoBoxesRunSideBySide) {
   emulator_.SetFault(slow_, kUdpReadConfig, {sim::FaultKind::Delay, 600});
   std::atomic<bool> slowDone{false};
   auto slow = std::async(std::launch::async, [&] {
-    const int code = ReadMidi(slow_, 1000);
+    const bool read = ReadMidi(slow_, 1000);
     slowDone = true;
-    return code;
+    return read;
   });
   ASSERT_TRUE(emulator_.WaitForRequests(1, kLongWait));
-  EXPECT_EQ(ReadMidi(quick_, 1000), kOk);
+  EXPECT_TRUE(ReadMidi(quick_, 1000));
   EXPECT_FALSE(slowDone) << "the quick box's exchange waited for the slow one";
-  EXPECT_EQ(slow.get(), kOk);
+  EXPECT_TRUE(slow.get());
 }
 
 TEST_F(SharedCommandPortTest, ExchangesWithOneBoxTakeTurns) {
@@ -243,7 +244,7 @@ TEST_F(SharedCommandPortTest, ExchangesWithOneBoxTakeTurns) {
         "failed");
   });
   // Another box meanwhile: not held up.
-  EXPECT_EQ(ReadMidi(quick_, 250), kOk);
+  EXPECT_TRUE(ReadMidi(quick_, 250));
   {
     std::unique_lock<std::mutex> lock(m);
     EXPECT_FALSE(changed.wait_for(lock, std::chrono::milliseconds(200), [&] {
@@ -255,4 +256,40 @@ TEST_F(SharedCommandPortTest, ExchangesWithOneBoxTakeTurns) {
   EXPECT_TRUE(first.get().Ok());
   EXPECT_TRUE(second.get().Ok());
   EXPECT_TRUE(secondInside);
+}
+
+// What a command's code comes to through UdpExchange: the cause the command's
+// family gives it, with the exchange's text.
+TEST_F(SharedCommandPortTest, ACommandsCodeBecomesItsCauseWithTheExchangesText) {
+  struct Case {
+    const char* what;
+    uint8_t silent;  // the request the box leaves unanswered (0: none)
+    bool write;
+    const char* name;
+    Cause cause;
+  } cases[] = {
+      {"read", 0, false, "", Cause::None},
+      {"read, no config reply", kUdpReadConfig, false, "", Cause::FirstExchangeFailed},
+      {"read, no name reply", kUdpReadName, false, "", Cause::NameExchangeFailed},
+      {"write", 0, true, "sixteen chars ok", Cause::None},
+      {"write, no config ack", kUdpWriteConfig, true, "x", Cause::FirstExchangeFailed},
+      {"write, no name ack", kUdpWriteName, true, "x", Cause::NameExchangeFailed},
+      {"write, name of 17", 0, true, "seventeen chars!!", Cause::NameTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emulator_.ClearFaults(quick_);
+    if (c.silent) emulator_.SetFault(quick_, c.silent, {sim::FaultKind::NoAnswer, 0});
+    UDPMIDIParameters p;
+    std::snprintf(p.name, sizeof p.name, "%s", c.name);
+    const Outcome o =
+        c.write ? UdpExchange(
+                      quick_, [&](int s) { return WriteMIDIParameters(s, p, quick_, 200, true); },
+                      "write failed", CommandCodes::UdpConfigWrite)
+                : UdpExchange(
+                      quick_, [&](int s) { return ReadMIDIParameters(s, p, quick_, 200, true); },
+                      "read failed");
+    EXPECT_EQ(int(o.cause), int(c.cause));
+    EXPECT_EQ(o.text, c.cause == Cause::None ? "" : c.write ? "write failed" : "read failed");
+  }
 }

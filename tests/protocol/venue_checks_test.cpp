@@ -280,10 +280,11 @@ void WriteDmxBackup(const Folder& folder,
 
 std::vector<std::string> FolderLines(const Folder& folder) {
   Backup backup;
-  std::string error;
-  EXPECT_TRUE(LoadBackup(folder.path, backup, error)) << error;
+  const Outcome loaded = LoadBackup(folder.path, backup);
+  EXPECT_TRUE(loaded.Ok()) << loaded.text;
   std::vector<VenueBox> venue;
   std::vector<std::string> notes;
+  std::string error;
   EXPECT_TRUE(VenueOfBackup(backup, venue, notes, error)) << error;
   return Lines(venue);
 }
