@@ -248,7 +248,7 @@ TEST_F(BoxTableWindowTest, WatchSendsNothingToABoxARestoreTalksTo) {
   EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
   restore.join();
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_TRUE(results[0].ok) << results[0].failure;
+  EXPECT_TRUE(results[0].outcome.Ok()) << results[0].outcome.text;
   EXPECT_EQ(emulator.Box(dmx).universeOut, 5);
   size_t toDmx = 0, identified = 0;
   for (const sim::Request& r : during) {
