@@ -24,8 +24,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const char* const kKeyHistoryOn = "HistoryOfWrites";
-const char* const kHistoryCaption = "History";
-const char* const kRevertCaption = "Revert";
+const char* const kRevertCaption = wxTRANSLATE("Revert");
 
 std::string HistoryText(const Json& entry, const char* key) {
   const Json& history = entry["history"];  // every entry has one (LoadHistory)
@@ -48,7 +47,7 @@ Json AfterOf(const Json& before, const Json& written) {
   return after;
 }
 
-wxListCtrl* ReportList(wxWindow* parent, const std::vector<const char*>& columns, int width) {
+wxListCtrl* ReportList(wxWindow* parent, const std::vector<wxString>& columns, int width) {
   auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
                               parent->FromDIP(wxSize(width, 200)), wxLC_REPORT | wxLC_SINGLE_SEL);
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -93,8 +92,8 @@ BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       history_(std::move(entries)),
       revert_(std::move(revert)) {
-  entries_ = ReportList(this, {"Time", "Written by", "Groups", "Result"}, 800);
-  values_ = ReportList(this, {"Group", "Field", "Before", "After"}, 800);
+  entries_ = ReportList(this, {_("Time"), _("Written by"), _("Groups"), _("Result")}, 800);
+  values_ = ReportList(this, {_("Group"), _("Field"), _("Before"), _("After")}, 800);
   for (size_t i = 0; i < history_.size(); ++i) {
     const Json& e = history_[i].document;
     const long row =
@@ -103,21 +102,21 @@ BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
     entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
     entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
   }
-  revertButton_ = new wxButton(this, wxID_ANY, "Revert to before this change");
+  revertButton_ = new wxButton(this, wxID_ANY, _("Revert to before this change"));
   revertButton_->Enable(false);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY,
-                              history_.empty() ? "No write to this box is recorded."
-                                               : "Writes to this box, newest first:"),
+                              history_.empty() ? _("No write to this box is recorded.")
+                                               : _("Writes to this box, newest first:")),
              0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
   sizer->Add(entries_, 1, wxEXPAND | wxALL, FromDIP(8));
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Values before and after the write:"), 0,
+  sizer->Add(new wxStaticText(this, wxID_ANY, _("Values before and after the write:")), 0,
              wxLEFT | wxRIGHT, FromDIP(8));
   sizer->Add(values_, 1, wxEXPAND | wxALL, FromDIP(8));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(revertButton_, 0, wxRIGHT, FromDIP(8));
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
+  buttons->Add(new wxButton(this, wxID_CANCEL, _("Close")));
   sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
   SetSizerAndFit(sizer);
   entries_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { Select(e.GetIndex()); });
@@ -166,8 +165,8 @@ void COXEditorBaseFrame::AddHistoryMenuItem() {
   wxMenuBar* bar = GetMenuBar();
   wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   wxMenuItem* item =
-      tools->AppendCheckItem(wxID_ANY, "Keep a history of writes",
-                             "Store a box's values before every write to it, to revert to");
+      tools->AppendCheckItem(wxID_ANY, _("Keep a history of writes"),
+                             _("Store a box's values before every write to it, to revert to"));
   item->Check(settings.on);
   historyMenuId = item->GetId();
   Bind(
@@ -188,9 +187,9 @@ void COXEditorBaseFrame::ShowBoxHistory(int index) {
   std::vector<std::string> skipped;
   std::vector<HistoryEntry> entries = LoadHistory(MacText(box.mac), skipped);
   for (const std::string& line : skipped) AppendLog(line.c_str());
-  const std::string title = std::string(kHistoryCaption) + " of " + AddressText(box.probedAddress) +
-                            " (" + MacText(box.mac) + ")";
-  BoxHistoryDialog dialog(this, FromNarrow(title.c_str()), std::move(entries),
+  const wxString title =
+      wxString::Format(_("History of %s (%s)"), AddressText(box.probedAddress), MacText(box.mac));
+  BoxHistoryDialog dialog(this, title, std::move(entries),
                           [this, index](const HistoryEntry& entry) { RevertBox(index, entry); });
   dialog.ShowModal();
 }
@@ -204,7 +203,7 @@ void COXEditorBaseFrame::RevertBox(int index, const HistoryEntry& entry) {
   saved.document.erase("history");
   DocumentError error;
   if (!SettingsOfDocument(saved.document, saved.settings, error)) {
-    ShowMessage(FromNarrow((entry.file.string() + ": " + error.Text()).c_str()), kRevertCaption,
+    ShowMessage(FromNarrow((entry.file.string() + ": " + error.Text()).c_str()), _(kRevertCaption),
                 MessageIcon::Error, this);
     return;
   }
@@ -212,7 +211,7 @@ void COXEditorBaseFrame::RevertBox(int index, const HistoryEntry& entry) {
   saved.address = AddressText(box.probedAddress);
   saved.file = entry.file.string();
   one.boxes.push_back(std::move(saved));
-  RestoreFromBackup(one, kRevertCaption, {box}, true);
+  RestoreFromBackup(one, _(kRevertCaption), {box}, true);
 }
 
 }  // namespace ostrix

@@ -82,8 +82,10 @@ void CUploadWizardFrame::OnClose(wxCloseEvent& event) {
   Hide();
 }
 
+// Each line in the window's language: the English lines looked up in the
+// catalog; lines filled in from a format are already translated (UTF-8).
 void CUploadWizardFrame::Append(const std::string& line) {
-  text_->AppendText(FromNarrow(line.c_str()));
+  text_->AppendText(wxGetTranslation(FromUtf8(line.c_str())));
 }
 
 void CUploadWizardFrame::Append(const std::vector<std::string>& lines) {
@@ -97,8 +99,8 @@ void CUploadWizardFrame::ShowPage(const std::vector<std::string>& lines, bool fo
 }
 
 void CUploadWizardFrame::ShowWizardMessage(const WizardMessage& message) {
-  ShowMessage(FromNarrow(message.text.c_str()), FromNarrow(message.caption.c_str()), message.icon,
-              this);
+  ShowMessage(wxGetTranslation(FromUtf8(message.text.c_str())),
+              wxGetTranslation(FromUtf8(message.caption.c_str())), message.icon, this);
 }
 
 void CUploadWizardFrame::OnBack(wxCommandEvent&) {
@@ -153,7 +155,7 @@ void CUploadWizardFrame::ChooseFileAndStart() {
   Append(FileChoiceLines());
   wxFileDialog dialog(this, _("Choose firmware file"),
                       ChooserFolder(ProgramSettings(), kKeyFirmwareFolder), wxEmptyString,
-                      kFirmwareFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                      wxGetTranslation(kFirmwareFileFilter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   wxString chosen = dialog.GetPath();
   // The toolkit's chooser can report no path for a name it was handed but
