@@ -12,10 +12,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 pot=$(mktemp "${TMPDIR:-/tmp}/ostrix-editor.XXXXXX.pot")
 trap 'rm -f "$pot"' EXIT
+# xgettext's warning about "\r" is left out: a message box text of the
+# protocol keeps the line ends its box always showed, and its translations
+# keep them too.
 xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxTRANSLATE \
   --keyword=wxPLURAL:1,2 --keyword=OSTRIX_TEXT --sort-by-file --package-name="Ostrix Editor" -o "$pot" \
   app/*.cpp app/*.h ui/*.cpp ui/*.h editors/*.cpp editors/*.h monitors/*.cpp monitors/*.h \
-  firmware/*.cpp firmware/*.h protocol/*.cpp protocol/*.h
+  firmware/*.cpp firmware/*.h protocol/*.cpp protocol/*.h \
+  2> >(grep -v "should not contain the '\\\\r' escape sequence" >&2)
 if [ "${1:-}" = "--update" ]; then
   cp "$pot" po/ostrix-editor.pot
   for po in po/*.po; do msgmerge --quiet --update --backup=none "$po" po/ostrix-editor.pot; done
