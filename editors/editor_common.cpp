@@ -14,7 +14,8 @@
 namespace ostrix {
 
 wxString Translated(const char* text) {
-  return text ? wxGetTranslation(FromNarrow(text)) : wxString();
+  // An empty text stays empty: a catalog's empty message id is its header.
+  return text && *text ? wxGetTranslation(FromNarrow(text)) : wxString();
 }
 
 void ShowEditorMessage(wxWindow* owner, const Message& message) {

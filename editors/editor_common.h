@@ -36,7 +36,8 @@ struct Message {
 };
 
 // A text of the sources (marked with wxTRANSLATE) or of the protocol in the
-// window's language; the text itself where the catalog has none.
+// window's language; the text itself where the catalog has none (and for an
+// empty text or none, an empty one).
 wxString Translated(const char* text);
 
 // Modal, OK button only, shown above `owner`, the editor window it

@@ -82,11 +82,18 @@ void CUploadWizardFrame::OnClose(wxCloseEvent& event) {
   Hide();
 }
 
-// Each line in the window's language: the English lines looked up in the
-// catalog; lines filled in from a format are already translated (UTF-8).
-void CUploadWizardFrame::Append(const std::string& line) {
-  text_->AppendText(wxGetTranslation(FromUtf8(line.c_str())));
+namespace {
+
+// A text of the wizard's pages (UTF-8) in the window's language: the English
+// looked up in the catalog; a text filled in from a format is translated
+// already, and an empty one stays empty (a catalog's empty id is its header).
+wxString PageText(const std::string& text) {
+  return text.empty() ? wxString() : wxGetTranslation(FromUtf8(text.c_str()));
 }
+
+}  // namespace
+
+void CUploadWizardFrame::Append(const std::string& line) { text_->AppendText(PageText(line)); }
 
 void CUploadWizardFrame::Append(const std::vector<std::string>& lines) {
   for (const auto& line : lines) Append(line);
@@ -99,8 +106,7 @@ void CUploadWizardFrame::ShowPage(const std::vector<std::string>& lines, bool fo
 }
 
 void CUploadWizardFrame::ShowWizardMessage(const WizardMessage& message) {
-  ShowMessage(wxGetTranslation(FromUtf8(message.text.c_str())),
-              wxGetTranslation(FromUtf8(message.caption.c_str())), message.icon, this);
+  ShowMessage(PageText(message.text), PageText(message.caption), message.icon, this);
 }
 
 void CUploadWizardFrame::OnBack(wxCommandEvent&) {
