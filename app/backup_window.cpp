@@ -111,8 +111,8 @@ wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const ChangeRow& r = rows[i];
     const long row = list->InsertItem(static_cast<long>(i), FromNarrow(r.box.c_str()));
-    list->SetItem(row, 1, FromNarrow(r.group.c_str()));
-    list->SetItem(row, 2, FromNarrow(r.field.c_str()));
+    list->SetItem(row, 1, TranslatedText(r.group));
+    list->SetItem(row, 2, TranslatedText(r.field));
     list->SetItem(row, 3, FromNarrow(r.inBox.c_str()));
     list->SetItem(row, 4, FromNarrow(r.inBackup.c_str()));
   }

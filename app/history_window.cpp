@@ -142,8 +142,8 @@ void BoxHistoryDialog::ShowValues(long row) {
   }
   const std::vector<HistoryRow> rows = EntryRows(history_[row].document);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const long item = values_->InsertItem(static_cast<long>(i), FromNarrow(rows[i].group.c_str()));
-    values_->SetItem(item, 1, FromNarrow(rows[i].field.c_str()));
+    const long item = values_->InsertItem(static_cast<long>(i), TranslatedText(rows[i].group));
+    values_->SetItem(item, 1, TranslatedText(rows[i].field));
     values_->SetItem(item, 2, FromNarrow(rows[i].before.c_str()));
     values_->SetItem(item, 3, FromNarrow(rows[i].after.c_str()));
   }

@@ -304,11 +304,12 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
   wxTreeItemId elements[kMaxElements];
   int count = 0;
   if (HasCpuNode(r.appType, portNodes)) {
-    cpu = m_tree->AppendItem(box, CpuSetupLabel(r.appType), view.cpuImage);
+    cpu = m_tree->AppendItem(box, wxGetTranslation(CpuSetupLabel(r.appType)), view.cpuImage);
   }
   AddSlotNodes(cpu, r.appType, r.modules, elements, count);
   for (int i = 0; i < portNodes && count < kMaxElements; ++i) {
-    elements[count++] = m_tree->AppendItem(cpu.IsOk() ? cpu : box, ports.labels[i], view.portImage);
+    elements[count++] = m_tree->AppendItem(cpu.IsOk() ? cpu : box,
+                                           wxGetTranslation(ports.labels[i]), view.portImage);
   }
 
   TreeItemHandle handles[kMaxElements] = {};
