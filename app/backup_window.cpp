@@ -52,8 +52,9 @@ void ShowLoopProgress(wxProgressDialog& dialog, LoopProgress& progress, GuiWorke
     value = static_cast<int>(progress.started > 0 ? progress.started - 1 : 0);
   }
   if (worker.Cancelled() || progress.stopAsked) {
-    dialog.Update(value, "Stopping after " + text + "...");
-  } else if (!dialog.Update(value, text.empty() ? _("Looking at the boxes...") : "Box " + text)) {
+    dialog.Update(value, wxString::Format(_("Stopping after %s..."), text));
+  } else if (!dialog.Update(value, text.empty() ? _("Looking at the boxes...")
+                                                : wxString::Format(_("Box %s"), text))) {
     worker.Cancel();
   }
 }
@@ -110,8 +111,8 @@ wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const ChangeRow& r = rows[i];
     const long row = list->InsertItem(static_cast<long>(i), FromNarrow(r.box.c_str()));
-    list->SetItem(row, 1, FromNarrow(r.group.c_str()));
-    list->SetItem(row, 2, FromNarrow(r.field.c_str()));
+    list->SetItem(row, 1, TranslatedText(r.group));
+    list->SetItem(row, 2, TranslatedText(r.field));
     list->SetItem(row, 3, FromNarrow(r.inBox.c_str()));
     list->SetItem(row, 4, FromNarrow(r.inBackup.c_str()));
   }
@@ -158,7 +159,7 @@ std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& com
     if (c.status != BoxComparison::kSame && c.status != BoxComparison::kChanged) continue;
     const bool changed = c.status == BoxComparison::kChanged;
     choices.push_back({c.address + " (" + c.mac + ", " + AppTypeName(c.type) +
-                           (changed ? ")" : ", no value changes: unchanged, not written)"),
+                           (changed ? ")" : Utf8(_(", no value changes: unchanged, not written)"))),
                        c.mac, changed});
   }
   return choices;
@@ -173,7 +174,7 @@ RestorePreviewDialog::RestorePreviewDialog(wxWindow* parent, const wxString& tit
   list_ = ChangeList(this, rows);
   boxes_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(800, 110)));
   for (size_t i = 0; i < choices_.size(); ++i) {
-    boxes_->Append(FromNarrow(choices_[i].label.c_str()));
+    boxes_->Append(FromUtf8(choices_[i].label.c_str()));
     boxes_->Check(static_cast<unsigned>(i), choices_[i].changed);
   }
   network_ = new wxCheckBox(this, wxID_ANY, _("Restore network settings"));

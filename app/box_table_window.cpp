@@ -37,8 +37,8 @@ class BoxTableList : public wxListCtrl {
     const int widths[kVenueColumnCount] = {80, 140, 185, 100, 130, 70, 150, 90};
     // clang-format on
     for (int c = 0; c < kVenueColumnCount; ++c) {
-      AppendColumn(InventoryColumnTitle(static_cast<InventoryColumn>(c)), wxLIST_FORMAT_LEFT,
-                   FromDIP(widths[c]));
+      AppendColumn(wxGetTranslation(InventoryColumnTitle(static_cast<InventoryColumn>(c))),
+                   wxLIST_FORMAT_LEFT, FromDIP(widths[c]));
     }
     offline_.SetTextColour(wxColour(128, 128, 128));
   }
@@ -60,17 +60,17 @@ class BoxTableList : public wxListCtrl {
 
 BoxTableFrame::BoxTableFrame(wxWindow* parent, std::function<void(const std::string&)> select,
                              std::function<void(const std::vector<std::string>&)> forget)
-    : wxFrame(parent, wxID_ANY, "Box table", wxDefaultPosition, wxDefaultSize,
+    : wxFrame(parent, wxID_ANY, _("Box table"), wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
       select_(std::move(select)),
       forget_(std::move(forget)) {
   auto* panel = new wxPanel(this);
   filter_ = new wxTextCtrl(panel, wxID_ANY);
-  filter_->SetHint("Filter");
+  filter_->SetHint(_("Filter"));
   list_ = new BoxTableList(panel, table_);
   status_ = new wxStaticText(panel, wxID_ANY, "");
-  auto* exportButton = new wxButton(panel, wxID_ANY, L"Export\u2026");
-  auto* forgetButton = new wxButton(panel, wxID_ANY, "Forget");
+  auto* exportButton = new wxButton(panel, wxID_ANY, _(L"Export\u2026"));
+  auto* forgetButton = new wxButton(panel, wxID_ANY, _("Forget"));
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(status_, 1, wxALIGN_CENTER_VERTICAL);
@@ -144,13 +144,14 @@ void BoxTableFrame::ForgetShown(const std::vector<long>& positions) {
 bool BoxTableFrame::ExportTo(const wxString& path) {
   std::string error;
   if (table_.Export(Narrow(path), error)) return true;
-  ShowMessage(FromNarrow(error.c_str()), "Export", MessageIcon::Error, this);
+  ShowMessage(FromNarrow(error.c_str()), _("Export"), MessageIcon::Error, this);
   return false;
 }
 
 void BoxTableFrame::OnExport() {
-  wxFileDialog dialog(this, "Export the rows shown", "", "boxes.csv",
-                      "CSV (*.csv)|*.csv|JSON (*.json)|*.json", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  wxFileDialog dialog(this, _("Export the rows shown"), "", "boxes.csv",
+                      _("CSV (*.csv)|*.csv|JSON (*.json)|*.json"),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() == wxID_OK) ExportTo(dialog.GetPath());
 }
 

@@ -1,10 +1,10 @@
 #include "app/fast_scan.h"
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "protocol/net/transport.h"
+#include "ui/wx_text.h"
 
 namespace ostrix {
 
@@ -91,15 +91,17 @@ std::vector<std::string> FastScanLog(const FastScanOutcome& outcome,
                                      const std::vector<uint32_t>& stored) {
   std::vector<std::string> lines;
   for (uint32_t a : stored) {
-    lines.push_back(std::string("Ostrix at ") + AddressText(a).c_str() + " found\n");
+    lines.push_back(Utf8(wxString::Format(_("Ostrix at %s found\n"), AddressText(a))));
   }
   if (!outcome.result.udpAvailable) {
-    lines.push_back("Fast scan: UDP port 61166 is in use, boxes reached over UDP are missing\n");
+    lines.push_back(
+        Utf8(_("Fast scan: UDP port 61166 is in use, boxes reached over UDP are missing\n")));
   }
-  char summary[96];
-  std::snprintf(summary, sizeof summary, "Fast scan%s: %zu Ostrix found in %.1f s\n",
-                outcome.result.cancelled ? " aborted" : "", stored.size(), outcome.seconds);
-  lines.push_back(summary);
+  const wxString summary = outcome.result.cancelled
+                               ? _("Fast scan aborted: %d Ostrix found in %.1f s\n")
+                               : _("Fast scan: %d Ostrix found in %.1f s\n");
+  lines.push_back(
+      Utf8(wxString::Format(summary, static_cast<int>(stored.size()), outcome.seconds)));
   return lines;
 }
 

@@ -24,8 +24,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const char* const kKeyHistoryOn = "HistoryOfWrites";
-const char* const kHistoryCaption = "History";
-const char* const kRevertCaption = "Revert";
+const char* const kRevertCaption = wxTRANSLATE("Revert");
 
 std::string HistoryText(const Json& entry, const char* key) {
   const Json& history = entry["history"];  // every entry has one (LoadHistory)
@@ -48,7 +47,7 @@ Json AfterOf(const Json& before, const Json& written) {
   return after;
 }
 
-wxListCtrl* ReportList(wxWindow* parent, const std::vector<const char*>& columns, int width) {
+wxListCtrl* ReportList(wxWindow* parent, const std::vector<wxString>& columns, int width) {
   auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition,
                               parent->FromDIP(wxSize(width, 200)), wxLC_REPORT | wxLC_SINGLE_SEL);
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -93,20 +92,20 @@ BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       load_(std::move(load)),
       revert_(std::move(revert)) {
-  entries_ = ReportList(this, {"Time", "Written by", "Groups", "Result"}, 800);
-  values_ = ReportList(this, {"Group", "Field", "Before", "After"}, 800);
-  revertButton_ = new wxButton(this, wxID_ANY, "Revert to before this change");
-  heading_ = new wxStaticText(this, wxID_ANY, "Writes to this box, newest first:");
+  entries_ = ReportList(this, {_("Time"), _("Written by"), _("Groups"), _("Result")}, 800);
+  values_ = ReportList(this, {_("Group"), _("Field"), _("Before"), _("After")}, 800);
+  revertButton_ = new wxButton(this, wxID_ANY, _("Revert to before this change"));
+  heading_ = new wxStaticText(this, wxID_ANY, _("Writes to this box, newest first:"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(heading_, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
   sizer->Add(entries_, 1, wxEXPAND | wxALL, FromDIP(8));
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Values before and after the write:"), 0,
+  sizer->Add(new wxStaticText(this, wxID_ANY, _("Values before and after the write:")), 0,
              wxLEFT | wxRIGHT, FromDIP(8));
   sizer->Add(values_, 1, wxEXPAND | wxALL, FromDIP(8));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(revertButton_, 0, wxRIGHT, FromDIP(8));
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
+  buttons->Add(new wxButton(this, wxID_CANCEL, _("Close")));
   sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
   Reload();
   SetSizerAndFit(sizer);
@@ -132,8 +131,8 @@ void BoxHistoryDialog::Reload() {
     entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
     entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
   }
-  heading_->SetLabel(history_.empty() ? "No write to this box is recorded."
-                                      : "Writes to this box, newest first:");
+  heading_->SetLabel(history_.empty() ? _("No write to this box is recorded.")
+                                      : _("Writes to this box, newest first:"));
   revertButton_->Enable(false);
 }
 
@@ -153,8 +152,8 @@ void BoxHistoryDialog::ShowValues(long row) {
   }
   const std::vector<HistoryRow> rows = EntryRows(history_[row].document);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const long item = values_->InsertItem(static_cast<long>(i), FromNarrow(rows[i].group.c_str()));
-    values_->SetItem(item, 1, FromNarrow(rows[i].field.c_str()));
+    const long item = values_->InsertItem(static_cast<long>(i), TranslatedText(rows[i].group));
+    values_->SetItem(item, 1, TranslatedText(rows[i].field));
     values_->SetItem(item, 2, FromNarrow(rows[i].before.c_str()));
     values_->SetItem(item, 3, FromNarrow(rows[i].after.c_str()));
   }
@@ -176,8 +175,8 @@ void COXEditorBaseFrame::AddHistoryMenuItem() {
   wxMenuBar* bar = GetMenuBar();
   wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   wxMenuItem* item =
-      tools->AppendCheckItem(wxID_ANY, "Keep a history of writes",
-                             "Store a box's values before every write to it, to revert to");
+      tools->AppendCheckItem(wxID_ANY, _("Keep a history of writes"),
+                             _("Store a box's values before every write to it, to revert to"));
   item->Check(settings.on);
   historyMenuId = item->GetId();
   Bind(
@@ -206,9 +205,9 @@ void COXEditorBaseFrame::ShowBoxHistory(int index) {
     said = true;
     return entries;
   };
-  const std::string title =
-      std::string(kHistoryCaption) + " of " + AddressText(box.probedAddress) + " (" + mac + ")";
-  BoxHistoryDialog dialog(this, FromNarrow(title.c_str()), load,
+  const wxString title =
+      wxString::Format(_("History of %s (%s)"), AddressText(box.probedAddress), mac);
+  BoxHistoryDialog dialog(this, title, load,
                           [this, index](const HistoryEntry& entry) { RevertBox(index, entry); });
   dialog.ShowModal();
 }
@@ -221,7 +220,7 @@ void COXEditorBaseFrame::RevertBox(int index, const HistoryEntry& entry) {
   saved.document = entry.document;
   saved.document.erase("history");
   if (const Outcome read = SettingsOfDocument(saved.document, saved.settings); !read.Ok()) {
-    ShowMessage(FromNarrow((entry.file.string() + ": " + read.text).c_str()), kRevertCaption,
+    ShowMessage(FromNarrow((entry.file.string() + ": " + read.text).c_str()), _(kRevertCaption),
                 MessageIcon::Error, this);
     return;
   }
@@ -229,7 +228,7 @@ void COXEditorBaseFrame::RevertBox(int index, const HistoryEntry& entry) {
   saved.address = AddressText(box.probedAddress);
   saved.file = entry.file.string();
   one.boxes.push_back(std::move(saved));
-  RestoreFromBackup(one, kRevertCaption, {box}, true);
+  RestoreFromBackup(one, _(kRevertCaption), {box}, true);
 }
 
 }  // namespace ostrix

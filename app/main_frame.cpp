@@ -153,6 +153,8 @@ COXEditorBaseFrame::COXEditorBaseFrame(wxWindow* parent) : COXEditorBaseEditFram
   fastScanMenuId = fast->GetId();
   Bind(wxEVT_MENU, &COXEditorBaseFrame::OnFastScan, this, fastScanMenuId);
   BuildInterfaceMenu(network);
+  scan.SetTexts({Utf8(_("Trying to connect to Ostrix %s...\n")), Utf8(_("Ostrix at %s found\n")),
+                 Utf8(_("Ostrix not found!\n"))});
   // A line from the socket layer (any thread) goes to the log.
   SetInterfaceLog([this](const std::string& line) {
     CallAfter([this, line] { m_log->AppendText(FromUtf8((line + "\n").c_str())); });
@@ -237,9 +239,8 @@ void COXEditorBaseFrame::RestoreChoices() {
       if (found) ChooseInterface(i + 1, false);
     }
     if (!found) {
-      AppendLog(("The network interface " + Narrow(name) +
-                 " chosen last time is not there; Automatic is used.\n")
-                    .c_str());
+      AppendLog(wxString::Format(
+          _("The network interface %s chosen last time is not there; Automatic is used.\n"), name));
     }
   }
   wxRect placement;
@@ -271,7 +272,7 @@ COXEditorBaseFrame::~COXEditorBaseFrame() {
   StopScanThread();
 }
 
-void COXEditorBaseFrame::AppendLog(const char* text) { m_log->AppendText(FromNarrow(text)); }
+void COXEditorBaseFrame::AppendLog(const wxString& text) { m_log->AppendText(text); }
 
 // --- Tree -----------------------------------------------------------------
 
@@ -303,11 +304,12 @@ void COXEditorBaseFrame::AddBoxNodes(int index) {
   wxTreeItemId elements[kMaxElements];
   int count = 0;
   if (HasCpuNode(r.appType, portNodes)) {
-    cpu = m_tree->AppendItem(box, CpuSetupLabel(r.appType), view.cpuImage);
+    cpu = m_tree->AppendItem(box, wxGetTranslation(CpuSetupLabel(r.appType)), view.cpuImage);
   }
   AddSlotNodes(cpu, r.appType, r.modules, elements, count);
   for (int i = 0; i < portNodes && count < kMaxElements; ++i) {
-    elements[count++] = m_tree->AppendItem(cpu.IsOk() ? cpu : box, ports.labels[i], view.portImage);
+    elements[count++] = m_tree->AppendItem(cpu.IsOk() ? cpu : box,
+                                           wxGetTranslation(ports.labels[i]), view.portImage);
   }
 
   TreeItemHandle handles[kMaxElements] = {};
@@ -322,7 +324,7 @@ void COXEditorBaseFrame::AddSlotNodes(const wxTreeItemId& cpu, int appType,
   for (int i = 0; i < slots && count < kMaxElements; ++i) {
     const uint8_t code = modules[i][0];
     elements[count++] = m_tree->AppendItem(
-        cpu, wxString::Format("Slot %d : %s", i + 1, ModuleTypeName(code)), SlotImage(code));
+        cpu, wxString::Format(_("Slot %d : %s"), i + 1, ModuleTypeName(code)), SlotImage(code));
   }
 }
 
@@ -348,7 +350,7 @@ void COXEditorBaseFrame::ShowBoxProperties(int index) {
   const uint16_t values[3] = {r.tcpPort, r.tcpMirrorPort, r.udpPort};
   const bool udpConfigured = IsUdpConfiguredType(r.appType);
   for (int i = 0; i < 3; ++i) {
-    ports[i]->ChangeValue(udpConfigured ? wxString("N/A") : wxString::Format("%d", values[i]));
+    ports[i]->ChangeValue(udpConfigured ? _("N/A") : wxString::Format("%d", values[i]));
     ports[i]->Enable(!udpConfigured);
   }
 }
@@ -484,7 +486,7 @@ void COXEditorBaseFrame::CollectFastScan() {
   FastScanOutcome outcome;
   if (!fastScan.Running() || !fastScan.Take(outcome)) return;
   for (const std::string& line : FastScanLog(outcome, StoreFastScan(outcome))) {
-    AppendLog(line.c_str());
+    AppendLog(FromUtf8(line.c_str()));
   }
   FillTree();
   m_tree->ExpandAll();
@@ -510,11 +512,11 @@ void COXEditorBaseFrame::OnAddBox(wxCommandEvent&) {
   }
   if (!InterfaceUsable()) return;
   const std::string text = AddressText(address);
-  AppendLog(("Trying to connect to Ostrix " + text + "...\n").c_str());
+  AppendLog(wxString::Format(_("Trying to connect to Ostrix %s...\n"), text));
   if (ProbeBox(address, static_cast<unsigned>(replyTime)) == kBoxFound) {
-    AppendLog(("Ostrix at " + text + " found\n").c_str());
+    AppendLog(wxString::Format(_("Ostrix at %s found\n"), text));
   } else {
-    AppendLog("Ostrix not found!\n");
+    AppendLog(_("Ostrix not found!\n"));
   }
   FillTree();
   m_tree->ExpandAll();
@@ -525,7 +527,7 @@ void COXEditorBaseFrame::OnTimer(wxTimerEvent&) {
   CollectFastScan();
   if (scan.Scanning()) {
     std::string line;
-    if (scan.TakeLine(line)) AppendLog(line.c_str());
+    if (scan.TakeLine(line)) AppendLog(FromUtf8(line.c_str()));
   } else {
     if (scan.TakeTreeRefresh()) {
       FillTree();
@@ -609,7 +611,7 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   r.tcpMirrorPort = values.mirrorPort;
   BoxTableSet(selectedBox, r);
   if (!accepted) {
-    ShowMessage(FromNarrow(refused.c_str()), _("Error"), MessageIcon::Error);
+    ShowMessage(wxGetTranslation(FromNarrow(refused.c_str())), _("Error"), MessageIcon::Error);
     return;
   }
   const Outcome written =

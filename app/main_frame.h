@@ -49,7 +49,7 @@ class COXEditorBaseFrame : public COXEditorBaseEditFrame {
 
   void FillTree();
   void ShowBoxProperties(int index);
-  void AppendLog(const char* text);
+  void AppendLog(const wxString& text);
 
   // State, readable by tests.
   int SelectedBox() const { return selectedBox; }

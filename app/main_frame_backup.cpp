@@ -208,7 +208,7 @@ void COXEditorBaseFrame::OnTreeItemMenu(wxTreeEvent& event) {
   wxMenu menu;
   const int save = menu.Append(wxID_ANY, _(L"Save settings\u2026"))->GetId();
   const int load = menu.Append(wxID_ANY, _(L"Load settings\u2026"))->GetId();
-  const int history = menu.Append(wxID_ANY, L"History\u2026")->GetId();
+  const int history = menu.Append(wxID_ANY, _(L"History\u2026"))->GetId();
   const int chosen = m_tree->GetPopupMenuSelectionFromUser(menu, event.GetPoint());
   if (chosen == history) {
     ShowBoxHistory(index);

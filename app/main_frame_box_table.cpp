@@ -84,14 +84,14 @@ void COXEditorBaseFrame::AddBoxTableMenuItems() {
   wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   size_t after = 0;
   tools->FindChildItem(compareMenuId, &after);
-  venue->tableMenuId = tools->Insert(after + 1, wxID_ANY, L"Box table\u2026")->GetId();
+  venue->tableMenuId = tools->Insert(after + 1, wxID_ANY, _(L"Box table\u2026"))->GetId();
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { ShowBoxTable(); }, venue->tableMenuId);
 
   wxMenu* network = bar->GetMenu(bar->FindMenu(_("Network")));
   network->FindChildItem(fastScanMenuId, &after);
-  venue->watchMenuId = network->InsertCheckItem(after + 1, wxID_ANY, "Watch boxes")->GetId();
-  venue->intervalMenuId = network->Insert(after + 2, wxID_ANY, L"Watch interval\u2026")->GetId();
+  venue->watchMenuId = network->InsertCheckItem(after + 1, wxID_ANY, _("Watch boxes"))->GetId();
+  venue->intervalMenuId = network->Insert(after + 2, wxID_ANY, _(L"Watch interval\u2026"))->GetId();
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
@@ -106,8 +106,8 @@ void COXEditorBaseFrame::AddBoxTableMenuItems() {
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
-        const long seconds = wxGetNumberFromUser("Seconds between two checks of every box:", "",
-                                                 "Watch interval", venue->interval, 2, 60, this);
+        const long seconds = wxGetNumberFromUser(_("Seconds between two checks of every box:"), "",
+                                                 _("Watch interval"), venue->interval, 2, 60, this);
         if (seconds >= 2) SetWatchInterval(static_cast<int>(seconds));
       },
       venue->intervalMenuId);
@@ -128,7 +128,7 @@ void COXEditorBaseFrame::SaveInventory() {
   config.Write(kKeyWatchInterval, static_cast<long>(venue->interval));
   std::string error;
   if (venue->dirty && !venue->store.Save(error))
-    AppendLog(("Remembered boxes: " + error + "\n").c_str());
+    AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(error.c_str())));
   venue->dirty = false;
 }
 
@@ -152,7 +152,8 @@ void COXEditorBaseFrame::ShowBoxTable() {
           venue->store.Forget(macs);
           for (const std::string& mac : macs) venue->watch.Untrack(mac);
           std::string error;
-          if (!venue->store.Save(error)) AppendLog(("Remembered boxes: " + error + "\n").c_str());
+          if (!venue->store.Save(error))
+            AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(error.c_str())));
           RefreshInventoryRows();
         });
     venue->window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { venue->window->Hide(); });
@@ -195,7 +196,7 @@ void COXEditorBaseFrame::RememberTreeBoxes() {
   }
   std::string error;
   if (!venue->nodes.empty() && !venue->store.Save(error)) {
-    AppendLog(("Remembered boxes: " + error + "\n").c_str());
+    AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(error.c_str())));
   }
   RefreshInventoryRows();
 }

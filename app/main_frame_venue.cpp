@@ -27,8 +27,8 @@ namespace ostrix {
 
 namespace {
 
-const char* const kCheckCaption = "Check venue";
-const char* const kApplyCaption = "Apply settings to boxes";
+const char* const kCheckCaption = wxTRANSLATE("Check venue");
+const char* const kApplyCaption = wxTRANSLATE("Apply settings to boxes");
 
 // The tree node of record `index`: its CPU node (cpu), one of its element
 // nodes (element >= 0), or the box node; an invalid id when there is none.
@@ -96,7 +96,8 @@ std::string ChooseFields(wxWindow* parent, const std::string& path, WindowApply&
     if (!ParseNumbering(line, n, error)) return error;
     apply.numbering.push_back(n);
   }
-  if (apply.fields.empty() && apply.numbering.empty()) return "No field was chosen to apply.";
+  if (apply.fields.empty() && apply.numbering.empty())
+    return Utf8(_("No field was chosen to apply."));
   return "";
 }
 
@@ -108,7 +109,9 @@ std::string PlanTargets(WindowApply& apply) {
     ApplyPlan plan;
     DocumentError error;
     if (!v.read) {
-      refusals += VenueBoxName(v) + ": its settings could not be read\n";
+      refusals += Utf8(wxString::Format(_("%s: its settings could not be read"),
+                                        FromUtf8(VenueBoxName(v).c_str()))) +
+                  "\n";
     } else if (!PlanApply(v.box, v.settings, apply.fields, apply.numbering,
                           static_cast<long long>(k), plan, error)) {
       refusals += VenueBoxName(v) + " " + error.Text() + "\n";
@@ -143,11 +146,11 @@ bool ConfirmProblems(wxWindow* parent, const WindowApply& apply,
   }
   const std::vector<Finding> problems = ProblemsMadeBy(apply.venue, after);
   if (problems.empty()) return true;
-  std::string text =
-      "The write would make " + CountsText(CountFindings(problems)) + " between boxes:\n";
-  for (const Finding& f : problems) text += "\n" + f.text + "\n";
-  text += "\nWrite anyway?";
-  wxMessageDialog question(parent, FromUtf8(text.c_str()), kApplyCaption,
+  wxString text = wxString::Format(_("The write would make %s between boxes:\n"),
+                                   FromUtf8(CountsText(CountFindings(problems)).c_str()));
+  for (const Finding& f : problems) text += "\n" + FromUtf8(f.text.c_str()) + "\n";
+  text += _("\nWrite anyway?");
+  wxMessageDialog question(parent, text, _(kApplyCaption),
                            wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
   return question.ShowModal() == wxID_YES;
 }
@@ -168,12 +171,12 @@ void WriteApply(wxWindow* parent, unsigned reply, const WindowApply& apply,
     jobs.push_back({&saved[k], v.box, {}});
   }
   std::vector<RestoreResult> results(jobs.size());
-  RunBoxLoop(parent, kApplyCaption, jobs.size(),
+  RunBoxLoop(parent, _(kApplyCaption), jobs.size(),
              [&](const LoopControl& c) { results = RestoreBoxes(jobs, reply, false, c); });
   const bool allWritten = std::all_of(results.begin(), results.end(), [](const RestoreResult& r) {
     return r.started && r.outcome.Ok();
   });
-  ShowMessage(FromNarrow(RestoreSummary(jobs, results, {}).c_str()), kApplyCaption,
+  ShowMessage(FromNarrow(RestoreSummary(jobs, results, {}).c_str()), _(kApplyCaption),
               allWritten ? MessageIcon::Information : MessageIcon::Warning, parent);
 }
 
@@ -184,8 +187,8 @@ void COXEditorBaseFrame::AddVenueMenuItems() {
   wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   size_t after = 0;
   tools->FindChildItem(compareMenuId, &after);
-  checkVenueMenuId = tools->Insert(after + 1, wxID_ANY, L"Check venue\u2026")->GetId();
-  applyMenuId = tools->Insert(after + 2, wxID_ANY, L"Apply settings to boxes\u2026")->GetId();
+  checkVenueMenuId = tools->Insert(after + 1, wxID_ANY, _(L"Check venue\u2026"))->GetId();
+  applyMenuId = tools->Insert(after + 2, wxID_ANY, _(L"Apply settings to boxes\u2026"))->GetId();
   Bind(
       wxEVT_MENU,
       [this](wxCommandEvent&) {
@@ -198,8 +201,8 @@ void COXEditorBaseFrame::AddVenueMenuItems() {
         if (!InterfaceUsable()) return;
         wxString folder;
         ReadFolder(ProgramSettings(), kKeyBackupFolder, folder);
-        wxFileDialog dialog(this, kApplyCaption, folder, wxEmptyString,
-                            "Settings documents (*.json)|*.json|All files (*)|*",
+        wxFileDialog dialog(this, _(kApplyCaption), folder, wxEmptyString,
+                            _("Settings documents (*.json)|*.json|All files (*)|*"),
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_OK) ApplySettingsToBoxes(dialog.GetPath());
       },
@@ -209,19 +212,20 @@ void COXEditorBaseFrame::AddVenueMenuItems() {
 void COXEditorBaseFrame::CheckVenueOfTree() {
   const std::vector<BoxRecord> boxes = TreeBoxes();
   if (boxes.empty()) {
-    ShowMessage("There is no box in the tree to check: scan the network first.", kCheckCaption,
-                MessageIcon::Warning, this);
+    ShowMessage(_("There is no box in the tree to check: scan the network first."),
+                _(kCheckCaption), MessageIcon::Warning, this);
     return;
   }
   std::vector<VenueBox> venue;
   std::vector<std::string> unread;
   const unsigned reply = static_cast<unsigned>(replyTime);
-  if (RunBoxLoop(this, kCheckCaption, boxes.size(),
+  if (RunBoxLoop(this, _(kCheckCaption), boxes.size(),
                  [&](const LoopControl& c) { venue = ReadVenue(boxes, reply, c, unread); })) {
     return;  // cancelled: no findings from half a venue
   }
   for (const std::string& line : unread)
-    AppendLog(("Venue check: " + line + "; its settings are left out\n").c_str());
+    AppendLog(wxString::Format(_("Venue check: %s; its settings are left out\n"),
+                               FromNarrow(line.c_str())));
   std::vector<Finding> findings = CheckVenue(venue);
   if (venueDialog) venueDialog->Destroy();
   venueDialog = new VenueFindingsDialog(this, std::move(venue), std::move(findings));
@@ -282,30 +286,31 @@ void COXEditorBaseFrame::ApplySettingsToBoxes(const wxString& file) {
     ChooseApplyTargets(boxes, apply.document, apply.fields, apply.numbering, apply.targets,
                        refusal);
     if (refusal.empty() && apply.targets.empty())
-      refusal = NoTargetText(apply.document) + " in the tree.";
+      refusal = Utf8(
+          wxString::Format(_("%s in the tree."), FromUtf8(NoTargetText(apply.document).c_str())));
   }
   const unsigned reply = static_cast<unsigned>(replyTime);
   if (refusal.empty()) {
     std::vector<std::string> unread;
-    if (RunBoxLoop(this, kApplyCaption, boxes.size(),
+    if (RunBoxLoop(this, _(kApplyCaption), boxes.size(),
                    [&](const LoopControl& c) { apply.venue = ReadVenue(boxes, reply, c, unread); }))
       return;  // cancelled while the boxes were read: nothing is written
     refusal = PlanTargets(apply);
   }
   if (!refusal.empty()) {
-    ShowMessage(FromUtf8((refusal + "\nNothing was written.").c_str()), kApplyCaption,
+    ShowMessage(FromUtf8(refusal.c_str()) + _("\nNothing was written."), _(kApplyCaption),
                 MessageIcon::Error, this);
     return;
   }
   const std::vector<BoxComparison> compared = PreviewOf(apply);
   std::vector<std::string> macs;
   {
-    RestorePreviewDialog preview(this, kApplyCaption, ComparisonRows(compared),
+    RestorePreviewDialog preview(this, _(kApplyCaption), ComparisonRows(compared),
                                  RestorableBoxes(compared));
     preview.Network()->Hide();
     wxListItem heading;
     heading.SetMask(wxLIST_MASK_TEXT);
-    heading.SetText("Value in document");
+    heading.SetText(_("Value in document"));
     preview.List()->SetColumn(4, heading);
     if (preview.ShowModal() != wxID_OK) return;
     macs = preview.CheckedMacs();

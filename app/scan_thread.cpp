@@ -8,13 +8,15 @@
 
 namespace ostrix {
 
-namespace {
-
-std::string AddressLine(const char* before, uint32_t address, const char* after) {
-  return std::string(before) + AddressText(address) + after;
+std::string ScanLine(const std::string& text, const std::string& address) {
+  const size_t at = text.find("%s");
+  return at == std::string::npos ? text : text.substr(0, at) + address + text.substr(at + 2);
 }
 
-}  // namespace
+void ScanThread::SetTexts(ScanTexts texts) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  texts_ = std::move(texts);
+}
 
 ScanThread::~ScanThread() {
   Stop(0);
@@ -149,7 +151,7 @@ void ScanThread::RunPass(std::unique_lock<std::mutex>& lock) {
       treeRefreshPending_ = true;
       return;
     }
-    if (!HandOff(lock, pass, AddressLine("Trying to connect to Ostrix ", next, "...\n"))) {
+    if (!HandOff(lock, pass, ScanLine(texts_.trying, AddressText(next)))) {
       return LeavePass();
     }
     const auto replyTime = static_cast<unsigned>(replyTime_);
@@ -157,7 +159,7 @@ void ScanThread::RunPass(std::unique_lock<std::mutex>& lock) {
     const int found = ProbeBox(next, replyTime, &cancelProbe_);
     lock.lock();
     const std::string line =
-        found == kBoxFound ? AddressLine("Ostrix at ", next, " found\n") : "Ostrix not found!\n";
+        found == kBoxFound ? ScanLine(texts_.found, AddressText(next)) : texts_.notFound;
     if (!HandOff(lock, pass, line)) return LeavePass();
     ++next;  // an end address never exceeds x.x.x.254: no wrap
     if (Current(pass)) next_ = next;

@@ -11,6 +11,17 @@
 
 namespace ostrix {
 
+// The texts of a pass's lines, in the window's language (UTF-8), with the
+// address where "%s" stands; English unless the window sets others.
+struct ScanTexts {
+  std::string trying = "Trying to connect to Ostrix %s...\n";
+  std::string found = "Ostrix at %s found\n";
+  std::string notFound = "Ostrix not found!\n";
+};
+
+// A scan text with `address` in place of its "%s".
+std::string ScanLine(const std::string& text, const std::string& address);
+
 // The scan's thread and what it shares with the window, under one mutex.
 // The thread is started by the first pass and waits on a condition variable
 // between passes and hand-offs: idle, it costs nothing.
@@ -38,6 +49,8 @@ class ScanThread {
   bool Scanning() const;
   // Starts a pass over [first, end] (the caller has checked Idle).
   void StartPass(uint32_t first, uint32_t end, int replyTime);
+  // The texts of the lines from the next one on.
+  void SetTexts(ScanTexts texts);
   // The reply time of the probes from the next one on.
   void SetReplyTime(int replyTime);
   // Ends the current pass, the probe under way included.
@@ -72,6 +85,7 @@ class ScanThread {
   uint32_t generation_ = 0;
   uint32_t first_ = 0, next_ = 0, end_ = 0;
   int replyTime_ = 500;
+  ScanTexts texts_;
   std::string line_;
   uint32_t lineGeneration_ = 0;
   bool lineReady_ = false;

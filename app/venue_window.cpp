@@ -25,30 +25,32 @@ std::string BoxesOf(const std::vector<VenueBox>& venue, const Finding& f) {
 
 VenueFindingsDialog::VenueFindingsDialog(wxWindow* parent, std::vector<VenueBox> venue,
                                          std::vector<Finding> findings)
-    : wxDialog(parent, wxID_ANY, "Check venue", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Check venue"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       venue_(std::move(venue)),
       findings_(std::move(findings)) {
   list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(900, 300)),
                          wxLC_REPORT | wxLC_SINGLE_SEL);
-  const char* headings[] = {"Severity", "Rule", "Boxes", "What is wrong, and what would fix it"};
+  const wxString headings[] = {_("Severity"), _("Rule"), _("Boxes"),
+                               _("What is wrong, and what would fix it")};
   const int widths[] = {70, 160, 200, 900};
   for (int c = 0; c < 4; ++c)
     list_->AppendColumn(headings[c], wxLIST_FORMAT_LEFT, FromDIP(widths[c]));
   for (size_t i = 0; i < findings_.size(); ++i) {
     const Finding& f = findings_[i];
-    const long row = list_->InsertItem(static_cast<long>(i), SeverityName(f.severity));
+    const long row =
+        list_->InsertItem(static_cast<long>(i), wxGetTranslation(SeverityName(f.severity)));
     list_->SetItem(row, 1, FromNarrow(f.rule.c_str()));
     list_->SetItem(row, 2, FromNarrow(BoxesOf(venue_, f).c_str()));
     list_->SetItem(row, 3, FromUtf8(f.text.c_str()));
   }
-  const std::string summary = std::to_string(venue_.size()) +
-                              " boxes checked: " + CountsText(CountFindings(findings_)) +
-                              (findings_.empty() ? "." : ". Double-click a finding to go to it.");
-  auto* close = new wxButton(this, wxID_CLOSE, "Close");
+  const wxString summary = wxString::Format(
+      findings_.empty() ? _("%d boxes checked: %s.")
+                        : _("%d boxes checked: %s. Double-click a finding to go to it."),
+      static_cast<int>(venue_.size()), FromNarrow(CountsText(CountFindings(findings_)).c_str()));
+  auto* close = new wxButton(this, wxID_CLOSE, _("Close"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(this, wxID_ANY, FromNarrow(summary.c_str())), 0,
-             wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+  sizer->Add(new wxStaticText(this, wxID_ANY, summary), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
   sizer->Add(list_, 1, wxEXPAND | wxALL, FromDIP(8));
   sizer->Add(close, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
   SetSizerAndFit(sizer);
@@ -60,7 +62,7 @@ VenueFindingsDialog::VenueFindingsDialog(wxWindow* parent, std::vector<VenueBox>
 }
 
 ApplyChoiceDialog::ApplyChoiceDialog(wxWindow* parent, const std::vector<std::string>& fields)
-    : wxDialog(parent, wxID_ANY, "Apply settings to boxes", wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Apply settings to boxes"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       names_(fields) {
   fields_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(420, 160)));
@@ -71,17 +73,17 @@ ApplyChoiceDialog::ApplyChoiceDialog(wxWindow* parent, const std::vector<std::st
   numbering_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                               FromDIP(wxSize(420, 70)), wxTE_MULTILINE);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(this, wxID_ANY, "Fields of the document to apply:"), 0,
+  sizer->Add(new wxStaticText(this, wxID_ANY, _("Fields of the document to apply:")), 0,
              wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
   sizer->Add(fields_, 1, wxEXPAND | wxALL, FromDIP(8));
   sizer->Add(new wxStaticText(this, wxID_ANY,
-                              "Numbered from box to box in address order, one a line\n"
-                              "(midiDevice.nodeName=Stage {n:02}, dmx.universeIn=1+1):"),
+                              _("Numbered from box to box in address order, one a line\n"
+                                "(midiDevice.nodeName=Stage {n:02}, dmx.universeIn=1+1):")),
              0, wxLEFT | wxRIGHT, FromDIP(8));
   sizer->Add(numbering_, 0, wxEXPAND | wxALL, FromDIP(8));
   auto* buttons = new wxStdDialogButtonSizer();
-  buttons->AddButton(new wxButton(this, wxID_OK, "Preview"));
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->AddButton(new wxButton(this, wxID_OK, _("Preview")));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
   buttons->Realize();
   sizer->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
   SetSizerAndFit(sizer);
@@ -154,7 +156,8 @@ void BackgroundVenueCheck::Stop() {
 std::string VenueLogLine(const std::vector<Finding>& findings) {
   const FindingCounts counts = CountFindings(findings);
   if (counts.Total() == 0) return "";
-  return "Venue check: " + CountsText(counts) + " (Tools \u2192 Check venue\u2026)";
+  return Utf8(wxString::Format(_(L"Venue check: %s (Tools \u2192 Check venue\u2026)"),
+                               FromUtf8(CountsText(counts).c_str())));
 }
 
 }  // namespace ostrix

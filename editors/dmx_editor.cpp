@@ -14,10 +14,10 @@ namespace ostrix {
 
 COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                                              const wxPoint& pos, const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : wxFrame(parent, id, wxGetTranslation(title), pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
-  auto* protocolSizer = new wxStaticBoxSizer(wxHORIZONTAL, this, "Protocol");
+  auto* protocolSizer = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Protocol"));
   wxStaticBox* protocolBox = protocolSizer->GetStaticBox();
   m_protocolOstrix = new wxRadioButton(protocolBox, wxID_ANY, "Ostrix", wxDefaultPosition,
                                        wxDefaultSize, wxRB_GROUP);
@@ -28,13 +28,13 @@ COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id, co
   protocolSizer->Add(m_protocolModbus, 1, wxALL, 5);
   top->Add(protocolSizer, 0, wxALL | wxEXPAND, 5);
 
-  auto* artNetSizer = new wxStaticBoxSizer(wxVERTICAL, this, "Art-Net configuration");
+  auto* artNetSizer = new wxStaticBoxSizer(wxVERTICAL, this, _("Art-Net configuration"));
   wxStaticBox* artNetBox = artNetSizer->GetStaticBox();
   auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
-  auto* inLabel = new wxStaticText(artNetBox, wxID_ANY, "Universe IN");
+  auto* inLabel = new wxStaticText(artNetBox, wxID_ANY, _("Universe IN"));
   m_universeIn = new wxTextCtrl(artNetBox, wxID_ANY, wxEmptyString);
   m_universeIn->SetMaxSize(wxSize(50, -1));
-  auto* outLabel = new wxStaticText(artNetBox, wxID_ANY, "Universe OUT");
+  auto* outLabel = new wxStaticText(artNetBox, wxID_ANY, _("Universe OUT"));
   m_universeOut = new wxTextCtrl(artNetBox, wxID_ANY, wxEmptyString);
   m_universeOut->SetMaxSize(wxSize(50, -1));
   grid->Add(inLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
@@ -44,7 +44,7 @@ COXEditorDMXEditFrame::COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id, co
   artNetSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);
   top->Add(artNetSizer, 0, wxALL | wxEXPAND, 5);
 
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  m_upload = new wxButton(this, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishLayout(this, top);
@@ -58,9 +58,9 @@ namespace {
 // The failures' texts are the group's (DmxGroup).
 const OutcomeMessages kRead = {};
 const OutcomeMessages kWrite = UploadMessages(
-    {"DMX Parameters have been uploaded in the Ostrix.\nNew values will be taken into acount "
-     "after reset",
-     "Parameter upload", MessageIcon::Information});
+    {wxTRANSLATE("DMX Parameters have been uploaded in the Ostrix.\nNew values will be taken "
+                 "into acount after reset"),
+     wxTRANSLATE("Parameter upload"), MessageIcon::Information});
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void CDMXEditorFrame::Read() {
 void CDMXEditorFrame::Upload() {
   const DmxSettings s = Form();
   if (const char* refused = CheckDmx(s)) {
-    ShowEditorMessage(this, {refused, "Parameter error", MessageIcon::Warning});
+    ShowEditorMessage(this, {refused, wxTRANSLATE("Parameter error"), MessageIcon::Warning});
     return;
   }
   ShowOutcome(this, WriteGroup<DmxGroup>(Box(), s), kWrite);

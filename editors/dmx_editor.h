@@ -20,7 +20,7 @@ namespace ostrix {
 class COXEditorDMXEditFrame : public wxFrame {
  public:
   explicit COXEditorDMXEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                 const wxString& title = "LX10 Configuration",
+                                 const wxString& title = wxTRANSLATE("LX10 Configuration"),
                                  const wxPoint& pos = wxDefaultPosition,
                                  const wxSize& size = wxSize(338, 219),
                                  long style = ostrix::EditorFrameStyle());

@@ -13,8 +13,13 @@
 
 namespace ostrix {
 
+wxString Translated(const char* text) {
+  // An empty text stays empty: a catalog's empty message id is its header.
+  return text && *text ? wxGetTranslation(FromNarrow(text)) : wxString();
+}
+
 void ShowEditorMessage(wxWindow* owner, const Message& message) {
-  ShowMessage(FromNarrow(message.text), FromNarrow(message.caption), message.icon, owner);
+  ShowMessage(Translated(message.text), Translated(message.caption), message.icon, owner);
 }
 
 Message ConnectFailed(MessageIcon icon) {
@@ -23,12 +28,13 @@ Message ConnectFailed(MessageIcon icon) {
 
 bool ShowOutcome(wxWindow* owner, const Outcome& outcome, const OutcomeMessages& messages) {
   if (outcome.cause == Cause::NotConnected && messages.viaUdp) {
-    ShowMessage(kUdpSocketFailedText, messages.socketCaption, MessageIcon::Error, owner);
+    ShowMessage(Translated(kUdpSocketFailedText), Translated(messages.socketCaption),
+                MessageIcon::Error, owner);
   } else if (outcome.cause == Cause::NotConnected) {
     ShowEditorMessage(owner, ConnectFailed(messages.connectIcon));
   } else if (!outcome.Ok()) {
-    ShowMessage(FromNarrow(outcome.text.c_str()), messages.failedCaption, messages.failedIcon,
-                owner);
+    ShowMessage(Translated(outcome.text.c_str()), Translated(messages.failedCaption),
+                messages.failedIcon, owner);
   } else if (messages.done.text) {
     ShowEditorMessage(owner, messages.done);
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <wx/string.h>
+#include <wx/translation.h>
 
 #include "protocol/wire/results.h"
 #include "ui/message_box.h"
@@ -34,13 +35,18 @@ struct Message {
   MessageIcon icon;
 };
 
+// A text of the sources (marked with wxTRANSLATE) or of the protocol in the
+// window's language; the text itself where the catalog has none (and for an
+// empty text or none, an empty one).
+wxString Translated(const char* text);
+
 // Modal, OK button only, shown above `owner`, the editor window it
-// belongs to (see ShowMessage).
+// belongs to (see ShowMessage); text and caption translated.
 void ShowEditorMessage(wxWindow* owner, const Message& message);
 
 // The connect failure every editor reports; only its icon differs between
 // editors (and between reading and uploading in some of them).
-constexpr const char* kConnectFailedCaption = "Error";
+constexpr const char* kConnectFailedCaption = wxTRANSLATE("Error");
 Message ConnectFailed(MessageIcon icon);
 
 // The box an editor talks to: the address the box answered on and the reply
@@ -57,12 +63,12 @@ struct BoxLink {
 struct OutcomeMessages {
   // A failed exchange: the outcome's text (the group's) with this caption
   // and icon.
-  const char* failedCaption = "Communication error";
+  const char* failedCaption = wxTRANSLATE("Communication error");
   MessageIcon failedIcon = MessageIcon::Warning;
   // No connection (TCP): the connect message with this icon.  No socket
   // (UDP): kUdpSocketFailedText with this caption.
   MessageIcon connectIcon = MessageIcon::Warning;
-  const char* socketCaption = "System error";
+  const char* socketCaption = wxTRANSLATE("System error");
   bool viaUdp = false;
   // Success: this message, or none when its text is null.
   Message done = {nullptr, nullptr, MessageIcon::Information};
@@ -76,7 +82,7 @@ inline OutcomeMessages UploadMessages(const Message& done) {
 }
 
 // Shows the message for `outcome` above `owner`: the connect or socket
-// failure, the failure, or (Ok) the done message.  True when Ok.
+// failure, the failure, or (Ok) the done message, translated.  True when Ok.
 bool ShowOutcome(wxWindow* owner, const Outcome& outcome, const OutcomeMessages& messages);
 
 // Number box by atoi rules.  `value` receives the number; true when it lies

@@ -14,31 +14,31 @@ namespace ostrix {
 COXEditorIOArtnetEditFrame::COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindowID id,
                                                        const wxString& title, const wxPoint& pos,
                                                        const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : wxFrame(parent, id, wxGetTranslation(title), pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, wxEmptyString);
   wxStaticBox* box = group->GetStaticBox();
   auto* grid = new wxFlexGridSizer(3, 2, 0, 0);
-  auto addRow = [&](const char* label, wxTextCtrl*& text) {
+  auto addRow = [&](const wxString& label, wxTextCtrl*& text) {
     auto* caption = new wxStaticText(box, wxID_ANY, label);
     text = new wxTextCtrl(box, wxID_ANY, wxEmptyString);
     text->SetMaxSize(wxSize(50, -1));
     grid->Add(caption, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(text, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   };
-  addRow("DMX Base Channel", m_baseChannel);
+  addRow(_("DMX Base Channel"), m_baseChannel);
   // Five characters, not three: the toolkit drops a programmatic value
   // longer than the limit, and the box reports its base channel in 16 bits.
   // A value of 1000 or more must show as the box holds it (Upload then
   // refuses it by the range check, not as an empty box).
   m_baseChannel->SetMaxLength(5);
-  addRow("Universe IN", m_universeIn);
-  addRow("Universe OUT", m_universeOut);
+  addRow(_("Universe IN"), m_universeIn);
+  addRow(_("Universe OUT"), m_universeOut);
   group->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);
   top->Add(group, 0, wxALL | wxEXPAND, 5);
 
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  m_upload = new wxButton(this, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishLayout(this, top);
@@ -52,9 +52,9 @@ namespace {
 // The failures' texts are the group's (IoArtNetGroup).
 const OutcomeMessages kRead = {};
 const OutcomeMessages kWrite = UploadMessages(
-    {"I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew values will be taken into "
-     "acount after reset",
-     "Parameter upload", MessageIcon::Information});
+    {wxTRANSLATE("I/O ArtNet Parameters have been uploaded in the Ostrix.\nNew values will be "
+                 "taken into acount after reset"),
+     wxTRANSLATE("Parameter upload"), MessageIcon::Information});
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void CIOArtNetEditorFrame::Read() {
 void CIOArtNetEditorFrame::Upload() {
   const IoArtNetSettings s = Form();
   if (const char* refused = CheckIOArtNet(s)) {
-    ShowEditorMessage(this, {refused, "Parameter error", MessageIcon::Warning});
+    ShowEditorMessage(this, {refused, wxTRANSLATE("Parameter error"), MessageIcon::Warning});
     return;
   }
   ShowOutcome(this, WriteGroup<IoArtNetGroup>(Box(), s), kWrite);

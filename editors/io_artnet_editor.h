@@ -16,11 +16,11 @@ namespace ostrix {
 
 class COXEditorIOArtnetEditFrame : public wxFrame {
  public:
-  explicit COXEditorIOArtnetEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                      const wxString& title = "LX31/LX32 ArtNet Configuration",
-                                      const wxPoint& pos = wxDefaultPosition,
-                                      const wxSize& size = wxSize(327, 181),
-                                      long style = ostrix::EditorFrameStyle());
+  explicit COXEditorIOArtnetEditFrame(
+      wxWindow* parent, wxWindowID id = wxID_ANY,
+      const wxString& title = wxTRANSLATE("LX31/LX32 ArtNet Configuration"),
+      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(327, 181),
+      long style = ostrix::EditorFrameStyle());
 
  protected:
   friend struct test::EditorControls;

@@ -15,10 +15,10 @@ namespace ostrix {
 COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id,
                                                  const wxString& title, const wxPoint& pos,
                                                  const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : wxFrame(parent, id, wxGetTranslation(title), pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
-  auto* readback = new wxStaticBoxSizer(wxVERTICAL, this, "Protocol for automatic readback");
+  auto* readback = new wxStaticBoxSizer(wxVERTICAL, this, _("Protocol for automatic readback"));
   wxStaticBox* box = readback->GetStaticBox();
 
   auto* radios = new wxBoxSizer(wxHORIZONTAL);
@@ -29,11 +29,11 @@ COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id
   readback->Add(radios, 0, wxALL, 0);
 
   auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
-  auto* addressLabel = new wxStaticText(box, wxID_ANY, "Destination IP address for UDP");
+  auto* addressLabel = new wxStaticText(box, wxID_ANY, _("Destination IP address for UDP"));
   m_destinationAddress = new wxTextCtrl(box, wxID_ANY, wxEmptyString);
   m_destinationAddress->SetMaxLength(20);
   m_destinationAddress->SetMinSize(wxSize(125, -1));
-  auto* portLabel = new wxStaticText(box, wxID_ANY, "Destination port for UDP");
+  auto* portLabel = new wxStaticText(box, wxID_ANY, _("Destination port for UDP"));
   m_destinationPort = new wxTextCtrl(box, wxID_ANY, wxEmptyString);
   m_destinationPort->SetMaxLength(5);
   m_destinationPort->SetMaxSize(wxSize(60, -1));
@@ -44,7 +44,7 @@ COXEditorIOCPUEditFrame::COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id
   readback->Add(grid, 0, wxALL, 0);
   top->Add(readback, 0, wxALL | wxEXPAND, 5);
 
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  m_upload = new wxButton(this, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishLayout(this, top);
@@ -58,8 +58,8 @@ namespace {
 // The failures' texts are the group's (IoCpuGroup).
 const OutcomeMessages kRead = {};
 const OutcomeMessages kWrite =
-    UploadMessages({"Parameters for I/O CPU have been uploaded in the Ostrix", "Parameters upload",
-                    MessageIcon::Information});
+    UploadMessages({wxTRANSLATE("Parameters for I/O CPU have been uploaded in the Ostrix"),
+                    wxTRANSLATE("Parameters upload"), MessageIcon::Information});
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void CIOCPUEditorFrame::Read() {
 void CIOCPUEditorFrame::Upload() {
   const IoCpuSettings s = Form();
   if (const char* refused = CheckIOCpu(s)) {
-    ShowEditorMessage(this, {refused, "Error", MessageIcon::Error});
+    ShowEditorMessage(this, {refused, wxTRANSLATE("Error"), MessageIcon::Error});
     return;
   }
   ShowOutcome(this, WriteGroup<IoCpuGroup>(Box(), s), kWrite);

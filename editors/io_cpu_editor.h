@@ -18,7 +18,7 @@ namespace ostrix {
 class COXEditorIOCPUEditFrame : public wxFrame {
  public:
   explicit COXEditorIOCPUEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                   const wxString& title = "I/O CPU Configuration",
+                                   const wxString& title = wxTRANSLATE("I/O CPU Configuration"),
                                    const wxPoint& pos = wxDefaultPosition,
                                    const wxSize& size = wxSize(423, 185),
                                    long style = ostrix::EditorFrameStyle());

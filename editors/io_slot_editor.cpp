@@ -15,10 +15,10 @@ namespace ostrix {
 COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id,
                                                    const wxString& title, const wxPoint& pos,
                                                    const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : wxFrame(parent, id, wxGetTranslation(title), pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
-  auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Automatic I/O timed control");
+  auto* group = new wxStaticBoxSizer(wxVERTICAL, this, _("Automatic I/O timed control"));
   wxStaticBox* box = group->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   m_timeout =
@@ -27,15 +27,15 @@ COXEditorIOSlotEditFrame::COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID 
   // than the limit, and the largest time-out (655350) has six digits.  A box
   // holding 65535 units must show, and upload back, its value unchanged.
   m_timeout->SetMaxLength(6);
-  auto* unit = new wxStaticText(box, wxID_ANY, "ms (time-out value / Max 655350)");
+  auto* unit = new wxStaticText(box, wxID_ANY, _("ms (time-out value / Max 655350)"));
   row->Add(m_timeout, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   row->Add(unit, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   group->Add(row, 0, wxALL, 0);
-  m_disableTimeout = new wxCheckBox(box, wxID_ANY, "Disable time-out");
+  m_disableTimeout = new wxCheckBox(box, wxID_ANY, _("Disable time-out"));
   group->Add(m_disableTimeout, 0, wxALL, 5);
   top->Add(group, 0, wxALL | wxEXPAND, 5);
 
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  m_upload = new wxButton(this, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishLayout(this, top);
@@ -50,15 +50,15 @@ namespace {
 // The failures' texts are the group's (IoSlotGroup).
 const OutcomeMessages kRead = {};
 const OutcomeMessages kWrite =
-    UploadMessages({"Parameters for I/O slot have been uploaded in the Ostrix", "Parameters upload",
-                    MessageIcon::Information});
+    UploadMessages({wxTRANSLATE("Parameters for I/O slot have been uploaded in the Ostrix"),
+                    wxTRANSLATE("Parameters upload"), MessageIcon::Information});
 
 }  // namespace
 
 void CIOSlotEditorFrame::ShowTimeoutState(bool disabled, const wxString& text) {
   m_disableTimeout->SetValue(disabled);
   m_timeout->Enable(!disabled);
-  m_timeout->ChangeValue(disabled ? wxString("N/A") : text);
+  m_timeout->ChangeValue(disabled ? _("N/A") : text);
 }
 
 IoSlotSettings CIOSlotEditorFrame::Form() const {
@@ -81,7 +81,7 @@ void CIOSlotEditorFrame::OnDisableTimeout(wxCommandEvent&) {
 void CIOSlotEditorFrame::Upload() {
   const IoSlotSettings s = Form();
   if (const char* refused = CheckSlot(s)) {
-    ShowEditorMessage(this, {refused, "Error", MessageIcon::Error});
+    ShowEditorMessage(this, {refused, wxTRANSLATE("Error"), MessageIcon::Error});
     return;
   }
   // Below 10 ms the box receives 0, which disables the timed control.

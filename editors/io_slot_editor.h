@@ -19,7 +19,7 @@ namespace ostrix {
 class COXEditorIOSlotEditFrame : public wxFrame {
  public:
   explicit COXEditorIOSlotEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                    const wxString& title = "I/O Slot Configuration",
+                                    const wxString& title = wxTRANSLATE("I/O Slot Configuration"),
                                     const wxPoint& pos = wxDefaultPosition,
                                     const wxSize& size = wxSize(360, 155),
                                     long style = ostrix::EditorFrameStyle());

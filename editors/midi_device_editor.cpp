@@ -20,33 +20,33 @@
 namespace ostrix {
 
 const MidiPortsEditorKind kTimecodeEditorKind = {
-    "LX40 Configuration",
+    wxTRANSLATE("LX40 Configuration"),
     423,
     {"LTC", "MIDI"},
     true,
-    "RTP Node Name",
+    wxTRANSLATE("RTP Node Name"),
     MidiDeviceKind::Timecode,
-    "Communication error",
+    wxTRANSLATE("Communication error"),
     true,
     true,
-    "Parameters for LX40 have been uploaded in the Ostrix",
+    wxTRANSLATE("Parameters for LX40 have been uploaded in the Ostrix"),
 };
 
 const MidiPortsEditorKind kMidiUdpEditorKind = {
-    "LX50 Configuration",
+    wxTRANSLATE("LX50 Configuration"),
     392,
     {"MIDI 1", "MIDI 2"},
     false,
-    "RTP Node Name ",
+    wxTRANSLATE("RTP Node Name "),
     MidiDeviceKind::Midi,
-    "System error",
+    wxTRANSLATE("System error"),
     false,
     false,
-    "Parameters for LX50 have been uploaded in the Ostrix",
+    wxTRANSLATE("Parameters for LX50 have been uploaded in the Ostrix"),
 };
 
 const char* const kUnsendableName =
-    "The name contains characters that can not be sent to the Ostrix";
+    wxTRANSLATE("The name contains characters that can not be sent to the Ostrix");
 
 bool NarrowText(const wxString& text, std::string& bytes) {
   bytes = Narrow(text);
@@ -154,7 +154,7 @@ wxString MidiPortsSettingsFromForm(const MidiPortsEditorKind& kind, const MidiPo
 
 COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
                                                          const MidiPortsEditorKind& kind)
-    : wxFrame(parent, wxID_ANY, kind.title, wxDefaultPosition, wxSize(348, kind.height),
+    : wxFrame(parent, wxID_ANY, Translated(kind.title), wxDefaultPosition, wxSize(348, kind.height),
               EditorFrameStyle()),
       m_fullMtc(nullptr),
       kind_(kind) {
@@ -163,7 +163,7 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
   top->Add(ProfileBox(panel), 0, wxEXPAND | wxALL, 5);
   top->Add(RtpBox(panel), 0, wxEXPAND | wxALL, 5);
 
-  m_upload = new wxButton(panel, wxID_ANY, "Upload");
+  m_upload = new wxButton(panel, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishWindowLayout(this, panel, top);
@@ -177,12 +177,12 @@ COXEditorMidiPortsEditFrame::COXEditorMidiPortsEditFrame(wxWindow* parent,
 
 // The three application profiles, two to a row.
 wxSizer* COXEditorMidiPortsEditFrame::ProfileBox(wxWindow* panel) {
-  auto* profileBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Application Profile");
+  auto* profileBox = new wxStaticBoxSizer(wxVERTICAL, panel, _("Application Profile"));
   wxWindow* pb = profileBox->GetStaticBox();
   auto* profileGrid = new wxGridSizer(0, 2, 0, 0);
-  m_profilePeer = new wxRadioButton(pb, wxID_ANY, "Ostrix Peer to Peer", wxDefaultPosition,
+  m_profilePeer = new wxRadioButton(pb, wxID_ANY, _("Ostrix Peer to Peer"), wxDefaultPosition,
                                     wxDefaultSize, wxRB_GROUP);
-  m_profileStandard = new wxRadioButton(pb, wxID_ANY, "Standard RUD-AZER Izor");
+  m_profileStandard = new wxRadioButton(pb, wxID_ANY, _("Standard RUD-AZER Izor"));
   m_profileSimple = new wxRadioButton(pb, wxID_ANY, "SimpleUDP");
   m_profilePeer->SetValue(true);
   for (wxRadioButton* r : {m_profilePeer, m_profileStandard, m_profileSimple}) {
@@ -195,7 +195,7 @@ wxSizer* COXEditorMidiPortsEditFrame::ProfileBox(wxWindow* panel) {
 // The two port columns, the target addresses, the full MTC check box (when
 // the kind has one) and the node name.
 wxSizer* COXEditorMidiPortsEditFrame::RtpBox(wxWindow* panel) {
-  auto* rtpBox = new wxStaticBoxSizer(wxVERTICAL, panel, "RTP Configuration");
+  auto* rtpBox = new wxStaticBoxSizer(wxVERTICAL, panel, _("RTP Configuration"));
   wxWindow* rb = rtpBox->GetStaticBox();
   auto* grid = new wxFlexGridSizer(4, 3, 0, 0);
   auto label = [rb](const wxString& text) { return new wxStaticText(rb, wxID_ANY, text); };
@@ -208,22 +208,22 @@ wxSizer* COXEditorMidiPortsEditFrame::RtpBox(wxWindow* panel) {
   grid->Add(label(wxEmptyString), 0, cell, 5);
   grid->Add(label(kind_.columnHeader[0]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
   grid->Add(label(kind_.columnHeader[1]), 0, cell | wxALIGN_CENTER_HORIZONTAL, 5);
-  auto row = [&](const char* text, wxTextCtrl*(&boxes)[2]) {
+  auto row = [&](const wxString& text, wxTextCtrl*(&boxes)[2]) {
     grid->Add(label(text), 0, cell | wxALIGN_RIGHT, 5);
     for (auto& box : boxes) {
       box = textBox(kPortWidth, kPortChars);
       grid->Add(box, 0, cell, 5);
     }
   };
-  row("Control Port", m_controlPort);
-  row("MIDI IN", m_midiIn);
-  row("MIDI OUT", m_midiOut);
+  row(_("Control Port"), m_controlPort);
+  row(_("MIDI IN"), m_midiIn);
+  row(_("MIDI OUT"), m_midiOut);
   m_controlPort[0]->Disable();
   m_controlPort[1]->Disable();
   rtpBox->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL);
 
   auto* targetRow = new wxBoxSizer(wxHORIZONTAL);
-  targetRow->Add(label("Target IP Address"), 0, cell, 5);
+  targetRow->Add(label(_("Target IP Address")), 0, cell, 5);
   auto* targetColumn = new wxBoxSizer(wxVERTICAL);
   m_target = textBox(kWideWidth, kWideChars);
   m_redundant = textBox(kWideWidth, kWideChars);
@@ -233,12 +233,12 @@ wxSizer* COXEditorMidiPortsEditFrame::RtpBox(wxWindow* panel) {
   rtpBox->Add(targetRow, 0, wxALIGN_CENTER_HORIZONTAL);
 
   if (kind_.hasFullMtcCheckBox) {
-    m_fullMtc = new wxCheckBox(rb, wxID_ANY, "Full MTC message (SYSEX) for LTC input");
+    m_fullMtc = new wxCheckBox(rb, wxID_ANY, _("Full MTC message (SYSEX) for LTC input"));
     rtpBox->Add(m_fullMtc, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
   }
 
   auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-  nameRow->Add(label(kind_.nameLabel), 0, cell, 5);
+  nameRow->Add(label(Translated(kind_.nameLabel)), 0, cell, 5);
   m_name = textBox(kWideWidth, kWideChars);
   nameRow->Add(m_name, 0, cell, 5);
   rtpBox->Add(nameRow, 0, wxALIGN_CENTER_HORIZONTAL);
@@ -301,7 +301,8 @@ void MidiPortsEditorFrame<Layout>::Read() {
   ShowOutcome(this, read, messages);
   if (read.cause == Cause::NotConnected || (!read.Ok() && !kind.fillAfterReadFailure)) return;
   if (kind.checkProfilePorts && CorrectTimecodeProfilePorts(record)) {
-    ShowMessage(kTimecodePortsCorrectedText, "Configuration error", MessageIcon::Warning, this);
+    ShowMessage(Translated(kTimecodePortsCorrectedText), _("Configuration error"),
+                MessageIcon::Warning, this);
   }
   ShowForm(MidiPortsFormFromRecord(kind, record));
 }
@@ -325,13 +326,13 @@ void MidiPortsEditorFrame<Layout>::Upload() {
   MidiDeviceSettings s;
   const wxString refused = MidiPortsSettingsFromForm(kind, ReadForm(), s);
   if (!refused.empty()) {
-    ShowMessage(refused, "Error", MessageIcon::Error, this);
+    ShowMessage(wxGetTranslation(refused), _("Error"), MessageIcon::Error, this);
     return;
   }
   OutcomeMessages messages;
   messages.failedIcon = MessageIcon::Error;
   messages.viaUdp = true;
-  messages.done = {kind.uploadDone, "Parameters upload", MessageIcon::Information};
+  messages.done = {kind.uploadDone, wxTRANSLATE("Parameters upload"), MessageIcon::Information};
   ShowOutcome(this, WriteGroup<MidiDeviceGroup>(this->Box(kind.device), s), messages);
 }
 

@@ -33,8 +33,8 @@ constexpr int kObsoleteFirmware = 1;
 
 COXEditorMidiElementEditFrame::COXEditorMidiElementEditFrame(wxWindow* parent,
                                                              const MidiElementEditorKind& kind)
-    : wxFrame(parent, wxID_ANY, kind.title, wxDefaultPosition, wxSize(kind.width, kind.height),
-              EditorFrameStyle()),
+    : wxFrame(parent, wxID_ANY, Translated(kind.title), wxDefaultPosition,
+              wxSize(kind.width, kind.height), EditorFrameStyle()),
       m_help(nullptr),
       m_hostPort(nullptr),
       kind_(kind) {
@@ -42,15 +42,16 @@ COXEditorMidiElementEditFrame::COXEditorMidiElementEditFrame(wxWindow* parent,
   auto* top = new wxBoxSizer(wxVERTICAL);
 
   if (kind.helpText) {
-    m_help = new wxTextCtrl(panel, wxID_ANY, kind.helpText, wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxTE_WORDWRAP);
+    m_help =
+        new wxTextCtrl(panel, wxID_ANY, Translated(kind.helpText), wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxTE_WORDWRAP);
     m_help->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_CAPTIONTEXT));
     m_help->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
     top->Add(m_help, 1, wxEXPAND | wxALL, 5);
   }
   top->Add(kind.nameInBox ? NameBox(panel) : LabelledFields(panel), 0, wxEXPAND | wxALL, 5);
 
-  m_upload = new wxButton(panel, wxID_ANY, "Upload");
+  m_upload = new wxButton(panel, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishWindowLayout(this, panel, top);
@@ -66,7 +67,7 @@ wxSizer* COXEditorMidiElementEditFrame::LabelledFields(wxWindow* panel) {
   grid->AddGrowableCol(1);
   const int cell = wxALL | wxALIGN_CENTER_VERTICAL;
   auto row = [&](const char* label, unsigned long maxChars) {
-    grid->Add(new wxStaticText(panel, wxID_ANY, label), 0, cell | wxALIGN_RIGHT, 5);
+    grid->Add(new wxStaticText(panel, wxID_ANY, Translated(label)), 0, cell | wxALIGN_RIGHT, 5);
     auto* field = new wxTextCtrl(panel, wxID_ANY);
     field->SetMaxLength(maxChars);
     grid->Add(field, 1, cell | wxEXPAND, 5);
@@ -79,7 +80,7 @@ wxSizer* COXEditorMidiElementEditFrame::LabelledFields(wxWindow* panel) {
 
 // The name's field alone in a box titled with its label.
 wxSizer* COXEditorMidiElementEditFrame::NameBox(wxWindow* panel) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, kind_.nameLabel);
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, Translated(kind_.nameLabel));
   m_name = new wxTextCtrl(box->GetStaticBox(), wxID_ANY);
   m_name->SetMaxLength(kind_.nameChars);
   box->Add(m_name, 0, wxEXPAND | wxALL, 5);
@@ -98,7 +99,8 @@ void MidiElementEditorFrame<Layout>::Read() {
   messages.failedIcon = MessageIcon::Error;
   messages.viaUdp = true;
   if (read.cause == Cause::PrecheckFailed) {
-    ShowMessage(FromNarrow(read.text.c_str()), kind.obsoleteCaption, MessageIcon::Error, this);
+    ShowMessage(Translated(read.text.c_str()), Translated(kind.obsoleteCaption), MessageIcon::Error,
+                this);
   } else if (!ShowOutcome(this, read, messages)) {
     return;
   }
@@ -124,13 +126,13 @@ void MidiElementEditorFrame<Layout>::Upload() {
   const char* refused = kind.check(form);
   if (!refused && !sendable) refused = kUnsendableName;
   if (refused) {
-    ShowMessage(refused, "Error", MessageIcon::Error, this);
+    ShowMessage(Translated(refused), _("Error"), MessageIcon::Error, this);
     return;
   }
   OutcomeMessages messages;
   messages.failedIcon = MessageIcon::Error;
   messages.viaUdp = true;
-  messages.done = {kind.uploadDone, "Parameters upload", MessageIcon::Information};
+  messages.done = {kind.uploadDone, wxTRANSLATE("Parameters upload"), MessageIcon::Information};
   ShowOutcome(this, kind.write(this->Box(), form), messages);
 }
 

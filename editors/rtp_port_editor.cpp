@@ -5,11 +5,11 @@
 
 namespace ostrix {
 
-const char* const kRtpHelpText =
+const char* const kRtpHelpText = wxTRANSLATE(
     "Enter the IP address and control port number of remote device to automatically open a "
     "RUD-AZER Izor session at startup.\nFormat to use is IP1.IP2.IP3.IP4:Port\n(E.g : "
     "192.168.0.200:5004)\n\nEnter 0.0.0.0 or clear the edition box to disable session "
-    "initiator\nDefaut port number is 5004 if no value is entered for the port.";
+    "initiator\nDefaut port number is 5004 if no value is entered for the port.");
 
 namespace {
 
@@ -43,12 +43,12 @@ Outcome WritePort(const GroupLink& box, const MidiElementForm& form) {
 }  // namespace
 
 const MidiElementEditorKind kRtpPortEditorKind = {
-    "RUD-AZER Izor Configuration",
+    wxTRANSLATE("RUD-AZER Izor Configuration"),
     402,
     285,
     kRtpHelpText,
-    "Host/Port",
-    "Bonjour / Session name",
+    wxTRANSLATE("Host/Port"),
+    wxTRANSLATE("Bonjour / Session name"),
     false,
     kSessionNameChars,
     ReadPort,
@@ -56,9 +56,9 @@ const MidiElementEditorKind kRtpPortEditorKind = {
     WritePort,
     NameFromUtf8,
     NarrowText,
-    "Obsolete RUD-AZER Izor firmware in device",
-    "RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into acount after "
-    "reset",
+    wxTRANSLATE("Obsolete RUD-AZER Izor firmware in device"),
+    wxTRANSLATE("RUD-AZER Izor Parameters have been uploaded.\nNew values will be taken into "
+                "acount after reset"),
 };
 
 }  // namespace ostrix

@@ -16,25 +16,25 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
                                                                const wxString& title,
                                                                const wxPoint& pos,
                                                                const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : wxFrame(parent, id, wxGetTranslation(title), pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
 
-  auto* profiles = new wxStaticBoxSizer(wxVERTICAL, this, "Application profile");
+  auto* profiles = new wxStaticBoxSizer(wxVERTICAL, this, _("Application profile"));
   wxStaticBox* profileBox = profiles->GetStaticBox();
   auto* profileGrid = new wxGridSizer(0, 2, 0, 0);
   for (int i = 0; i < 5; ++i) {
-    m_profile[i] = new wxRadioButton(profileBox, wxID_ANY, SerialProfileName(i), wxDefaultPosition,
-                                     wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+    m_profile[i] = new wxRadioButton(profileBox, wxID_ANY, Translated(SerialProfileName(i)),
+                                     wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
     profileGrid->Add(m_profile[i], 0, wxALL, 5);
   }
   profiles->Add(profileGrid, 0, wxEXPAND);
   top->Add(profiles, 0, wxALL | wxEXPAND, 5);
 
   auto* target = new wxStaticBoxSizer(wxVERTICAL, this,
-                                      "Target definition for Automatic and Peer to Peer modes");
+                                      _("Target definition for Automatic and Peer to Peer modes"));
   wxStaticBox* targetBox = target->GetStaticBox();
   auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
-  auto* targetLabel = new wxStaticText(targetBox, wxID_ANY, "Target IP Address");
+  auto* targetLabel = new wxStaticText(targetBox, wxID_ANY, _("Target IP Address"));
   auto* addresses = new wxBoxSizer(wxVERTICAL);
   m_targetAddress = new wxTextCtrl(targetBox, wxID_ANY, wxEmptyString);
   m_targetAddress->SetMaxLength(16);
@@ -42,7 +42,7 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   m_redundantAddress->SetMaxLength(16);
   addresses->Add(m_targetAddress, 0, wxALL, 5);
   addresses->Add(m_redundantAddress, 0, wxALL, 5);
-  auto* portLabel = new wxStaticText(targetBox, wxID_ANY, "Destination port");
+  auto* portLabel = new wxStaticText(targetBox, wxID_ANY, _("Destination port"));
   m_destinationPort = new wxTextCtrl(targetBox, wxID_ANY, wxEmptyString);
   m_destinationPort->SetMaxLength(5);
   m_destinationPort->SetMaxSize(wxSize(50, -1));
@@ -53,7 +53,7 @@ COXEditorSerialMasterEditFrame::COXEditorSerialMasterEditFrame(wxWindow* parent,
   target->Add(grid, 0, wxEXPAND);
   top->Add(target, 0, wxALL | wxEXPAND, 5);
 
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  m_upload = new wxButton(this, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishLayout(this, top);
@@ -67,8 +67,8 @@ namespace {
 // The failures' texts are the group's (SerialDeviceGroup).
 const OutcomeMessages kRead = {};
 const OutcomeMessages kWrite =
-    UploadMessages({"Parameters for Serial CPU have been uploaded in the Ostrix",
-                    "Parameters upload", MessageIcon::Information});
+    UploadMessages({wxTRANSLATE("Parameters for Serial CPU have been uploaded in the Ostrix"),
+                    wxTRANSLATE("Parameters upload"), MessageIcon::Information});
 
 }  // namespace
 
@@ -100,7 +100,8 @@ void CSerialMasterEditorFrame::Upload() {
   const SerialDeviceSettings s = Form();
   if (const char* refused = CheckSerialDevice(s)) {
     // The port's refusal has a caption of its own.
-    const char* caption = refused == kInvalidDestinationPortText ? "Invalid parameter" : "Error";
+    const char* caption = refused == kInvalidDestinationPortText ? wxTRANSLATE("Invalid parameter")
+                                                                 : wxTRANSLATE("Error");
     ShowEditorMessage(this, {refused, caption, MessageIcon::Error});
     return;
   }

@@ -18,11 +18,11 @@ namespace ostrix {
 
 class COXEditorSerialMasterEditFrame : public wxFrame {
  public:
-  explicit COXEditorSerialMasterEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                          const wxString& title = "LX70 Main Configuration",
-                                          const wxPoint& pos = wxDefaultPosition,
-                                          const wxSize& size = wxSize(345, 323),
-                                          long style = ostrix::EditorFrameStyle());
+  explicit COXEditorSerialMasterEditFrame(
+      wxWindow* parent, wxWindowID id = wxID_ANY,
+      const wxString& title = wxTRANSLATE("LX70 Main Configuration"),
+      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(345, 323),
+      long style = ostrix::EditorFrameStyle());
 
  protected:
   friend struct test::EditorControls;

@@ -21,12 +21,12 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
                                                            const wxString& title,
                                                            const wxPoint& pos, const wxSize& size,
                                                            long style)
-    : wxFrame(parent, id, title, pos, size, style) {
+    : wxFrame(parent, id, wxGetTranslation(title), pos, size, style) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(PhysicalLayerBox(), 0, wxALL | wxEXPAND, 5);
   top->Add(PortConfigurationBox(), 0, wxALL | wxEXPAND, 5);
 
-  m_upload = new wxButton(this, wxID_ANY, "Upload");
+  m_upload = new wxButton(this, wxID_ANY, _("Upload"));
   top->Add(m_upload, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
   FinishLayout(this, top);
@@ -36,7 +36,7 @@ COXEditorSerialPortEditFrame::COXEditorSerialPortEditFrame(wxWindow* parent, wxW
 }
 
 wxSizer* COXEditorSerialPortEditFrame::PhysicalLayerBox() {
-  auto* layer = new wxStaticBoxSizer(wxHORIZONTAL, this, "Physical Layer");
+  auto* layer = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Physical Layer"));
   wxStaticBox* layerBox = layer->GetStaticBox();
   m_rs232 =
       new wxRadioButton(layerBox, wxID_ANY, "RS232", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -49,37 +49,38 @@ wxSizer* COXEditorSerialPortEditFrame::PhysicalLayerBox() {
 }
 
 wxSizer* COXEditorSerialPortEditFrame::PortConfigurationBox() {
-  auto* config = new wxStaticBoxSizer(wxVERTICAL, this, "Port Configuration");
+  auto* config = new wxStaticBoxSizer(wxVERTICAL, this, _("Port Configuration"));
   wxStaticBox* box = config->GetStaticBox();
   auto* grid = new wxFlexGridSizer(5, 2, 0, 0);
-  auto* speedLabel = new wxStaticText(box, wxID_ANY, "Speed (bps)");
+  auto* speedLabel = new wxStaticText(box, wxID_ANY, _("Speed (bps)"));
   m_speed = new wxTextCtrl(box, wxID_ANY, wxEmptyString);
   grid->Add(speedLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
   grid->Add(m_speed, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-  auto* dataLabel = new wxStaticText(box, wxID_ANY, "Data bits");
-  const wxString dataItems[] = {"5 data bits", "6 data bits", "7 data bits", "8 data bits"};
+  auto* dataLabel = new wxStaticText(box, wxID_ANY, _("Data bits"));
+  const wxString dataItems[] = {_("5 data bits"), _("6 data bits"), _("7 data bits"),
+                                _("8 data bits")};
   m_dataBits = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, 4, dataItems);
   m_dataBits->SetSelection(0);
   grid->Add(dataLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
   grid->Add(m_dataBits, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-  auto* stopLabel = new wxStaticText(box, wxID_ANY, "Stop bits");
-  const wxString stopItems[] = {"1 stop bit", "1.5/2 stop bits"};
+  auto* stopLabel = new wxStaticText(box, wxID_ANY, _("Stop bits"));
+  const wxString stopItems[] = {_("1 stop bit"), _("1.5/2 stop bits")};
   m_stopBits = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, stopItems);
   m_stopBits->SetSelection(0);
   grid->Add(stopLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
   grid->Add(m_stopBits, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-  auto* parityLabel = new wxStaticText(box, wxID_ANY, "Parity bits");
-  const wxString parityItems[] = {"No Parity", "Odd Parity", "Even Parity", "'0' parity",
-                                  "'1' parity"};
+  auto* parityLabel = new wxStaticText(box, wxID_ANY, _("Parity bits"));
+  const wxString parityItems[] = {_("No Parity"), _("Odd Parity"), _("Even Parity"),
+                                  _("'0' parity"), _("'1' parity")};
   m_parity = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, 5, parityItems);
   m_parity->SetSelection(0);
   grid->Add(parityLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
   grid->Add(m_parity, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
-  auto* interLabel = new wxStaticText(box, wxID_ANY, "Inter-character time");
+  auto* interLabel = new wxStaticText(box, wxID_ANY, _("Inter-character time"));
   m_interCharacterTime = new wxTextCtrl(box, wxID_ANY, wxEmptyString);
   grid->Add(interLabel, 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
   grid->Add(m_interCharacterTime, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -92,16 +93,16 @@ namespace {
 
 // The failures' texts are the group's (SerialPortGroup).  A failed read is
 // an error, its connect failure too.
-const OutcomeMessages kRead = {"Error", MessageIcon::Error, MessageIcon::Error};
+const OutcomeMessages kRead = {wxTRANSLATE("Error"), MessageIcon::Error, MessageIcon::Error};
 const OutcomeMessages kWrite =
-    UploadMessages({"Parameters for serial port have been uploaded in the Ostrix",
-                    "Parameters upload", MessageIcon::Information});
+    UploadMessages({wxTRANSLATE("Parameters for serial port have been uploaded in the Ostrix"),
+                    wxTRANSLATE("Parameters upload"), MessageIcon::Information});
 
 bool Said(const std::vector<std::string>& warnings, const char* text) {
   return std::find(warnings.begin(), warnings.end(), text) != warnings.end();
 }
 
-Message Warning(const char* text) { return {text, "Warning", MessageIcon::Warning}; }
+Message Warning(const char* text) { return {text, wxTRANSLATE("Warning"), MessageIcon::Warning}; }
 
 }  // namespace
 
@@ -151,7 +152,7 @@ void CSerialPortEditorFrame::Upload() {
   SerialPortSettings s = Form();
   std::vector<const char*> warnings;
   if (const char* refused = CheckSerialPort(s, warnings)) {  // no choice gives one
-    ShowEditorMessage(this, {refused, "Error", MessageIcon::Error});
+    ShowEditorMessage(this, {refused, wxTRANSLATE("Error"), MessageIcon::Error});
     return;
   }
   // Each repair is announced, then shown in its box.

@@ -21,11 +21,11 @@ namespace ostrix {
 
 class COXEditorSerialPortEditFrame : public wxFrame {
  public:
-  explicit COXEditorSerialPortEditFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
-                                        const wxString& title = "LX70 Port Configuration",
-                                        const wxPoint& pos = wxDefaultPosition,
-                                        const wxSize& size = wxSize(392, 298),
-                                        long style = ostrix::EditorFrameStyle());
+  explicit COXEditorSerialPortEditFrame(
+      wxWindow* parent, wxWindowID id = wxID_ANY,
+      const wxString& title = wxTRANSLATE("LX70 Port Configuration"),
+      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(392, 298),
+      long style = ostrix::EditorFrameStyle());
 
  protected:
   friend struct test::EditorControls;

@@ -41,12 +41,12 @@ bool Utf8Name(const wxString& text, std::string& bytes) {
 }  // namespace
 
 const MidiElementEditorKind kUmpEndpointEditorKind = {
-    "LX60 Endpoint Configuration",
+    wxTRANSLATE("LX60 Endpoint Configuration"),
     378,
     144,
     nullptr,
     nullptr,
-    "Endpoint name",
+    wxTRANSLATE("Endpoint name"),
     true,
     kEndpointNameMax,
     ReadEndpoint,
@@ -55,7 +55,8 @@ const MidiElementEditorKind kUmpEndpointEditorKind = {
     NameFromNarrow,
     Utf8Name,
     nullptr,
-    "LX60 parameters have been uploaded.\nNew values will be taken into acount after reset",
+    wxTRANSLATE("LX60 parameters have been uploaded.\nNew values will be taken into acount after "
+                "reset"),
 };
 
 }  // namespace ostrix

@@ -82,9 +82,18 @@ void CUploadWizardFrame::OnClose(wxCloseEvent& event) {
   Hide();
 }
 
-void CUploadWizardFrame::Append(const std::string& line) {
-  text_->AppendText(FromNarrow(line.c_str()));
+namespace {
+
+// A text of the wizard's pages (UTF-8) in the window's language: the English
+// looked up in the catalog; a text filled in from a format is translated
+// already, and an empty one stays empty (a catalog's empty id is its header).
+wxString PageText(const std::string& text) {
+  return text.empty() ? wxString() : wxGetTranslation(FromUtf8(text.c_str()));
 }
+
+}  // namespace
+
+void CUploadWizardFrame::Append(const std::string& line) { text_->AppendText(PageText(line)); }
 
 void CUploadWizardFrame::Append(const std::vector<std::string>& lines) {
   for (const auto& line : lines) Append(line);
@@ -97,8 +106,7 @@ void CUploadWizardFrame::ShowPage(const std::vector<std::string>& lines, bool fo
 }
 
 void CUploadWizardFrame::ShowWizardMessage(const WizardMessage& message) {
-  ShowMessage(FromNarrow(message.text.c_str()), FromNarrow(message.caption.c_str()), message.icon,
-              this);
+  ShowMessage(PageText(message.text), PageText(message.caption), message.icon, this);
 }
 
 void CUploadWizardFrame::OnBack(wxCommandEvent&) {
@@ -153,7 +161,7 @@ void CUploadWizardFrame::ChooseFileAndStart() {
   Append(FileChoiceLines());
   wxFileDialog dialog(this, _("Choose firmware file"),
                       ChooserFolder(ProgramSettings(), kKeyFirmwareFolder), wxEmptyString,
-                      kFirmwareFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                      wxGetTranslation(kFirmwareFileFilter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   wxString chosen = dialog.GetPath();
   // The toolkit's chooser can report no path for a name it was handed but

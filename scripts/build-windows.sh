@@ -4,7 +4,8 @@
 #   scripts/build-windows.sh [BUILD_DIR]        (default build-windows/)
 # The programs land in BUILD_DIR/app/ostrix-editor.exe and
 # BUILD_DIR/cli/ostrixctl.exe; dist/ostrix-editor-VERSION-windows-x64.zip
-# holds both with the icon and a short readme, and
+# holds both with the icon, a short readme and the windows' translations
+# (locale/<language>/LC_MESSAGES/ostrix-editor.mo, found beside the program), and
 # dist/ostrix-editor-VERSION-setup-x64.exe installs them (makensis,
 # resources/windows/installer.nsi).  VERSION is the CMake project version.
 # wxWidgets and GoogleTest for Windows are built once into a cache folder
@@ -30,7 +31,7 @@ cmake --build "$dir" -j "${OSTRIX_JOBS:-$(nproc)}"
 version=$(cat "$dir/ostrix-version.txt")
 
 # The zip: the two programs without their symbol tables, the icon, a readme
-# with Windows line ends.
+# with Windows line ends, and the catalogs of the windows' languages.
 name=ostrix-editor-$version-windows-x64
 stage="$dir/dist/$name"
 rm -rf "$stage" && mkdir -p "$stage" "$here/dist"
@@ -38,6 +39,11 @@ $host-strip -o "$stage/ostrix-editor.exe" "$dir/app/ostrix-editor.exe"
 $host-strip -o "$stage/ostrixctl.exe" "$dir/cli/ostrixctl.exe"
 cp "$dir/ostrix-editor.ico" "$stage/"
 sed 's/$/\r/' "$here/resources/windows-readme.txt" >"$stage/README.txt"
+for mo in "$dir"/locale/*/LC_MESSAGES/ostrix-editor.mo; do
+  language=$(basename "$(dirname "$(dirname "$mo")")")
+  mkdir -p "$stage/locale/$language/LC_MESSAGES"
+  cp "$mo" "$stage/locale/$language/LC_MESSAGES/"
+done
 rm -f "$here/dist/"ostrix-editor-*windows-x64.zip
 (cd "$dir/dist" && zip -q -r -X "$here/dist/$name.zip" "$name")
 

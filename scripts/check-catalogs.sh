@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The windows' catalogs against their sources: every text of app/, ui/,
-# monitors/ and firmware/ marked for translation (_(...)) has a translation
+# editors/, monitors/ and firmware/ marked for translation (_(...) or
+# wxTRANSLATE(...), in sources and headers), and every text of protocol/
+# that the windows show (OSTRIX_TEXT(...), protocol/wire/window_text.h) has a translation
 # in each po/<language>.po (none missing, none left fuzzy or empty), and no
 # translation lost a placeholder (%s, %d, ...) or an accelerator (&) of its
 # English source.  With --update, writes po/ostrix-editor.pot and merges it
@@ -10,9 +12,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 pot=$(mktemp "${TMPDIR:-/tmp}/ostrix-editor.XXXXXX.pot")
 trap 'rm -f "$pot"' EXIT
+# xgettext's warning about "\r" is left out: a message box text of the
+# protocol keeps the line ends its box always showed, and its translations
+# keep them too.
 xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxTRANSLATE \
-  --keyword=wxPLURAL:1,2 --sort-by-file --package-name="Ostrix Editor" -o "$pot" \
-  app/*.cpp ui/*.cpp monitors/*.cpp firmware/*.cpp
+  --keyword=wxPLURAL:1,2 --keyword=OSTRIX_TEXT --sort-by-file --package-name="Ostrix Editor" -o "$pot" \
+  app/*.cpp app/*.h ui/*.cpp ui/*.h editors/*.cpp editors/*.h monitors/*.cpp monitors/*.h \
+  firmware/*.cpp firmware/*.h protocol/*.cpp protocol/*.h \
+  2> >(grep -v "should not contain the '\\\\r' escape sequence" >&2)
 if [ "${1:-}" = "--update" ]; then
   cp "$pot" po/ostrix-editor.pot
   for po in po/*.po; do msgmerge --quiet --update --backup=none "$po" po/ostrix-editor.pot; done

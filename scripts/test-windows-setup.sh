@@ -3,7 +3,8 @@
 #  1. a setup program of an older version (made here from the same files)
 #     installs silently, the user's settings key is written, and the real
 #     setup program installs over it (/S /ADDTOPATH): the files, the
-#     shortcuts, the Add/Remove Programs key and its values, the PATH;
+#     shortcuts, the catalogs of the windows' languages, the Add/Remove
+#     Programs key and its values, the PATH;
 #  2. the installed ostrixctl.exe --version prints the project version, and
 #     the installed ostrix-editor.exe scans the demo set (ostrix-sim)
 #     through tests/windows/drive_main_window.exe;
@@ -12,8 +13,9 @@
 #  4. the firewall commands the setup program and its uninstaller really
 #     ran, kept by tests/windows/record_netsh.exe in place of wine's
 #     netsh.exe (whose firewall commands do nothing);
-#  5. tests/windows/dpi_layout_check.exe at 96, 144 and 192 DPI: no control
-#     of any window cut; pictures of the main window at 100 % and 200 %
+#  5. tests/windows/dpi_layout_check.exe at 96, 144 and 192 DPI, and in
+#     German, French and Spanish (the setup's catalogs) at 96 and 192 DPI: no
+#     control of any window cut; pictures of the main window at 100 % and 200 %
 #     (docs/main-window-windows-100.png and -200.png with --screenshot).
 # scripts/test-windows.sh calls it inside its network namespace and on its
 # display; alone it makes both itself:
@@ -127,6 +129,10 @@ wine "$setup" /S /ADDTOPATH >"$work/install.log" 2>&1
 for f in ostrix-editor.exe ostrixctl.exe ostrix-editor.ico README.txt uninstall.exe; do
   check "installed: $f" test -s "$folder/$f"
 done
+for language in de fr es; do
+  mo="locale/$language/LC_MESSAGES/ostrix-editor.mo"
+  check "installed: $mo (where the program looks for it)" cmp -s "$folder/$mo" "$stage/$mo"
+done
 check "ostrixctl.exe replaced by this version's" cmp -s "$folder/ostrixctl.exe" "$stage/ostrixctl.exe"
 check "Start-menu shortcuts" test -f "$menu/Ostrix Editor.lnk" -a -f "$menu/Read me.lnk"
 check "desktop shortcut" test -f "$desktop"
@@ -199,20 +205,31 @@ expect_netsh "the uninstaller deletes both rules" \
 # Pictures of the main window at 100 % and 200 % (into docs/ with --screenshot).
 percent() { echo $(($1 * 100 / 96)); }
 scale() { printf '%d.%02d' $(($1 / 96)) $(($1 * 100 / 96 % 100)); }
+# Each language's long texts too, at 100 % and 200 %, with the catalogs the
+# setup installs (the staged folder's).
+catalogs=$(winepath -w "$stage/locale")
 for dpi in 96 144 192; do
   shots="$work/dpi-$dpi"
-  log="$work/dpi-$dpi.log"
   mkdir -p "$shots"
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
   wineserver -w
-  # The check program photographs the main window itself, painted, from the screen.
-  if wine "$win/tests/windows/dpi_layout_check.exe" "$(winepath -w "$shots")" "$(scale $dpi)" \
-    >"$log" 2>&1; then
-    pass "every window whole at $dpi DPI, scale $(scale $dpi) ($(grep -c ' whole ' "$log") windows)"
-  else
-    fail "windows at $dpi DPI:"
-    tr -d '\r' <"$log"
-  fi
+  languages="en"
+  [ $dpi = 144 ] || languages="en de fr es"
+  for language in $languages; do
+    log="$work/dpi-$dpi-$language.log"
+    # The check program photographs the main window itself (in English),
+    # painted, from the screen.
+    picture=""
+    [ $language = en ] && picture=$(winepath -w "$shots")
+    if wine "$win/tests/windows/dpi_layout_check.exe" "$picture" "$(scale $dpi)" $language \
+      "$catalogs" >"$log" 2>&1; then
+      pass "every window whole at $dpi DPI in $language, scale $(scale $dpi)" \
+        "($(grep -c ' whole ' "$log") windows)"
+    else
+      fail "windows at $dpi DPI in $language:"
+      tr -d '\r' <"$log"
+    fi
+  done
   if [ -f "$shots/main-window.bmp" ]; then
     "$here/scripts/bmp-to-png.py" "$shots/main-window.bmp" "$work/main-window-windows-$(percent $dpi).png"
   fi

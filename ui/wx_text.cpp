@@ -1,6 +1,7 @@
 #include "ui/wx_text.h"
 
 #include <wx/textctrl.h>
+#include <wx/translation.h>
 
 #include "ui/input_rules.h"
 
@@ -12,6 +13,10 @@ std::string Narrow(const wxString& text) {
 }
 
 wxString FromNarrow(const char* text) { return wxString(text, wxConvLibc); }
+
+wxString TranslatedText(const std::string& text) {
+  return text.empty() ? wxString() : wxGetTranslation(FromNarrow(text.c_str()));
+}
 
 std::string Utf8(const wxString& text) {
   const wxScopedCharBuffer buffer = text.utf8_str();

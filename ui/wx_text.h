@@ -16,6 +16,10 @@ namespace ostrix {
 // The system's narrow code page.
 std::string Narrow(const wxString& text);
 wxString FromNarrow(const char* text);
+// A text of the protocol (OSTRIX_TEXT) in the window's language, from the
+// narrow code page; the text itself where the catalog has none, and an empty
+// text stays empty (a catalog's empty id is its header).
+wxString TranslatedText(const std::string& text);
 // UTF-8, where a device expects it.
 std::string Utf8(const wxString& text);
 wxString FromUtf8(const char* text);

@@ -18,6 +18,7 @@
 #include "protocol/model/parameters.h"
 #include "protocol/net/box_exchange.h"
 #include "protocol/wire/results.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
@@ -50,7 +51,7 @@ struct GroupExchange<DmxGroup> : NoGroupCheck {
     const Outcome o = TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return ReadDMXParameters(socket, protocol, in, out, box.Timeout()); },
-        "An error occured while reading DMX parameters from the Ostrix");
+        OSTRIX_TEXT("An error occured while reading DMX parameters from the Ostrix"));
     if (o.Ok()) s = DmxSettingsOfReply(protocol, in, out);
     return o;
   }
@@ -61,7 +62,7 @@ struct GroupExchange<DmxGroup> : NoGroupCheck {
         [&](int socket) {
           return WriteDMXParameters(socket, w.protocol, w.universeIn, w.universeOut);
         },
-        "An error occured while uploading parameters into the Ostrix",
+        OSTRIX_TEXT("An error occured while uploading parameters into the Ostrix"),
         PauseAfterWrite::OnlyOnSuccess);
   }
 };
@@ -78,7 +79,7 @@ struct GroupExchange<IoCpuGroup> : NoGroupCheck {
         [&](int socket) {
           return ReadIOCPUParameters(socket, udp, destination, port, box.Timeout());
         },
-        "An error occured while reading I/O CPU parameters from the Ostrix");
+        OSTRIX_TEXT("An error occured while reading I/O CPU parameters from the Ostrix"));
     if (o.Ok()) s = IoCpuSettingsOfReply(udp, destination, port);
     return o;
   }
@@ -89,7 +90,8 @@ struct GroupExchange<IoCpuGroup> : NoGroupCheck {
         [&](int socket) {
           return WriteIOCPUParameters(socket, w.udpReadback, w.destination, w.port);
         },
-        "An error occured while uploading I/O CPU parameters", PauseAfterWrite::Always);
+        OSTRIX_TEXT("An error occured while uploading I/O CPU parameters"),
+        PauseAfterWrite::Always);
   }
 };
 
@@ -101,7 +103,7 @@ struct GroupExchange<IoArtNetGroup> : NoGroupCheck {
     const Outcome o = TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return ReadIOArtNetParameters(socket, base, in, out, box.Timeout()); },
-        "An error occured while reading DMX parameters from the Ostrix");
+        OSTRIX_TEXT("An error occured while reading DMX parameters from the Ostrix"));
     if (o.Ok()) s = IoArtNetSettingsOfReply(base, in, out);
     return o;
   }
@@ -112,7 +114,7 @@ struct GroupExchange<IoArtNetGroup> : NoGroupCheck {
         [&](int socket) {
           return WriteIOArtNetParameters(socket, w.baseChannel, w.universeIn, w.universeOut);
         },
-        "An error occured while uploading parameters into the Ostrix",
+        OSTRIX_TEXT("An error occured while uploading parameters into the Ostrix"),
         PauseAfterWrite::OnlyOnSuccess);
   }
 };
@@ -125,7 +127,7 @@ struct GroupExchange<IoSlotGroup> : NoGroupCheck {
     const Outcome o = TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return ReadIOSlotParameters(socket, slot, timeoutMs, box.Timeout()); },
-        "An error occured while reading I/O slot parameters from the Ostrix");
+        OSTRIX_TEXT("An error occured while reading I/O slot parameters from the Ostrix"));
     if (o.Ok()) s = IoSlotSettingsOfReply(slot, timeoutMs);
     return o;
   }
@@ -133,7 +135,8 @@ struct GroupExchange<IoSlotGroup> : NoGroupCheck {
     return TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return WriteIOSlotParameters(socket, s.slot, SlotTimeoutOf(s)); },
-        "An error occured while uploading I/O slot parameters", PauseAfterWrite::Always);
+        OSTRIX_TEXT("An error occured while uploading I/O slot parameters"),
+        PauseAfterWrite::Always);
   }
 };
 
@@ -145,7 +148,7 @@ struct GroupExchange<SerialDeviceGroup> : NoGroupCheck {
     const Outcome o = TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return ReadSerialMasterParameters(socket, p, box.Timeout()); },
-        "An error occured while reading Serial CPU parameters from the Ostrix");
+        OSTRIX_TEXT("An error occured while reading Serial CPU parameters from the Ostrix"));
     if (o.Ok()) s = SerialDeviceSettingsOfRecord(p);
     return o;
   }
@@ -154,7 +157,8 @@ struct GroupExchange<SerialDeviceGroup> : NoGroupCheck {
     return TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return WriteSerialMasterParameters(socket, p); },
-        "An error occured while uploading Serial CPU parameters", PauseAfterWrite::Always);
+        OSTRIX_TEXT("An error occured while uploading Serial CPU parameters"),
+        PauseAfterWrite::Always);
   }
 };
 
@@ -167,7 +171,7 @@ struct GroupExchange<SerialPortGroup> : NoGroupCheck {
     const Outcome o = TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return ReadSerialPortParameters(socket, port, p, box.Timeout()); },
-        "No answer or corrupted answer received from Ostrix");
+        OSTRIX_TEXT("No answer or corrupted answer received from Ostrix"));
     if (!o.Ok()) return o;
     SerialPortReadWarnings w;
     s = SerialPortSettingsOfRecord(port, p, w);
@@ -181,7 +185,8 @@ struct GroupExchange<SerialPortGroup> : NoGroupCheck {
     return TcpExchange(
         box.address, box.replyTime,
         [&](int socket) { return WriteSerialPortParameters(socket, s.port, p); },
-        "An error occured while uploading serial port parameters", PauseAfterWrite::Always);
+        OSTRIX_TEXT("An error occured while uploading serial port parameters"),
+        PauseAfterWrite::Always);
   }
 };
 
@@ -199,8 +204,8 @@ struct GroupExchange<MidiDeviceGroup> : NoGroupCheck {
           return timecode ? ReadTimecodeParameters(socket, p, box.address, box.replyTime, true)
                           : ReadMIDIParameters(socket, p, box.address, box.replyTime, true);
         },
-        timecode ? "No answer or corrupted answer received from the Ostrix"
-                 : "An error occured while retrieving MIDI parameters");
+        timecode ? OSTRIX_TEXT("No answer or corrupted answer received from the Ostrix")
+                 : OSTRIX_TEXT("An error occured while retrieving MIDI parameters"));
   }
   static Outcome Read(const GroupLink& box, int, Settings& s, std::vector<std::string>& warnings) {
     UDPMIDIParameters p;
@@ -220,8 +225,8 @@ struct GroupExchange<MidiDeviceGroup> : NoGroupCheck {
           return timecode ? WriteTimecodeParameters(socket, p, box.address, box.replyTime, true)
                           : WriteMIDIParameters(socket, p, box.address, box.replyTime, true);
         },
-        timecode ? "An error occured while uploading LX40 parameters."
-                 : "An error occured while uploading MIDI parameters.",
+        timecode ? OSTRIX_TEXT("An error occured while uploading LX40 parameters.")
+                 : OSTRIX_TEXT("An error occured while uploading MIDI parameters."),
         CommandCodes::UdpConfigWrite);
   }
 };
@@ -246,7 +251,7 @@ struct GroupExchange<RtpPortGroup> {
         [&](int socket) {
           return ReadRTPMIDIParameters(socket, port, p, box.address, box.replyTime);
         },
-        "An error occured while retrieving RUD-AZER Izor parameters.");
+        OSTRIX_TEXT("An error occured while retrieving RUD-AZER Izor parameters."));
   }
   static Outcome Read(const GroupLink& box, int port, Settings& s, std::vector<std::string>&) {
     RTPMIDIParameters p;
@@ -261,7 +266,7 @@ struct GroupExchange<RtpPortGroup> {
         [&](int socket) {
           return WriteRTPMIDIParameters(socket, s.port, p, box.address, box.replyTime);
         },
-        "An error occured while uploading RUD-AZER Izor parameters.");
+        OSTRIX_TEXT("An error occured while uploading RUD-AZER Izor parameters."));
   }
 };
 
@@ -275,7 +280,7 @@ struct GroupExchange<UmpEndpointGroup> : NoGroupCheck {
         [&](int socket) {
           return ReadUMPParameters(socket, endpoint, p, box.address, box.replyTime);
         },
-        "An error occured while retrieving LX60 parameters.");
+        OSTRIX_TEXT("An error occured while retrieving LX60 parameters."));
   }
   static Outcome Read(const GroupLink& box, int endpoint, Settings& s, std::vector<std::string>&) {
     UMPParameters p;
@@ -290,7 +295,7 @@ struct GroupExchange<UmpEndpointGroup> : NoGroupCheck {
         [&](int socket) {
           return WriteUMPParameters(socket, s.endpoint, p, box.address, box.replyTime);
         },
-        "An error occured while uploading UMP parameters.");
+        OSTRIX_TEXT("An error occured while uploading UMP parameters."));
   }
 };
 

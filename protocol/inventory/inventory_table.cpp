@@ -13,6 +13,7 @@
 #include "protocol/document/text_files.h"
 #include "protocol/model/names.h"
 #include "protocol/wire/address_text.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
@@ -89,7 +90,8 @@ const char* StatusText(BoxStatus status) {
 const char* InventoryColumnTitle(InventoryColumn column) {
   // clang-format off
   static const char* const kTitles[kVenueColumnCount] = {
-      "Status", "Name", "Type", "Address", "MAC address", "Firmware", "Last seen", "Interface"};
+      OSTRIX_TEXT("Status"), OSTRIX_TEXT("Name"),     OSTRIX_TEXT("Type"),      OSTRIX_TEXT("Address"),
+      OSTRIX_TEXT("MAC address"), OSTRIX_TEXT("Firmware"), OSTRIX_TEXT("Last seen"), OSTRIX_TEXT("Interface")};
   // clang-format on
   return kTitles[static_cast<int>(column)];
 }

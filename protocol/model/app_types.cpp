@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "protocol/wire/codes.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
@@ -75,16 +76,20 @@ struct Row {
   }
 };
 
-constexpr const char* kDmxSetup = "DMX Node Setup";
-constexpr const char* kMidiSetup = "MIDI Node Setup";
-constexpr const char* kRackSetup = "I/O Rack Setup";
-constexpr const char* kRackArtNetSetup = "I/O Rack Art-Net Setup";
+constexpr const char* kDmxSetup = OSTRIX_TEXT("DMX Node Setup");
+constexpr const char* kMidiSetup = OSTRIX_TEXT("MIDI Node Setup");
+constexpr const char* kRackSetup = OSTRIX_TEXT("I/O Rack Setup");
+constexpr const char* kRackArtNetSetup = OSTRIX_TEXT("I/O Rack Art-Net Setup");
 
-constexpr const char* kSerialPorts4[] = {"Serial port 1", "Serial port 2", "Serial port 3",
-                                         "Serial port 4"};
-constexpr const char* kSerialPorts2[] = {"Serial port 1", "Serial port 2"};
-constexpr const char* kRtpPorts[] = {"MIDI IN/OUT 1 (Port 5004)", "MIDI IN/OUT 2 (Port 5006)"};
-constexpr const char* kUmpEndpoints[] = {"Endpoint 1 (Port 5004)", "Endpoint 2 (Port 5005)"};
+constexpr const char* kSerialPorts4[] = {OSTRIX_TEXT("Serial port 1"), OSTRIX_TEXT("Serial port 2"),
+                                         OSTRIX_TEXT("Serial port 3"),
+                                         OSTRIX_TEXT("Serial port 4")};
+constexpr const char* kSerialPorts2[] = {OSTRIX_TEXT("Serial port 1"),
+                                         OSTRIX_TEXT("Serial port 2")};
+constexpr const char* kRtpPorts[] = {OSTRIX_TEXT("MIDI IN/OUT 1 (Port 5004)"),
+                                     OSTRIX_TEXT("MIDI IN/OUT 2 (Port 5006)")};
+constexpr const char* kUmpEndpoints[] = {OSTRIX_TEXT("Endpoint 1 (Port 5004)"),
+                                         OSTRIX_TEXT("Endpoint 2 (Port 5005)")};
 
 using Cpu = CpuSettings;
 using Elements = ElementSettings;
@@ -92,12 +97,12 @@ using Elements = ElementSettings;
 constexpr AppTypeRow kRows[] = {
     Row(1, "DMX Node", kDmxSetup).Live(LiveReads::DmxLevels).Settings(Cpu::Dmx).row,
     Row(2, "MIDI Node (UDP)", kMidiSetup).Udp().Settings(Cpu::Midi).row,
-    Row(3, "Serial Node x4", "Serial Node x4 Setup")
+    Row(3, "Serial Node x4", OSTRIX_TEXT("Serial Node x4 Setup"))
         .ClearedModules()
         .Ports(kSerialPorts4)
         .Settings(Cpu::SerialDevice, Elements::SerialPorts)
         .row,
-    Row(4, "Timecode Node", "Timecode Node Setup").Udp().Settings(Cpu::Timecode).row,
+    Row(4, "Timecode Node", OSTRIX_TEXT("Timecode Node Setup")).Udp().Settings(Cpu::Timecode).row,
     Row(5, "I/O Rack 3 - OX mode", kRackSetup)
         .Slots(3)
         .Live(LiveReads::SlotValues)
@@ -119,25 +124,25 @@ constexpr AppTypeRow kRows[] = {
     Row(9, "I/O Rack 3 - MIDI mode", kMidiSetup).Udp().Slots(3).row,
     Row(10, "I/O Rack 8 - MIDI mode", kMidiSetup).Udp().Slots(8).row,
     Row(11, "Partner MIDI A", kMidiSetup).Udp().row,
-    Row(12, "Partner MIDI B", "MIDI Service Setup").row,
+    Row(12, "Partner MIDI B", OSTRIX_TEXT("MIDI Service Setup")).row,
     Row(13, "Partner Master C", kMidiSetup).Udp().MasterInfo().row,
     Row(14, "Partner Node D", kMidiSetup).Udp().row,
     Row(15, "DMX Node x2", kDmxSetup).row,
     Row(16, "Stage Node", kMidiSetup).row,
     Row(17, "Relay Node 4", kRackSetup).Board(kModuleMainsBoard4).row,
     Row(18, "Relay Node 6", kRackSetup).Board(kModuleMainsBoard6).row,
-    Row(19, "Serial Node x2", "Serial Node x2 Setup")
+    Row(19, "Serial Node x2", OSTRIX_TEXT("Serial Node x2 Setup"))
         .Ports(kSerialPorts2)
         .Settings(Cpu::SerialDevice, Elements::SerialPorts)
         .row,
-    Row(20, "RUD-AZER Izor", "RUD-AZER Izor Setup")
+    Row(20, "RUD-AZER Izor", OSTRIX_TEXT("RUD-AZER Izor Setup"))
         .Udp()
         .NamedPorts(kRtpPorts, "MIDI ports", nullptr)
         .ElementsOnly(Elements::RtpPorts)
         .row,
     Row(21, "I/O Rack 3 - Modbus mode", kRackSetup).Slots(3).Live(LiveReads::SlotValues).row,
     Row(22, "I/O Rack 8 - Modbus mode", kRackSetup).Slots(8).Live(LiveReads::SlotValues).row,
-    Row(23, "UMP Node", "UMP Node Setup")
+    Row(23, "UMP Node", OSTRIX_TEXT("UMP Node Setup"))
         .Udp()
         .NamedPorts(kUmpEndpoints, "Endpoints", "UMP Node device")
         .ElementsOnly(Elements::UmpEndpoints)

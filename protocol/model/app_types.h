@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "protocol/wire/window_text.h"
+
 namespace ostrix {
 
 // What the application information carries after its first four bytes.
@@ -37,7 +39,7 @@ struct PortNodes {
 struct AppTypeRow {
   int type = 0;
   const char* name = "Unknown Ostrix type";
-  const char* cpuLabel = "Unknown CPU module";
+  const char* cpuLabel = OSTRIX_TEXT("Unknown CPU module");
   bool udpConfigured = false;  // network settings and parameters over UDP
   int slots = 0;               // I/O slots
   AppInfoTail appInfo = AppInfoTail::None;

@@ -2,10 +2,12 @@
 
 #include "protocol/model/app_types.h"
 #include "protocol/wire/codes.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
-const char* const kSlotNotMonitorableText = "Monitoring is not possible on this type of I/O module";
+const char* const kSlotNotMonitorableText =
+    OSTRIX_TEXT("Monitoring is not possible on this type of I/O module");
 
 MonitorChoice ChooseMonitor(int appType, int element) {
   switch (AppTypeOf(appType).live) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "protocol/wire/address_text.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
@@ -30,8 +31,9 @@ bool ParseDottedAddress(const std::string& text, uint32_t& address) {
 namespace {
 
 const char* const kDmxProtocols[] = {"Ostrix", "Art-Net", "Modbus"};
-const char* const kSerialProfiles[] = {"Polled UDP", "Automatic UDP", "Polled TCP", "Automatic TCP",
-                                       "Peer to Peer"};
+const char* const kSerialProfiles[] = {OSTRIX_TEXT("Polled UDP"), OSTRIX_TEXT("Automatic UDP"),
+                                       OSTRIX_TEXT("Polled TCP"), OSTRIX_TEXT("Automatic TCP"),
+                                       OSTRIX_TEXT("Peer to Peer")};
 const char* const kMidiProfiles[] = {"Ostrix Peer to Peer", "Standard RUD-AZER Izor", nullptr,
                                      "SimpleUDP"};
 const char* const kPhysicalLayers[] = {"RS232", "RS422", "RS485"};
@@ -59,44 +61,47 @@ int SerialProfileCode(const std::string& name) { return CodeOf(kSerialProfiles, 
 int MidiProfileCode(const std::string& name) { return CodeOf(kMidiProfiles, name); }
 int PhysicalLayerCode(const std::string& name) { return CodeOf(kPhysicalLayers, name); }
 
-const char* const kDmxInvalidText = "Invalid DMX parameter\nPlease check entered values";
-const char* const kArtNetInvalidText = "Invalid ArtNet parameter\nPlease check entered values";
-const char* const kInvalidDestinationAddressText = "Invalid value for destination IP address";
-const char* const kInvalidTimeoutText = "Invalid value for timeout";
+const char* const kDmxInvalidText =
+    OSTRIX_TEXT("Invalid DMX parameter\nPlease check entered values");
+const char* const kArtNetInvalidText =
+    OSTRIX_TEXT("Invalid ArtNet parameter\nPlease check entered values");
+const char* const kInvalidDestinationAddressText =
+    OSTRIX_TEXT("Invalid value for destination IP address");
+const char* const kInvalidTimeoutText = OSTRIX_TEXT("Invalid value for timeout");
 const char* const kInvalidRedundantDestinationText =
-    "Invalid value for redundant destination IP address";
-const char* const kInvalidDestinationPortText = "Invalid value for destination port";
+    OSTRIX_TEXT("Invalid value for redundant destination IP address");
+const char* const kInvalidDestinationPortText = OSTRIX_TEXT("Invalid value for destination port");
 const char* const kInvalidSpeedText =
-    "Invalid baud rate entered.\nBaud rate will be set to 1200 bauds by default";
-const char* const kInvalidInterCharacterText =
-    "Invalid value entered for inter-character timeout.\nValue will be set to 0 by default";
+    OSTRIX_TEXT("Invalid baud rate entered.\nBaud rate will be set to 1200 bauds by default");
+const char* const kInvalidInterCharacterText = OSTRIX_TEXT(
+    "Invalid value entered for inter-character timeout.\nValue will be set to 0 by default");
 const char* const kUnknownDataBitsText =
-    "Unknown value received from Ostrix for data bits.\nDefault value set to 8 bits";
-const char* const kUnknownStopBitsText =
-    "Unknown value received from Ostrix for stop bits.\nDefault value set to 1 stopbit";
-const char* const kUnknownParityText =
-    "Unknown value received from Ostrix for parity bit.\nDefault value set to no parity";
-const char* const kTimecodePortsCorrectedText =
+    OSTRIX_TEXT("Unknown value received from Ostrix for data bits.\nDefault value set to 8 bits");
+const char* const kUnknownStopBitsText = OSTRIX_TEXT(
+    "Unknown value received from Ostrix for stop bits.\nDefault value set to 1 stopbit");
+const char* const kUnknownParityText = OSTRIX_TEXT(
+    "Unknown value received from Ostrix for parity bit.\nDefault value set to no parity");
+const char* const kTimecodePortsCorrectedText = OSTRIX_TEXT(
     "The MIDI Data ports returned by the Ostrix are not valid for the current configuration "
     "profile.\r\nThis may occur if you just changed the Ostrix IP address.\r\n\r\nThe Editor has "
-    "corrected them automatically but you have to click on 'Upload' button to confirm the change.";
+    "corrected them automatically but you have to click on 'Upload' button to confirm the change.");
 const char* const kTimecodePortsCorrectedInReadText =
     "the MIDI data ports returned by the Ostrix are not valid for the current configuration "
     "profile (this may occur after its IP address changed); the settings read hold them "
     "corrected, and writing them back stores the correction";
-const char* const kObsoleteRtpFirmwareText =
+const char* const kObsoleteRtpFirmwareText = OSTRIX_TEXT(
     "This version of Ostrix Editor is not compatible with the version of RUD-AZER Izor firmware "
     "being run in this MIDI Ostrix.\n\nPlease use a legacy version of the Ostrix or contact "
-    "Ostrix to upgrade the CPU";
-const char* const kMidiInvalidTargetText = "Invalid value for IP address";
-const char* const kMidiInvalidRedundantText = "Invalid value for redundant IP address";
-const char* const kNodeNameTooLongText = "RUD-AZER izor name is too long";
-const char* const kRtpInvalidAddressText = "Destination IP address is invalid";
-const char* const kRtpInvalidPortText = "Destination port is invalid";
-const char* const kSessionNameTooLongText = "RUD-AZER Izor endpoint name is too long";
-const char* const kUmpNameTooLongText =
+    "Ostrix to upgrade the CPU");
+const char* const kMidiInvalidTargetText = OSTRIX_TEXT("Invalid value for IP address");
+const char* const kMidiInvalidRedundantText = OSTRIX_TEXT("Invalid value for redundant IP address");
+const char* const kNodeNameTooLongText = OSTRIX_TEXT("RUD-AZER izor name is too long");
+const char* const kRtpInvalidAddressText = OSTRIX_TEXT("Destination IP address is invalid");
+const char* const kRtpInvalidPortText = OSTRIX_TEXT("Destination port is invalid");
+const char* const kSessionNameTooLongText = OSTRIX_TEXT("RUD-AZER Izor endpoint name is too long");
+const char* const kUmpNameTooLongText = OSTRIX_TEXT(
     "LX60 endpoint name is too long.\nIt must fit in 32 bytes once encoded in UTF-8 (accented "
-    "and other non-ASCII characters take 2 to 4 bytes each).";
+    "and other non-ASCII characters take 2 to 4 bytes each).");
 
 namespace {
 
@@ -131,14 +136,16 @@ uint16_t SerialDivisorOfSpeed(long long speed) {
 const char* MidiPortText(MidiDeviceKind kind, int field) {
   // clang-format off
   static const char* const kTimecode[6] = {
-      "Invalid value for MIDI control port", "Invalid value for LTC control port",
-      "Invalid value for MIDI IN port",      "Invalid value for LTC IN port",
-      "Invalid value for MIDI OUT port",     "Invalid value for LTC OUT port"};
+      OSTRIX_TEXT("Invalid value for MIDI control port"), OSTRIX_TEXT("Invalid value for LTC control port"),
+      OSTRIX_TEXT("Invalid value for MIDI IN port"),      OSTRIX_TEXT("Invalid value for LTC IN port"),
+      OSTRIX_TEXT("Invalid value for MIDI OUT port"),     OSTRIX_TEXT("Invalid value for LTC OUT port")};
   // clang-format on
-  static const char* const kMidi[6] = {
-      "Invalid value for MIDI 1 control port", "Invalid value for MIDI 2 control port",
-      "Invalid value for MIDI IN 1 port",      "Invalid value for MIDI IN 2 port",
-      "Invalid value for MIDI OUT 1 port",     "Invalid value for MIDI OUT 2 port"};
+  static const char* const kMidi[6] = {OSTRIX_TEXT("Invalid value for MIDI 1 control port"),
+                                       OSTRIX_TEXT("Invalid value for MIDI 2 control port"),
+                                       OSTRIX_TEXT("Invalid value for MIDI IN 1 port"),
+                                       OSTRIX_TEXT("Invalid value for MIDI IN 2 port"),
+                                       OSTRIX_TEXT("Invalid value for MIDI OUT 1 port"),
+                                       OSTRIX_TEXT("Invalid value for MIDI OUT 2 port")};
   if (field < 0 || field > 5) return nullptr;
   return kind == MidiDeviceKind::Timecode ? kTimecode[field] : kMidi[field];
 }
@@ -268,12 +275,12 @@ std::string UmpEndpointWhere(int endpoint) { return "endpoint " + std::to_string
 
 // --- network settings ---------------------------------------------------------------
 
-const char* const kInvalidIpAddressText = "Invalid value for IP address";
-const char* const kInvalidSubnetMaskText = "Invalid value for subnet mask";
-const char* const kInvalidGatewayText = "Invalid value for gateway address";
-const char* const kInvalidTcpPortText = "Invalid value for TCP port";
-const char* const kInvalidUdpPortText = "Invalid value for UDP port";
-const char* const kInvalidTcpMirrorPortText = "Invalid value for TCP Mirror port";
+const char* const kInvalidIpAddressText = OSTRIX_TEXT("Invalid value for IP address");
+const char* const kInvalidSubnetMaskText = OSTRIX_TEXT("Invalid value for subnet mask");
+const char* const kInvalidGatewayText = OSTRIX_TEXT("Invalid value for gateway address");
+const char* const kInvalidTcpPortText = OSTRIX_TEXT("Invalid value for TCP port");
+const char* const kInvalidUdpPortText = OSTRIX_TEXT("Invalid value for UDP port");
+const char* const kInvalidTcpMirrorPortText = OSTRIX_TEXT("Invalid value for TCP Mirror port");
 
 const char* ApplyNetworkAddresses(const NetworkChange& entry, NetworkValues& values) {
   const struct {

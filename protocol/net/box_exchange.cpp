@@ -5,11 +5,13 @@
 
 #include "protocol/net/transport.h"
 #include "protocol/net/udp_demux.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
-const char* const kTcpConnectFailedText = "Can not connect to the Ostrix";
-const char* const kUdpSocketFailedText = "Can not create communication socket with the Ostrix";
+const char* const kTcpConnectFailedText = OSTRIX_TEXT("Can not connect to the Ostrix");
+const char* const kUdpSocketFailedText =
+    OSTRIX_TEXT("Can not create communication socket with the Ostrix");
 
 std::mutex& UdpPortLock() {
   static std::mutex lock;

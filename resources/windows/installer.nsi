@@ -1,8 +1,9 @@
 ; The setup program of Ostrix Editor for 64-bit Windows, built by
 ; scripts/build-windows.sh with makensis:
 ;   makensis -DVERSION=15.2 -DSTAGE=<folder of the zip's files> -DOUTFILE=<setup.exe> installer.nsi
-; It installs ostrix-editor.exe, ostrixctl.exe, the icon and the readme into
-; "Program Files\Ostrix Editor", adds the Start-menu shortcut, optionally a
+; It installs ostrix-editor.exe, ostrixctl.exe, the icon, the readme and the
+; windows' translations (locale\<language>\LC_MESSAGES\ostrix-editor.mo, where
+; the program looks beside itself) into "Program Files\Ostrix Editor", adds the Start-menu shortcut, optionally a
 ; desktop shortcut and the folder on the system PATH, lets UDP in through the
 ; firewall for both programs, and registers the uninstaller.
 ; The program's settings (HKCU\Software\Ostrix Editor) are the user's: neither
@@ -77,6 +78,17 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
   ${EndIf}
 !macroend
 
+; One language's catalog of the windows' texts, and its removal.
+!macro Catalog LANGUAGE
+  SetOutPath "$INSTDIR\locale\${LANGUAGE}\LC_MESSAGES"
+  File "${STAGE}\locale\${LANGUAGE}\LC_MESSAGES\ostrix-editor.mo"
+!macroend
+!macro un.Catalog LANGUAGE
+  Delete "$INSTDIR\locale\${LANGUAGE}\LC_MESSAGES\ostrix-editor.mo"
+  RMDir "$INSTDIR\locale\${LANGUAGE}\LC_MESSAGES"
+  RMDir "$INSTDIR\locale\${LANGUAGE}"
+!macroend
+
 Section "Ostrix Editor (required)" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
@@ -85,6 +97,10 @@ Section "Ostrix Editor (required)" SecProgram
   File "${STAGE}\ostrixctl.exe"
   File "${STAGE}\ostrix-editor.ico"
   File "${STAGE}\README.txt"
+  !insertmacro Catalog de
+  !insertmacro Catalog fr
+  !insertmacro Catalog es
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   SetShellVarContext all
@@ -184,6 +200,10 @@ Section "Uninstall"
   Delete "$INSTDIR\ostrixctl.exe"
   Delete "$INSTDIR\ostrix-editor.ico"
   Delete "$INSTDIR\README.txt"
+  !insertmacro un.Catalog de
+  !insertmacro un.Catalog fr
+  !insertmacro un.Catalog es
+  RMDir "$INSTDIR\locale"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

@@ -2,14 +2,18 @@
 // (LANG), a stored choice overrides it, and with no catalog for the language
 // (LANG=C) every text is the English of the sources.  The catalogs are the
 // ones the build compiled from po/ (OSTRIX_TEST_LOCALE_DIR).
+#include <set>
 #include <string>
 
 #include <wx/choicdlg.h>
+#include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "app/editor_table.h"
 #include "app/main_frame.h"
+#include "firmware/upload_wizard.h"
 #include "tests/app/main_window_session.h"
 #include "tests/support/gui_test.h"
 #include "ui/language.h"
@@ -21,6 +25,35 @@ using namespace ostrix::test;
 namespace {
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// Every text a window shows in its controls: labels, and a choice's entries.
+void CollectLabels(wxWindow* window, std::set<std::string>& labels) {
+  for (wxWindow* w : window->GetChildren()) {
+    if (w->IsTopLevel()) continue;
+    if (!w->GetLabel().empty()) labels.insert(Utf8(w->GetLabel()));
+    if (auto* choice = wxDynamicCast(w, wxChoice)) {
+      for (const wxString& entry : choice->GetStrings()) labels.insert(Utf8(entry));
+    }
+    CollectLabels(w, labels);
+  }
+}
+
+// The texts of `expected` that `window` does not show; "" when it shows them all.
+std::string Missing(wxWindow* window, std::initializer_list<const char*> expected) {
+  std::set<std::string> labels;
+  CollectLabels(window, labels);
+  std::string missing;
+  for (const char* text : expected) {
+    if (!labels.count(text)) missing += std::string(text) + "|";
+  }
+  return missing;
+}
+
+// The wizard's page text after `nexts` clicks on "Next".
+std::string WizardPage(CUploadWizardFrame* wizard, int nexts) {
+  for (int i = 0; i < nexts; ++i) Click(wizard->NextButton());
+  return Utf8(wizard->TextArea()->GetValue());
+}
 
 class Translations : public MainWindowSession {
  protected:
@@ -71,6 +104,48 @@ TEST_F(Translations, CLocaleGivesTheEnglishOfTheSources) {
   wxTEST_DIALOG(Click(frame->m_restartButton),
                 ExpectMessage("Please select first the Ostrix to restart...",
                               "Can not restart the Ostrix", MessageIcon::Warning));
+}
+
+// An editor and the wizard's pages, in German and in the sources' English:
+// the serial port's editor (labels, a box's title, a choice's entries, the
+// button) and the wizard's first two pages, built line by line.
+TEST_F(Translations, EditorAndWizardFollowTheLanguage) {
+  // clang-format off
+  struct Case {
+    const char* lang; const char* loaded; const char* title;
+    std::initializer_list<const char*> labels; const char* welcome; const char* network;
+  } cases[] = {
+      {"de_DE.UTF-8", "de", "LX70-Port-Konfiguration",
+       {"Schnittstelle", "Port-Konfiguration", "Baudrate (bit/s)", "Datenbits", "8 Datenbits",
+        "Stoppbits", "1,5/2 Stoppbits", "Parität", "Ungerade Parität", "Zeichenabstand",
+        "Übertragen"},
+       "Willkommen beim Firmware-Update-Assistenten für das Ostrix!\n"
+       "Klicken Sie auf „Weiter“, um fortzufahren...\n\n"
+       "Sie können diesen Assistenten jederzeit schließen.\n",
+       "  - Subnetzmaske = 255.255.255.0\n"},
+      {"C", "", "LX70 Port Configuration",
+       {"Physical Layer", "Port Configuration", "Speed (bps)", "Data bits", "8 data bits",
+        "Stop bits", "1.5/2 stop bits", "Parity bits", "Odd Parity", "Inter-character time",
+        "Upload"},
+       "Welcome to the Ostrix firmware upload wizard !\n"
+       "Please click on the 'Next' button to proceed...\n\n"
+       "Note that you can close this Wizard at any moment.\n",
+       "  - Subnet mask = 255.255.255.0\n"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartIn(c.lang, ""), c.loaded);
+    Restart();
+    frame->CreateEditors();
+    wxFrame* editor = frame->Editor(EditorChoice::SerialPort);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Utf8(editor->GetTitle()), c.title) << c.lang;
+    EXPECT_EQ(Missing(editor, c.labels), "") << c.lang;
+    auto* wizard = new CUploadWizardFrame(frame, 0x7F0000FDu, 61170);  // 127.0.0.253
+    EXPECT_EQ(WizardPage(wizard, 0), c.welcome) << c.lang;
+    EXPECT_NE(WizardPage(wizard, 1).find(c.network), std::string::npos) << c.lang;
+    wizard->Destroy();
+  }
 }
 
 TEST_F(Translations, StoredChoiceOverridesTheSystemsLanguage) {

@@ -2,10 +2,14 @@
 // it under wine at 96, 144 and 192 DPI) and checks that nothing is cut: each control lies
 // inside its parent's client area, and its best size (what its text or image needs at this
 // DPI) fits within the size it was given.
-//   dpi_layout_check [SHOT_DIR [SCALE]]
+//   dpi_layout_check [SHOT_DIR [SCALE [LANGUAGE [CATALOGS]]]]
 //     with SHOT_DIR (may be ""), a picture of the main window goes to SHOT_DIR/main-window.bmp;
-//     with SCALE (1.5 at 144 DPI), every window's DPI scale factor must be that, so that a DPI
-//     setting that stopped applying cannot pass for a check at that DPI.
+//     with SCALE (1.5 at 144 DPI; 0 for any), every window's DPI scale factor must be that, so
+//     that a DPI setting that stopped applying cannot pass for a check at that DPI;
+//     with LANGUAGE (de, fr, es; en for the English of the sources), the windows are checked
+//     in that language, with the catalogs of the folder CATALOGS (by default the folders the
+//     program looks in, ui/language.h): a language whose catalog does not load fails, so that
+//     a check in German cannot pass in English.
 // Covers the main window, every editor, the monitors, the wizard, and the backup's restore
 // preview and comparison table.  Prints one line per fault, and a summary; exit code 0 when no
 // control is cut, every scale is the one expected (and the picture, when asked for, came out
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -53,6 +58,7 @@
 #include "monitors/dio_monitor.h"
 #include "monitors/dmx_monitor.h"
 #include "protocol/commands/box_table.h"
+#include "ui/language.h"
 
 namespace ostrix::test {
 namespace {
@@ -236,11 +242,28 @@ int Run(const std::string& shots) {
 namespace ostrix::test {
 namespace {
 
+// The language asked for, with its catalog; false (and a line saying why)
+// when that catalog did not load.
+bool SetLanguage(const std::string& language, const std::string& catalogs) {
+  if (language.empty()) return true;
+  const std::vector<wxString> folders =
+      catalogs.empty() ? CatalogFolders() : std::vector<wxString>{wxString(catalogs)};
+  const wxString loaded = SetUpTranslations(language, folders);
+  std::printf("language %s (catalog %s)\n", language.c_str(),
+              loaded.empty() ? "none: the English of the sources" : "loaded");
+  if (language == "en" || loaded == wxString(language)) return true;
+  std::printf("%s: no catalog loaded from %s\n", language.c_str(),
+              catalogs.empty() ? "the program's folders" : catalogs.c_str());
+  return false;
+}
+
 // The checks run inside the main loop, as the program's windows do.
 class CheckApp : public wxApp {
  public:
-  explicit CheckApp(std::string shots) : shots_(std::move(shots)) {}
+  CheckApp(std::string shots, std::string language, std::string catalogs)
+      : shots_(std::move(shots)), language_(std::move(language)), catalogs_(std::move(catalogs)) {}
   bool OnInit() override {
+    if (!SetLanguage(language_, catalogs_)) return false;
     CallAfter([this] {
       result_ = Run(shots_);
       ExitMainLoop();
@@ -254,6 +277,8 @@ class CheckApp : public wxApp {
 
  private:
   std::string shots_;
+  std::string language_;
+  std::string catalogs_;
   int result_ = 1;
 };
 
@@ -262,6 +287,7 @@ class CheckApp : public wxApp {
 
 int main(int argc, char** argv) {
   if (argc > 2) ostrix::test::gExpectedScale = std::atof(argv[2]);
-  wxApp::SetInstance(new ostrix::test::CheckApp(argc > 1 ? argv[1] : ""));
+  wxApp::SetInstance(new ostrix::test::CheckApp(argc > 1 ? argv[1] : "", argc > 3 ? argv[3] : "",
+                                                argc > 4 ? argv[4] : ""));
   return wxEntry(argc, argv);
 }
