@@ -18,7 +18,7 @@ trap 'rm -f "$pot"' EXIT
 xgettext --from-code=UTF-8 --language=C++ --keyword=_ --keyword=wxTRANSLATE \
   --keyword=wxPLURAL:1,2 --keyword=OSTRIX_TEXT --sort-by-file --package-name="Ostrix Editor" -o "$pot" \
   app/*.cpp app/*.h ui/*.cpp ui/*.h editors/*.cpp editors/*.h monitors/*.cpp monitors/*.h \
-  firmware/*.cpp firmware/*.h protocol/*.cpp protocol/*.h \
+  firmware/*.cpp firmware/*.h protocol/*/*.cpp protocol/*/*.h \
   2> >(grep -v "should not contain the '\\\\r' escape sequence" >&2)
 if [ "${1:-}" = "--update" ]; then
   cp "$pot" po/ostrix-editor.pot
