@@ -31,7 +31,7 @@ void CollectLabels(wxWindow* window, std::set<std::string>& labels) {
   for (wxWindow* w : window->GetChildren()) {
     if (w->IsTopLevel()) continue;
     if (!w->GetLabel().empty()) labels.insert(Utf8(w->GetLabel()));
-    if (auto* choice = wxDynamicCast(w, wxChoice)) {
+    if (auto* choice = dynamic_cast<wxChoice*>(w)) {
       for (const wxString& entry : choice->GetStrings()) labels.insert(Utf8(entry));
     }
     CollectLabels(w, labels);

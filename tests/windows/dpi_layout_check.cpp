@@ -83,15 +83,15 @@ std::string Describe(wxWindow* w) {
 // needs not); for a single-line text box its height. Lists, trees and
 // multi-line text areas scroll instead.
 wxSize Needed(wxWindow* w) {
-  if (auto* button = wxDynamicCast(w, wxButton)) {
+  if (auto* button = dynamic_cast<wxButton*>(w)) {
     return button->GetTextExtent(button->GetLabelText()) + button->FromDIP(wxSize(8, 4));
   }
-  if (auto* text = wxDynamicCast(w, wxTextCtrl)) {
+  if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
     return text->IsMultiLine() ? wxSize() : wxSize(0, text->GetBestSize().y);
   }
-  if (wxDynamicCast(w, wxStaticText) || wxDynamicCast(w, wxCheckBox) ||
-      wxDynamicCast(w, wxRadioButton) || wxDynamicCast(w, wxChoice) ||
-      wxDynamicCast(w, wxStaticBitmap) || wxDynamicCast(w, wxStaticBox)) {
+  if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxCheckBox*>(w) ||
+      dynamic_cast<wxRadioButton*>(w) || dynamic_cast<wxChoice*>(w) ||
+      dynamic_cast<wxStaticBitmap*>(w) || dynamic_cast<wxStaticBox*>(w)) {
     return w->GetBestSize();
   }
   return wxSize();
@@ -161,7 +161,7 @@ int Picture(wxTopLevelWindow* window, const std::string& name, const std::string
 // The monitors' level labels start at "0": checked with their widest text.
 void WidestLevels(wxWindow* window) {
   for (wxWindow* w : window->GetChildren()) {
-    if (auto* label = wxDynamicCast(w, wxStaticText); label && label->GetLabel() == "0") {
+    if (auto* label = dynamic_cast<wxStaticText*>(w); label && label->GetLabel() == "0") {
       label->SetLabel("255");
     }
   }
