@@ -143,8 +143,9 @@ expect_value "$key" InstallLocation 'REG_SZ C:\Program Files\Ostrix Editor'
 expect_value "$key" UninstallString 'REG_SZ "C:\Program Files\Ostrix Editor\uninstall.exe"'
 expect_value "$key" QuietUninstallString 'REG_SZ "C:\Program Files\Ostrix Editor\uninstall.exe" /S'
 size=$(reg_value "$key" EstimatedSize)
-# The size in KiB: the files' own, within a KiB or two per file.
-files_kib=$(du -k --apparent-size -c "$folder"/* | tail -n 1 | cut -f1)
+# The size in KiB: the files' own (the catalogs' folders included, not the
+# folders themselves), within a KiB or two per file.
+files_kib=$(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print int(s / 1024) }')
 check "EstimatedSize $size near the files' $files_kib KiB" \
   test "${size%% *}" = REG_DWORD -a $((${size##* })) -ge $((files_kib - 8)) -a $((${size##* })) -le $((files_kib + 8))
 check "PATH holds the folder" grep -q ';C:\\Program Files\\Ostrix Editor$' <<<"$(reg_value "$environment" Path)"
