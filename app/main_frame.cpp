@@ -603,12 +603,7 @@ void COXEditorBaseFrame::OnUploadNetwork(wxCommandEvent&) {
   std::string refused;
   const BoxRecord found = r;  // the values before, for the history of writes
   const bool accepted = ApplyNetworkChange(r, change, values, refused);
-  r.ipAddress = values.ip;
-  r.subnetMask = values.mask;
-  r.gatewayAddress = values.gateway;
-  r.tcpPort = values.tcpPort;
-  r.udpPort = values.udpPort;
-  r.tcpMirrorPort = values.mirrorPort;
+  r = WithNetwork(r, values);
   BoxTableSet(selectedBox, r);
   if (!accepted) {
     ShowMessage(wxGetTranslation(FromNarrow(refused.c_str())), _("Error"), MessageIcon::Error);

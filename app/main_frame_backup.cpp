@@ -96,7 +96,7 @@ void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
     return;
   }
   const std::string path = NarrowForReading(folder);
-  std::vector<BackupEntry> entries;
+  std::vector<SavedBox> entries;
   std::vector<BoxNote> notes;
   const unsigned reply = static_cast<unsigned>(replyTime);
   const bool stopped = RunBoxLoop(this, _(kBackupCaption), boxes.size(), [&](const LoopControl& c) {
@@ -115,7 +115,7 @@ void COXEditorBaseFrame::BackUpBoxes(const wxString& folder) {
   }
   RememberBackupFolder(folder);
   const size_t saved = static_cast<size_t>(std::count_if(
-      entries.begin(), entries.end(), [](const BackupEntry& e) { return e.failed.empty(); }));
+      entries.begin(), entries.end(), [](const SavedBox& e) { return e.failed.empty(); }));
   const bool failures =
       std::any_of(notes.begin(), notes.end(), [](const BoxNote& n) { return n.failure; });
   ShowMessage(FromNarrow(BackupSummary(saved, path, notes, stopped).c_str()), _(kBackupCaption),
@@ -232,7 +232,7 @@ void COXEditorBaseFrame::SaveBoxSettings(int index, const wxString& file) {
   BoxRecord box;
   if (!BoxTableGet(index, box)) return;
   const std::vector<BoxRecord> boxes{box};
-  std::vector<BackupEntry> entries;
+  std::vector<SavedBox> entries;
   std::vector<BoxNote> notes;
   const unsigned reply = static_cast<unsigned>(replyTime);
   RunBoxLoop(this, _(kSaveCaption), 1,

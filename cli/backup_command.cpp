@@ -69,9 +69,9 @@ size_t ReadsAtOnce(const Context& context) {
 
 // Reads the boxes side by side until all are read or a stop is asked for.  A
 // box that cannot be read is an entry with the reason, said on stderr too.
-std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRecord>& boxes) {
+std::vector<SavedBox> ReadForBackup(Context& context, const std::vector<BoxRecord>& boxes) {
   std::vector<BoxNote> notes;
-  std::vector<BackupEntry> entries;
+  std::vector<SavedBox> entries;
   {
     Progress progress(context, "backing up");
     entries =
@@ -87,7 +87,7 @@ std::vector<BackupEntry> ReadForBackup(Context& context, const std::vector<BoxRe
 }
 
 int WriteBackup(Context& context, const std::string& directory, const std::string& range,
-                const std::vector<BackupEntry>& entries, Json& index) {
+                const std::vector<SavedBox>& entries, Json& index) {
   const Outcome written = WriteBackupFolder(directory, range, entries, index);
   if (written.Ok()) return kExitDone;
   return Fail(context, written.cause == Cause::Refused ? kExitUsage : kExitWriteFailed,
@@ -103,7 +103,7 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
   if (boxes.empty() && !StopAsked()) {
     return Fail(context, kExitNoAnswer, "no box answered in " + ranges.text);
   }
-  const std::vector<BackupEntry> entries = ReadForBackup(context, boxes);
+  const std::vector<SavedBox> entries = ReadForBackup(context, boxes);
   const bool interrupted = StopAsked();
   Json index;
   if (const int code = WriteBackup(context, directory, ranges.text, entries, index)) {
@@ -111,7 +111,7 @@ int RunBackup(Context& context, const std::string& rangeText, const std::string&
   }
   size_t saved = 0;
   TextTable table({"MAC", "ADDRESS", "TYPE", "FILE"});
-  for (const BackupEntry& e : entries) {
+  for (const SavedBox& e : entries) {
     saved += e.failed.empty();
     table.Add({e.mac, e.address, AppTypeName(e.type),
                e.failed.empty() ? e.file : "(not backed up: see index.json)"});

@@ -54,13 +54,7 @@ int RunNet(Context& context, const std::string& addressText, const NetworkChange
                 addressText + ": " + sent.text + ": The Ostrix can not be restarted!");
   }
   if (!sent.Ok()) return Fail(context, kExitWriteFailed, addressText + ": " + sent.text);
-  BoxRecord written = box;
-  written.ipAddress = values.ip;
-  written.subnetMask = values.mask;
-  written.gatewayAddress = values.gateway;
-  written.tcpPort = values.tcpPort;
-  written.tcpMirrorPort = values.mirrorPort;
-  written.udpPort = values.udpPort;
+  const BoxRecord written = WithNetwork(box, values);
   if (context.json) {
     *context.out << nlohmann::ordered_json{{"address", addressText},
                                            {"network", NetworkJson(written)},

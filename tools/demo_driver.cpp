@@ -395,16 +395,9 @@ int main(int argc, char** argv) {
     // "Restore boxes…": the preview after a value changed in a box.
     const std::vector<ostrix::BoxRecord> boxes = ostrix::TreeBoxes();
     std::vector<ostrix::BoxNote> notes;
-    const std::vector<ostrix::BackupEntry> entries = ostrix::ReadForBackup(boxes, 250, {}, notes);
+    const std::vector<ostrix::SavedBox> entries = ostrix::ReadForBackup(boxes, 250, {}, notes);
     ostrix::Backup backup;
-    for (const ostrix::BackupEntry& e : entries) {
-      ostrix::SavedBox saved;
-      saved.mac = e.mac;
-      saved.address = e.address;
-      saved.failed = e.failed;
-      saved.document = e.document;
-      backup.boxes.push_back(saved);
-    }
+    backup.boxes = entries;
     emulator.WithBox(0x7F000000u | 100, [](ostrix::sim::BoxState& b) { b.universeOut = 7; });
     const std::vector<ostrix::BoxComparison> compared =
         ostrix::CompareWithBackup(backup, boxes, 250, {});

@@ -110,6 +110,7 @@ Outcome LoadBackup(const std::string& directory, Backup& backup) {
     saved.mac = entry["mac"].get<std::string>();
     saved.address = entry.value("address", "");
     saved.typeName = entry.value("typeName", "");
+    if (entry.contains("type") && entry["type"].is_number_integer()) saved.type = entry["type"];
     if (failed) {
       saved.failed = entry["failed"].get<std::string>();
       backup.boxes.push_back(std::move(saved));
@@ -126,7 +127,7 @@ Outcome LoadBackup(const std::string& directory, Backup& backup) {
   return {};
 }
 
-Json IndexEntry(const BackupEntry& e) {
+Json IndexEntry(const SavedBox& e) {
   Json j = {
       {"mac", e.mac}, {"address", e.address}, {"type", e.type}, {"typeName", AppTypeName(e.type)}};
   if (e.failed.empty())
@@ -136,9 +137,9 @@ Json IndexEntry(const BackupEntry& e) {
   return j;
 }
 
-std::string StaleBoxFile(const std::string& directory, const std::vector<BackupEntry>& entries) {
+std::string StaleBoxFile(const std::string& directory, const std::vector<SavedBox>& entries) {
   std::set<std::string> files = {kIndexFile};
-  for (const BackupEntry& e : entries) files.insert(e.file);
+  for (const SavedBox& e : entries) files.insert(e.file);
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
     const std::string name = item.path().filename().string();
@@ -148,7 +149,7 @@ std::string StaleBoxFile(const std::string& directory, const std::vector<BackupE
 }
 
 Outcome WriteBackupFolder(const std::string& directory, const std::string& range,
-                          const std::vector<BackupEntry>& entries, Json& index) {
+                          const std::vector<SavedBox>& entries, Json& index) {
   if (const std::string stale = StaleBoxFile(directory, entries); !stale.empty()) {
     return Failure(Cause::Refused, directory + " holds " + stale +
                                        ", which this backup would not list; give a new or empty "
@@ -159,7 +160,7 @@ Outcome WriteBackupFolder(const std::string& directory, const std::string& range
   if (!MakeDirectory(directory, error)) return Failure(Cause::FileUnwritable, error);
   Json list = Json::array();
   std::vector<TextFile> files;
-  for (const BackupEntry& e : entries) {
+  for (const SavedBox& e : entries) {
     if (e.failed.empty()) files.push_back({JoinPath(directory, e.file), e.document.dump(2) + "\n"});
     list.push_back(IndexEntry(e));
   }

@@ -22,12 +22,15 @@ extern const char* const kIndexFile;
 // "00-11-22-33-44-55.json" for "00.11.22.33.44.55".
 std::string FileOfMac(const std::string& mac);
 
-// One box of a backup: its index entry and its document.
+// One box of a backup, as a backup writes it and as a restore reads it: its
+// index entry and its document.
 struct SavedBox {
-  std::string mac, address, file, typeName;
-  std::string failed;  // why the backup holds no document of this box ("": it does)
+  std::string mac, address, file;
+  int type = 0;          // the application type (0 in a backup that does not say)
+  std::string typeName;  // as the index names it (a backup writes the type's name)
+  std::string failed;    // why the backup holds no document of this box ("": it does)
   nlohmann::ordered_json document;
-  BoxSettings settings;
+  BoxSettings settings;  // of the document, when read back
 };
 
 struct Backup {
@@ -40,26 +43,19 @@ struct Backup {
 // read) or Cause::NotADocument (either is malformed).
 Outcome LoadBackup(const std::string& directory, Backup& backup);
 
-// One box found by a backup: its document, or why there is none.
-struct BackupEntry {
-  std::string mac, address, file, failed;
-  int type = 0;
-  nlohmann::ordered_json document;
-};
-
 // The entry of index.json for one box.
-nlohmann::ordered_json IndexEntry(const BackupEntry& entry);
+nlohmann::ordered_json IndexEntry(const SavedBox& entry);
 
 // A box file of an older backup in `directory` that the new index would not
 // list (it would seem part of the new backup), or "".
-std::string StaleBoxFile(const std::string& directory, const std::vector<BackupEntry>& entries);
+std::string StaleBoxFile(const std::string& directory, const std::vector<SavedBox>& entries);
 
 // Writes the documents and index.json (returned in `index`).
 // Cause::Refused when the folder holds an older backup's box file (nothing
 // written), Cause::FileUnwritable when a file could not be written; the text
 // says which.
 Outcome WriteBackupFolder(const std::string& directory, const std::string& range,
-                          const std::vector<BackupEntry>& entries, nlohmann::ordered_json& index);
+                          const std::vector<SavedBox>& entries, nlohmann::ordered_json& index);
 
 // Why a box's settings cannot be read although it answered, or "": a box
 // that did not answer the application-information request has no known

@@ -71,8 +71,8 @@ BoxRead ReadOne(const BoxRecord& box, unsigned replyTime) {
 
 }  // namespace
 
-std::vector<BackupEntry> ReadForBackup(const std::vector<BoxRecord>& boxes, unsigned replyTime,
-                                       const LoopControl& control, std::vector<BoxNote>& notes) {
+std::vector<SavedBox> ReadForBackup(const std::vector<BoxRecord>& boxes, unsigned replyTime,
+                                    const LoopControl& control, std::vector<BoxNote>& notes) {
   std::vector<const BoxRecord*> toRead;
   std::vector<bool> duplicate(boxes.size(), false);
   std::set<std::string> macs;
@@ -83,11 +83,14 @@ std::vector<BackupEntry> ReadForBackup(const std::vector<BoxRecord>& boxes, unsi
   std::vector<BoxRead> reads(toRead.size());
   const std::vector<bool> started = SideBySide(
       toRead, kReadThreads, control, [&](size_t i) { reads[i] = ReadOne(*toRead[i], replyTime); });
-  std::vector<BackupEntry> entries;
+  std::vector<SavedBox> entries;
   size_t read = 0;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const BoxRecord& box = boxes[i];
-    BackupEntry e{MacText(box.mac), AddressText(box.probedAddress), "", "", box.appType, {}};
+    SavedBox e;
+    e.mac = MacText(box.mac);
+    e.address = AddressText(box.probedAddress);
+    e.type = box.appType;
     if (duplicate[i]) {
       notes.push_back({true, e.address + ": another box of this range has the MAC address " +
                                  e.mac +

@@ -48,8 +48,8 @@ struct BoxNote {
 // seen is left out with a failure note (a restore finds boxes by MAC
 // address); a box that cannot be read is an entry with the reason.  Boxes the
 // stop left out have no entry.
-std::vector<BackupEntry> ReadForBackup(const std::vector<BoxRecord>& boxes, unsigned replyTime,
-                                       const LoopControl& control, std::vector<BoxNote>& notes);
+std::vector<SavedBox> ReadForBackup(const std::vector<BoxRecord>& boxes, unsigned replyTime,
+                                    const LoopControl& control, std::vector<BoxNote>& notes);
 
 // One saved box compared with the box found now.
 struct BoxComparison {
