@@ -46,8 +46,16 @@ class BoxTableList : public wxListCtrl {
   const InventoryRow& RowAt(long item) const { return table_.Rows()[table_.Shown()[item]]; }
 
  protected:
+  // The status, "now" as last seen and "Automatic" as interface are the
+  // protocol's English words, in the window's language.
   wxString OnGetItemText(long item, long column) const override {
-    return FromNarrow(CellText(RowAt(item), static_cast<InventoryColumn>(column)).c_str());
+    const InventoryRow& row = RowAt(item);
+    const auto which = static_cast<InventoryColumn>(column);
+    const bool word = which == InventoryColumn::kStatus ||
+                      (which == InventoryColumn::kLastSeen && row.status == BoxStatus::kOnline) ||
+                      (which == InventoryColumn::kInterface && row.box.interfaceName.empty());
+    const std::string text = CellText(row, which);
+    return word ? TranslatedText(text) : FromNarrow(text.c_str());
   }
   wxItemAttr* OnGetItemAttr(long item) const override {
     return RowAt(item).status == BoxStatus::kOffline ? &offline_ : nullptr;
@@ -118,7 +126,10 @@ void BoxTableFrame::SetRows(std::vector<InventoryRow> rows) {
 void BoxTableFrame::Refill() {
   list_->SetItemCount(static_cast<long>(table_.Shown().size()));
   list_->Refresh();
-  status_->SetLabel(table_.StatusLine());
+  // UTF-8 both ways: the counts are digits, and a translation may hold
+  // characters the narrow code page has not.
+  status_->SetLabel(
+      FromUtf8(table_.StatusLine(Utf8(TranslatedText(kStatusLineFormat)).c_str()).c_str()));
 }
 
 std::vector<std::vector<std::string>> BoxTableFrame::ShownTexts() const {

@@ -195,7 +195,12 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
       notWritten.empty() && std::all_of(results.begin(), results.end(), [](const RestoreResult& r) {
         return r.started && r.outcome.Ok();
       });
-  ShowMessage(FromNarrow(RestoreSummary(jobs, results, notWritten, leftOut).c_str()), caption,
+  // The summary's texts in the window's language, in UTF-8 both ways.
+  const std::string summary =
+      RestoreSummary(jobs, results, notWritten, leftOut,
+                     RestoreSummaryTexts().TranslatedBy(
+                         [](const std::string& text) { return Utf8(TranslatedText(text)); }));
+  ShowMessage(FromUtf8(summary.c_str()), caption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
 }
 

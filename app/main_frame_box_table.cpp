@@ -297,7 +297,11 @@ void COXEditorBaseFrame::TakeWatchRound(const WatchRoundResult& round,
   }
   const std::vector<WatchChange> changes = venue->watch.Check(answered, skipped, now, held);
   for (const WatchChange& change : changes) {
-    AppendLog((WatchChangeText(change) + "\n").c_str());
+    // The formats in the window's language, in UTF-8 both ways.
+    const std::string line =
+        WatchChangeText(change, Utf8(TranslatedText(kWatchAnswersAgain)).c_str(),
+                        Utf8(TranslatedText(kWatchStoppedAnswering)).c_str());
+    AppendLog(FromUtf8(line.c_str()) + "\n");
     const auto node = venue->nodes.find(change.box.mac);
     if (node != venue->nodes.end()) {
       m_tree->SetItemTextColour(node->second, change.online ? wxNullColour : kOfflineText);

@@ -176,7 +176,12 @@ void WriteApply(wxWindow* parent, unsigned reply, const WindowApply& apply,
   const bool allWritten = std::all_of(results.begin(), results.end(), [](const RestoreResult& r) {
     return r.started && r.outcome.Ok();
   });
-  ShowMessage(FromNarrow(RestoreSummary(jobs, results, {}).c_str()), _(kApplyCaption),
+  // The summary's texts in the window's language, in UTF-8 both ways.
+  const std::string summary = RestoreSummary(
+      jobs, results, {}, 0, RestoreSummaryTexts().TranslatedBy([](const std::string& text) {
+        return Utf8(TranslatedText(text));
+      }));
+  ShowMessage(FromUtf8(summary.c_str()), _(kApplyCaption),
               allWritten ? MessageIcon::Information : MessageIcon::Warning, parent);
 }
 

@@ -8,6 +8,7 @@
 #include "protocol/wire/address_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ostrix {
 
@@ -110,9 +111,25 @@ std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>
   return jobs;
 }
 
+namespace {
+
+// `format` (its placeholders %d and %s) with the values.
+template <typename... Values>
+std::string Formatted(const std::string& format, Values... values) {
+  const int size = std::snprintf(nullptr, 0, format.c_str(), values...);
+  if (size <= 0) return "";
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format.c_str(), values...);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+}  // namespace
+
 std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
                            const std::vector<RestoreResult>& results,
-                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut) {
+                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut,
+                           const RestoreSummaryTexts& texts) {
   size_t written = 0, unchanged = unchangedLeftOut;
   std::string lines;
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -121,23 +138,25 @@ std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
     for (const std::string& w : r.written) list += (list.empty() ? "" : ", ") + w;
     lines += "\n" + AddressText(jobs[i].box.probedAddress) + " (" + jobs[i].saved->mac + "): ";
     if (!r.started) {
-      lines += "not written (cancelled before this box)";
+      lines += texts.cancelled;
     } else if (!r.outcome.Ok()) {
-      lines +=
-          "failed: " + OneLine(r.outcome.text) + (list.empty() ? "" : "; written before: " + list);
+      lines += Formatted(texts.failed, OneLine(r.outcome.text).c_str()) +
+               (list.empty() ? "" : Formatted(texts.writtenBefore, list.c_str()));
     } else if (r.Unchanged()) {
       ++unchanged;
-      lines += "unchanged (its values are the backup's; nothing was sent)";
+      lines += texts.unchanged;
     } else {
       ++written;
-      lines += "written" + (list.empty() ? std::string(" (no settings)") : ": " + list);
+      lines += list.empty() ? texts.writtenNothing : Formatted(texts.written, list.c_str());
     }
   }
   for (const std::string& line : notWritten) lines += "\n" + line;
   const size_t total = jobs.size() + notWritten.size() + unchangedLeftOut;
-  return std::to_string(written) + " of " + std::to_string(total) +
-         (total == 1 ? " box" : " boxes") + " written" +
-         (unchanged ? ", " + std::to_string(unchanged) + " unchanged." : std::string(".")) + lines;
+  return Formatted(total == 1 ? texts.ofOneBox : texts.ofBoxes, static_cast<int>(written),
+                   static_cast<int>(total)) +
+         (unchanged ? Formatted(texts.unchangedCount, static_cast<int>(unchanged))
+                    : std::string(".")) +
+         lines;
 }
 
 void KeepSavedValues(std::vector<BoxComparison>& compared) {

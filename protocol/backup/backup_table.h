@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/backup/box_loops.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
@@ -33,6 +34,29 @@ std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>
                                     const std::vector<std::string>& macs, bool network,
                                     std::vector<std::string>& notWritten);
 
+// The texts of RestoreSummary, English by default and marked for the
+// windows' catalogs; a window passes them in its own language.
+struct RestoreSummaryTexts {
+  std::string ofOneBox = OSTRIX_TEXT("%d of %d box written");   // written, total
+  std::string ofBoxes = OSTRIX_TEXT("%d of %d boxes written");  // written, total
+  std::string unchangedCount = OSTRIX_TEXT(", %d unchanged.");  // after either
+  std::string cancelled = OSTRIX_TEXT("not written (cancelled before this box)");
+  std::string failed = OSTRIX_TEXT("failed: %s");                   // the cause
+  std::string writtenBefore = OSTRIX_TEXT("; written before: %s");  // after "failed"
+  std::string unchanged = OSTRIX_TEXT("unchanged (its values are the backup's; nothing was sent)");
+  std::string written = OSTRIX_TEXT("written: %s");  // the list
+  std::string writtenNothing = OSTRIX_TEXT("written (no settings)");
+  // Every text through `translate` (a window's catalog lookup).
+  template <typename Translate>
+  RestoreSummaryTexts& TranslatedBy(Translate translate) {
+    for (std::string* text : {&ofOneBox, &ofBoxes, &unchangedCount, &cancelled, &failed,
+                              &writtenBefore, &unchanged, &written, &writtenNothing}) {
+      *text = translate(*text);
+    }
+    return *this;
+  }
+};
+
 // "2 of 3 boxes written." then a line per box: what was written, or why not.
 // A box whose values were all the box's already is "unchanged" (nothing
 // sent), counted after the written ones ("1 of 3 boxes written, 2
@@ -40,7 +64,8 @@ std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>
 // because they had no value to change.
 std::string RestoreSummary(const std::vector<RestoreJob>& jobs,
                            const std::vector<RestoreResult>& results,
-                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut = 0);
+                           const std::vector<std::string>& notWritten, size_t unchangedLeftOut = 0,
+                           const RestoreSummaryTexts& texts = {});
 
 // The comparison without the values the saved document does not hold (a
 // document of some groups only, such as a history entry): they would not be

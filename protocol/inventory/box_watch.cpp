@@ -1,16 +1,30 @@
 #include "protocol/inventory/box_watch.h"
 
+#include <cstdio>
 #include <set>
 
 #include "protocol/inventory/inventory_table.h"
 #include "protocol/wire/address_text.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
-std::string WatchChangeText(const WatchChange& change) {
+const char* const kWatchAnswersAgain = OSTRIX_TEXT("%s (%s) answers again at %s");
+const char* const kWatchStoppedAnswering = OSTRIX_TEXT("%s (%s) stopped answering at %s");
+
+std::string WatchChangeText(const WatchChange& change, const char* answersAgain,
+                            const char* stoppedAnswering) {
   const std::string time = LocalTimeText(change.at).substr(11);  // "HH:MM:SS"
-  return AddressText(change.box.address) + " (" + change.box.mac + ")" +
-         (change.online ? " answers again at " : " stopped answering at ") + time;
+  const std::string address = AddressText(change.box.address);
+  const char* format = change.online ? answersAgain : stoppedAnswering;
+  const int size =
+      std::snprintf(nullptr, 0, format, address.c_str(), change.box.mac.c_str(), time.c_str());
+  if (size <= 0) return "";
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, address.c_str(), change.box.mac.c_str(),
+                time.c_str());
+  text.resize(static_cast<size_t>(size));
+  return text;
 }
 
 void BoxWatch::Track(const RememberedBox& box, bool online) {

@@ -22,9 +22,19 @@ struct WatchChange {
   WallSeconds at = 0;  // the check that found the change
 };
 
+// The formats of WatchChangeText, each with the address, the MAC address and
+// the time: "%s (%s) answers again at %s", "%s (%s) stopped answering at %s".
+// A window passes them to WatchChangeText in its own language.
+extern const char* const kWatchAnswersAgain;
+extern const char* const kWatchStoppedAnswering;
+
 // "127.0.0.105 (00.50.C2.12.34.56) stopped answering at 21:03:12" or
-// "... answers again at ...", in local time.
-std::string WatchChangeText(const WatchChange& change);
+// "... answers again at ...", in local time; or `answersAgain` or
+// `stoppedAnswering` (the placeholders of the formats above, in their order)
+// with the box and the time.
+std::string WatchChangeText(const WatchChange& change,
+                            const char* answersAgain = kWatchAnswersAgain,
+                            const char* stoppedAnswering = kWatchStoppedAnswering);
 
 class BoxWatch {
  public:

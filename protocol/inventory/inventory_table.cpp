@@ -81,9 +81,9 @@ std::string CsvField(const std::string& text) {
 
 const char* StatusText(BoxStatus status) {
   switch (status) {
-    case BoxStatus::kOnline: return "online";
-    case BoxStatus::kOffline: return "offline";
-    default: return "not checked";
+    case BoxStatus::kOnline: return OSTRIX_TEXT("online");
+    case BoxStatus::kOffline: return OSTRIX_TEXT("offline");
+    default: return OSTRIX_TEXT("not checked");
   }
 }
 
@@ -119,9 +119,10 @@ std::string CellText(const InventoryRow& row, InventoryColumn column) {
     case InventoryColumn::kMac: return row.box.mac;
     case InventoryColumn::kFirmware: return row.box.firmware;
     case InventoryColumn::kLastSeen:
-      return row.status == BoxStatus::kOnline ? "now" : LocalTimeText(row.box.lastSeen);
+      return row.status == BoxStatus::kOnline ? OSTRIX_TEXT("now")
+                                              : LocalTimeText(row.box.lastSeen);
     case InventoryColumn::kInterface:
-      return row.box.interfaceName.empty() ? "Automatic" : row.box.interfaceName;
+      return row.box.interfaceName.empty() ? OSTRIX_TEXT("Automatic") : row.box.interfaceName;
   }
   return "";
 }
@@ -163,14 +164,18 @@ void InventoryTable::Update() {
   });
 }
 
-std::string InventoryTable::StatusLine() const {
+const char* const kStatusLineFormat = OSTRIX_TEXT("%d boxes: %d online, %d offline");
+
+std::string InventoryTable::StatusLine(const char* format) const {
   size_t online = 0, offline = 0;
   for (size_t i : shown_) {
     online += rows_[i].status == BoxStatus::kOnline;
     offline += rows_[i].status == BoxStatus::kOffline;
   }
-  return std::to_string(shown_.size()) + " boxes: " + std::to_string(online) + " online, " +
-         std::to_string(offline) + " offline";
+  char line[256];
+  std::snprintf(line, sizeof line, format, static_cast<int>(shown_.size()),
+                static_cast<int>(online), static_cast<int>(offline));
+  return line;
 }
 
 std::string InventoryTable::ShownCsv() const {

@@ -19,13 +19,19 @@ enum class InventoryColumn { kStatus, kName, kType, kAddress, kMac, kFirmware, k
 // clang-format on
 constexpr int kVenueColumnCount = 8;
 
+// The status line's format: the counts of the rows shown, of those online and
+// of those offline, "%d boxes: %d online, %d offline".  A window passes it to
+// StatusLine in its own language.
+extern const char* const kStatusLineFormat;
+
 struct InventoryRow {
   BoxStatus status = BoxStatus::kNotChecked;
   RememberedBox box;    // the box's last known facts; lastSeen 0: never
   bool inTree = false;  // a node of the main window's tree shows it
 };
 
-// "online", "offline", "not checked".
+// "online", "offline", "not checked" (marked for the windows' catalogs, as is
+// "now" of CellText).
 const char* StatusText(BoxStatus status);
 // The column's title ("Status", "Name", "Type", "Address", "MAC address",
 // "Firmware", "Last seen", "Interface").
@@ -48,8 +54,9 @@ class InventoryTable {
   void SetFilter(const std::string& text);
   // Indexes into Rows() of the rows shown, in the order shown.
   const std::vector<size_t>& Shown() const { return shown_; }
-  // "N boxes: N online, N offline" of the rows shown.
-  std::string StatusLine() const;
+  // "N boxes: N online, N offline" of the rows shown, or `format` (the
+  // placeholders of kStatusLineFormat, in its order) with the counts.
+  std::string StatusLine(const char* format = kStatusLineFormat) const;
   // The rows shown as CSV (a title line first) or as a JSON array of objects.
   std::string ShownCsv() const;
   std::string ShownJson() const;

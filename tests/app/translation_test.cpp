@@ -4,6 +4,7 @@
 // ones the build compiled from po/ (OSTRIX_TEST_LOCALE_DIR).
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/choicdlg.h>
 #include <wx/choice.h>
@@ -11,6 +12,7 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "app/box_table_window.h"
 #include "app/editor_table.h"
 #include "app/main_frame.h"
 #include "firmware/upload_wizard.h"
@@ -202,3 +204,38 @@ TEST_F(Translations, LanguageMenuChoiceAppliesAtTheNextStart) {
 }
 
 }  // namespace
+
+// The box table's status line and its status words, composed by the protocol
+// for `ostrixctl` too, in German and in the sources' English.
+TEST_F(Translations, BoxTableStatusFollowsTheLanguage) {
+  // clang-format off
+  struct Case { const char* lang; const char* line; std::vector<std::string> cells; } cases[] = {
+      {"de_DE.UTF-8", "3 Geräte: 1 online, 1 offline",
+       {"online", "jetzt", "Automatisch", "offline", "nicht geprüft"}},
+      {"C", "3 boxes: 1 online, 1 offline", {"online", "now", "Automatic", "offline", "not checked"}},
+  };
+  // clang-format on
+  std::vector<InventoryRow> rows(3);
+  rows[0].status = BoxStatus::kOnline;
+  rows[1].status = BoxStatus::kOffline;
+  for (uint32_t i = 0; i < rows.size(); ++i) rows[i].box.address = 0x7F000001u + i;
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    auto* table = new BoxTableFrame(frame, nullptr, nullptr);
+    table->SetRows(rows);
+    EXPECT_EQ(Utf8(table->StatusLine()->GetLabel()), c.line) << c.lang;
+    // Sorted by address; the list's own texts (the test's narrow code page is
+    // not UTF-8).
+    const auto text = [table](long row, InventoryColumn column) {
+      return Utf8(table->List()->GetItemText(row, static_cast<int>(column)));
+    };
+    const InventoryColumn status = InventoryColumn::kStatus;
+    EXPECT_EQ((std::vector<std::string>{text(0, status), text(0, InventoryColumn::kLastSeen),
+                                        text(0, InventoryColumn::kInterface), text(1, status),
+                                        text(2, status)}),
+              c.cells)
+        << c.lang;
+    table->Destroy();
+  }
+}
