@@ -88,6 +88,13 @@ run_in_background() {
   { "$@" && rc=0 || rc=$?; echo "$SECONDS" >"$log.end"; exit $rc; } >"$log" 2>&1 &
   last_pid=$!
 }
+# failure_digest LOG: the failed assertions of LOG, again near the end of the output, where
+# a reader of a long run's tail finds them.
+failure_digest() {
+  grep -q -E '(: Failure$|^\[  FAILED  \])' "$1" || return 0
+  echo "== the failed assertions, in short"
+  grep -E -A8 '(: Failure$|^\[  FAILED  \] [^0-9])' "$1" | head -n 120
+}
 # finish NAME PID LOG: waits for a background stage, shows its output, stops on failure.
 finish() {
   local name=$1 pid=$2 log=$3 rc=0
@@ -102,6 +109,7 @@ finish() {
   note_skips "$name" "$log"
   if [ $rc != 0 ]; then
     echo "== $name FAILED (exit code $rc)"
+    failure_digest "$log"
     report
     exit $rc
   fi

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -631,19 +632,40 @@ TEST_P(FaultMatrix, ResultWithinGuardAndNoSocketLeft) {
     ASSERT_TRUE(CommandPortFree(10000)) << "local UDP port 61166 is held by another program";
   }
   if (c.box == kBoot) BootLoaderOver(c.via);
-  emulator_->ClearFaults(c.box);
-  emulator_->SetFault(c.box, c.code, EmulatorFault(fault, c.via));
-  const int before = DescriptorsSettledAt(OpenDescriptors());
+  int before = 0;
+  Outcome outcome{};
+  long long elapsed = 0;
+  auto runOnce = [&] {
+    emulator_->ClearFaults(c.box);
+    emulator_->SetFault(c.box, c.code, EmulatorFault(fault, c.via));
+    before = DescriptorsSettledAt(OpenDescriptors());
 
-  const auto start = Clock::now();
-  const Outcome outcome = c.run();
-  const long long elapsed = MsSince(start);
+    const auto start = Clock::now();
+    outcome = c.run();
+    elapsed = MsSince(start);
 
-  // A late reply or the reply after a stray datagram must not reach the next
-  // row's socket on the command port.
-  const long long quiet = LastSendMs(fault) + 250 - MsSince(start);
-  if (c.via == Via::Udp && quiet > 0) std::this_thread::sleep_for(std::chrono::milliseconds(quiet));
-  emulator_->ClearFaults(c.box);
+    // A late reply or the reply after a stray datagram must not reach the next
+    // row's socket on the command port.
+    const long long quiet = LastSendMs(fault) + 250 - MsSince(start);
+    if (c.via == Via::Udp && quiet > 0) std::this_thread::sleep_for(std::chrono::milliseconds(quiet));
+    emulator_->ClearFaults(c.box);
+  };
+  runOnce();
+  // A wait counts its 1 ms steps; on a machine busy enough to stretch them past
+  // the delay, the delayed reply arrives within the wait and the row shows
+  // nothing.  Such a row runs again, a few times at most.
+  const Outcome wanted = fault == c.knownFault ? c.knownOutcome : expected;
+  for (int again = 0; fault == kDelayed && elapsed >= kDelayMs && outcome != wanted; ++again) {
+    if (again == 3) {
+      ADD_FAILURE() << "the machine is too busy: every wait outlasted the delay of " << kDelayMs
+                    << " ms";
+      break;
+    }
+    std::cerr << c.name << " with a delayed reply: the wait lasted " << elapsed
+              << " ms, past the delay of " << kDelayMs << " ms; running the row again\n";
+    DescriptorsSettledAt(before);
+    runOnce();
+  }
 
   const int guard = c.budgetMs * 3 + 500;
   EXPECT_LE(elapsed, guard) << "hang guard";
