@@ -647,7 +647,8 @@ TEST_P(FaultMatrix, ResultWithinGuardAndNoSocketLeft) {
     // A late reply or the reply after a stray datagram must not reach the next
     // row's socket on the command port.
     const long long quiet = LastSendMs(fault) + 250 - MsSince(start);
-    if (c.via == Via::Udp && quiet > 0) std::this_thread::sleep_for(std::chrono::milliseconds(quiet));
+    if (c.via == Via::Udp && quiet > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(quiet));
     emulator_->ClearFaults(c.box);
   };
   runOnce();
