@@ -68,10 +68,19 @@ box_line() {
   echo "box $1 type=$kind"
 }
 
+# The emulator answers every box from one thread, where each real box has a
+# processor of its own: on a busy machine it falls behind a wave of hundreds of
+# requests and boxes miss the reply time (seen with other builds beside the
+# benchmark: a restore of the 1,000 boxes failed 4 runs in 5 with up to 248
+# reads unanswered, and passed 4 in 4 with the emulator ahead of them).  So it
+# runs ahead of the other processes where the machine allows it (as root).
+sim_priority=()
+if nice -n -10 true 2> /dev/null; then sim_priority=(nice -n -10); fi
+
 # serve SETFILE [ostrix-sim arguments...]; waits until ADDRESS ($probe) answers.
 serve() {
   stop_sim
-  "$sim" --set "$@" > "$work/sim.log" 2>&1 &
+  "${sim_priority[@]}" "$sim" --set "$@" > "$work/sim.log" 2>&1 &
   simpid=$!
   for _ in $(seq 200); do
     "$ctl" info "$probe" --reply-time 250 > /dev/null 2>&1 && return
