@@ -26,7 +26,6 @@
 #include "app/venue_window.h"
 #include "protocol/commands/box_table.h"
 #include "protocol/commands/network_change.h"
-#include "protocol/commands/network_commands.h"
 #include "protocol/commands/write_record.h"
 #include "protocol/model/app_types.h"
 #include "protocol/net/local_interface.h"
@@ -633,8 +632,7 @@ void COXEditorBaseFrame::OnRestartBox(wxCommandEvent&) {
     return;
   }
   if (!InterfaceUsable()) return;
-  if (RestartBox(r.viaUdp != 0, r.usePort5004 != 0, r.probedAddress,
-                 static_cast<unsigned>(replyTime))) {
+  if (RestartBoxAt(r, static_cast<unsigned>(replyTime)).Ok()) {
     ShowMessage(_("The Ostrix has been restarted successfully."), _("Information"),
                 MessageIcon::Information);
   } else {

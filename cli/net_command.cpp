@@ -11,7 +11,6 @@
 #include "cli/cli_context.h"
 #include "cli/option_checks.h"
 #include "protocol/commands/network_change.h"
-#include "protocol/commands/network_commands.h"
 #include "protocol/commands/write_record.h"
 #include "protocol/document/box_document.h"
 #include "protocol/model/parameter_rules.h"
@@ -73,8 +72,8 @@ int RunRestart(Context& context, const std::string& addressText) {
   BoxRecord box;
   if (const int code = FindBox(context, addressText, box)) return code;
   // Over the transport the box answered the identification on.
-  if (!RestartBox(box.viaUdp != 0, box.usePort5004 != 0, box.probedAddress, context.replyTime)) {
-    return Fail(context, kExitWriteFailed, addressText + ": The Ostrix can not be restarted!");
+  if (const Outcome restarted = RestartBoxAt(box, context.replyTime); !restarted.Ok()) {
+    return Fail(context, kExitWriteFailed, addressText + ": " + restarted.text);
   }
   if (context.json) {
     *context.out << nlohmann::ordered_json{{"address", addressText}, {"restarted", true}}.dump(2)

@@ -153,6 +153,7 @@ Outcome WriteBoxSettings(const BoxRecord& box, unsigned replyTime, const BoxSett
                          std::vector<std::string>* unchanged) {
   const SettingsLayout layout = LayoutOfType(box.appType, box.portCount);
   const GroupLink link = LinkTo(box.probedAddress, replyTime, layout);
+  const BusyBox busy(link.address);  // a watch round leaves the box out meanwhile
   if (const Outcome o = PrepareWrites(link, settings); !o.Ok()) return o;
   Snapshot snapshot;
   snapshot.box = box;

@@ -13,6 +13,7 @@
 #include "protocol/commands/write_record.h"
 #include "protocol/model/parameter_groups.h"
 #include "protocol/model/parameters.h"
+#include "protocol/net/busy_boxes.h"
 #include "protocol/wire/results.h"
 
 namespace ostrix {
@@ -111,6 +112,7 @@ int IndexOfElement(const typename G::Settings& element) {
 // before the write, as WriteBoxSettings does for many.
 template <typename G>
 Outcome WriteGroup(const GroupLink& link, const typename G::Settings& settings) {
+  const BusyBox busy(link.address);  // a watch round leaves the box out meanwhile
   WriteRecord record;
   if (HistoryWanted()) {
     Snapshot snapshot;

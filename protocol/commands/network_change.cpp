@@ -4,6 +4,7 @@
 #include "protocol/commands/write_record.h"
 #include "protocol/model/app_types.h"
 #include "protocol/model/parameter_rules.h"
+#include "protocol/net/busy_boxes.h"
 #include "protocol/wire/results.h"
 
 namespace ostrix {
@@ -12,6 +13,7 @@ const char* const kNetworkWriteFailedText =
     "An error occured while writing network parameters in the Ostrix";
 const char* const kRestartFailedText =
     "network parameters written, but the restart was not acknowledged";
+const char* const kRestartRefusedText = "The Ostrix can not be restarted!";
 
 bool ApplyNetworkChange(const BoxRecord& box, const NetworkChange& change, NetworkValues& values,
                         std::string& refusal) {
@@ -52,8 +54,15 @@ bool SameNetwork(const BoxRecord& box, const NetworkValues& v) {
          box.tcpPort == v.tcpPort && box.tcpMirrorPort == v.mirrorPort && box.udpPort == v.udpPort;
 }
 
+Outcome RestartBoxAt(const BoxRecord& box, unsigned replyTime) {
+  const BusyBox busy(box.probedAddress);
+  if (RestartBox(box.viaUdp != 0, box.usePort5004 != 0, box.probedAddress, replyTime)) return {};
+  return Failure(Cause::NoAnswer, kRestartRefusedText);
+}
+
 Outcome WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& v, bool restart,
                      NetworkRoute route) {
+  const BusyBox busy(box.probedAddress);  // a watch round leaves the box out meanwhile
   WriteRecord record;
   if (HistoryWanted()) {
     Snapshot snapshot;

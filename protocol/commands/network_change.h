@@ -38,6 +38,12 @@ enum class NetworkRoute { ByType, UdpWhenOnlyUdpAnswered };
 Outcome WriteNetwork(const BoxRecord& box, unsigned replyTime, const NetworkValues& values,
                      bool restart, NetworkRoute route = NetworkRoute::UdpWhenOnlyUdpAnswered);
 
+// Restarts the box over the transport it answered the identification on.
+// Ok, or Cause::NoAnswer with kRestartRefusedText.  A watch round leaves the
+// box out meanwhile, as it does during every write (busy_boxes.h).
+Outcome RestartBoxAt(const BoxRecord& box, unsigned replyTime);
+extern const char* const kRestartRefusedText;  // "The Ostrix can not be restarted!"
+
 // The texts of a failed network write.
 extern const char* const kNetworkWriteFailedText;  // "An error occured while writing network ..."
 extern const char* const kRestartFailedText;       // "network parameters written, but the ..."

@@ -8,14 +8,19 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "protocol/commands/monitor_commands.h"
+#include "protocol/commands/network_change.h"
 #include "protocol/commands/network_commands.h"
 #include "protocol/commands/tcp_commands.h"
 #include "protocol/commands/udp_commands.h"
+#include "protocol/document/write_history.h"
+#include "protocol/net/busy_boxes.h"
 #include "protocol/net/transport.h"
 #include "sim/box_emulator.h"
 #include "tests/support/bytes.h"
@@ -374,4 +379,45 @@ TEST(SlotValues, RepliesForAnotherSlotOrTooShortAreDropped) {
   CloseSocket(s);
   close(box);
   close(listener);
+}
+
+// A watch round leaves out a box while a write or a restart talks to it, for
+// every writer (the window's, the command line's, a loop's): the write paths
+// mark the box busy themselves.
+TEST_F(Commands, WritesAndRestartsHoldTheirBoxBusyForTheWatch) {
+  HistorySettings off = CurrentHistorySettings();
+  off.on = false;
+  off.say = nullptr;
+  SetHistorySettings(off);
+  sim::BoxState& box = Add(18, 1);
+  const int lateMs = static_cast<int>(kReplyTime) / 2;  // late, within the reply time
+  box.faults[0x10] = {FaultKind::Delay, lateMs};
+  box.faults[0x84] = {FaultKind::Delay, lateMs};
+  Start();
+  BoxRecord record;
+  record.probedAddress = Loopback(18);
+  record.appType = 1;
+  const NetworkValues values{Loopback(18), 0xFF000000, 0, 61166, 61167, 5004};  // as they are
+  const struct {
+    const char* what;
+    std::function<Outcome()> write;
+  } writers[] = {
+      {"network write", [&] { return WriteNetwork(record, kReplyTime, values, false); }},
+      {"restart", [&] { return RestartBoxAt(record, kReplyTime); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    emulator_.ClearRequests();
+    Outcome result = Failure(Cause::NoAnswer, "not run");
+    std::thread writer([&] { result = w.write(); });
+    for (int i = 0; i < 5000 && emulator_.RequestsTo(Loopback(18)).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The request is out and its reply not yet in: the box is busy.
+    EXPECT_TRUE(BoxBusy(Loopback(18)));
+    EXPECT_EQ(WatchHold({Loopback(18)}).Busy(), std::vector<uint32_t>{Loopback(18)});
+    writer.join();
+    EXPECT_TRUE(result.Ok()) << result.text;
+    EXPECT_FALSE(BoxBusy(Loopback(18)));
+  }
 }
