@@ -59,17 +59,16 @@ wxListCtrl* ReportList(wxWindow* parent, const std::vector<wxString>& columns, i
 
 }  // namespace
 
-std::vector<HistoryRow> EntryRows(const Json& entry) {
+std::vector<HistoryRow> EntryRows(const Json& entry, const LabelLookup& lookup) {
   Json before = entry;
   before.erase("history");
   const auto written = entry["history"].find("written");
   const Json after = written != entry["history"].end() ? AfterOf(before, *written) : before;
   std::vector<HistoryRow> rows;
   for (const Json& c : Changes(before, after)) {
-    const std::string what = c["what"].get<std::string>();
-    const size_t dot = what.find('.');
-    rows.push_back({what.substr(0, dot), dot == std::string::npos ? "" : what.substr(dot + 1),
-                    ValueText(c["backup"]), ValueText(c["now"])});
+    ShownPath shown = ShowPath(c["what"].get<std::string>(), lookup);
+    rows.push_back({std::move(shown.group), std::move(shown.field), ValueText(c["backup"]),
+                    ValueText(c["now"])});
   }
   return rows;
 }
@@ -150,10 +149,10 @@ void BoxHistoryDialog::ShowValues(long row) {
   if (entries_->GetItemState(row, wxLIST_STATE_SELECTED) == 0) {
     entries_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   }
-  const std::vector<HistoryRow> rows = EntryRows(history_[row].document);
+  const std::vector<HistoryRow> rows = EntryRows(history_[row].document, TranslatedUtf8);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const long item = values_->InsertItem(static_cast<long>(i), TranslatedText(rows[i].group));
-    values_->SetItem(item, 1, TranslatedText(rows[i].field));
+    const long item = values_->InsertItem(static_cast<long>(i), FromUtf8(rows[i].group.c_str()));
+    values_->SetItem(item, 1, FromUtf8(rows[i].field.c_str()));
     values_->SetItem(item, 2, FromNarrow(rows[i].before.c_str()));
     values_->SetItem(item, 3, FromNarrow(rows[i].after.c_str()));
   }
