@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/backup_window.h"
 #include "app/main_frame.h"
 #include "protocol/backup/backup_folder.h"
 #include "protocol/document/settings_document.h"
@@ -30,6 +31,33 @@ std::string HistoryText(const Json& entry, const char* key) {
   const Json& history = entry["history"];  // every entry has one (LoadHistory)
   const auto it = history.find(key);
   return it != history.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// The results an entry records, in the window's language.
+const char* const kResultWords[] = {wxTRANSLATE("written"), wxTRANSLATE("refused"),
+                                    wxTRANSLATE("failed"), wxTRANSLATE("unknown")};
+
+// The entry's groups ("dmx, slot 2") under their editors' names, and its
+// result and reason, in the window's language (UTF-8).
+std::string GroupsShown(const Json& entry) {
+  const std::string groups = EntryGroupsText(entry);
+  std::string shown;
+  for (size_t from = 0; from < groups.size();) {
+    const size_t comma = std::min(groups.find(", ", from), groups.size());
+    shown +=
+        (shown.empty() ? "" : ", ") + WhereShown(groups.substr(from, comma - from), TranslatedUtf8);
+    from = comma + 2;
+  }
+  return shown;
+}
+
+std::string ResultShown(const Json& entry) {
+  std::string result = HistoryText(entry, "result");
+  const std::string reason = HistoryText(entry, "reason");
+  for (const char* word : kResultWords) {
+    if (result == word) result = TranslatedUtf8(word);
+  }
+  return result + (reason.empty() ? "" : ": " + FailureShown(reason));
 }
 
 // The entry as it was after its write: the values before with what was
@@ -79,11 +107,6 @@ std::string EntryTimeText(const Json& entry) {
   return time;
 }
 
-std::string EntryResultText(const Json& entry) {
-  const std::string reason = HistoryText(entry, "reason");
-  return HistoryText(entry, "result") + (reason.empty() ? "" : ": " + reason);
-}
-
 BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
                                    std::function<std::vector<HistoryEntry>()> load,
                                    std::function<void(const HistoryEntry&)> revert)
@@ -127,8 +150,8 @@ void BoxHistoryDialog::Reload() {
     const long row =
         entries_->InsertItem(static_cast<long>(i), FromNarrow(EntryTimeText(e).c_str()));
     entries_->SetItem(row, 1, FromNarrow(HistoryText(e, "writer").c_str()));
-    entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
-    entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
+    entries_->SetItem(row, 2, FromUtf8(GroupsShown(e).c_str()));
+    entries_->SetItem(row, 3, FromUtf8(ResultShown(e).c_str()));
   }
   heading_->SetLabel(history_.empty() ? _("No write to this box is recorded.")
                                       : _("Writes to this box, newest first:"));

@@ -30,8 +30,6 @@ std::vector<HistoryRow> EntryRows(const nlohmann::ordered_json& entry,
 
 // The entry's time as the list shows it ("2026-12-13 22:45:01 UTC").
 std::string EntryTimeText(const nlohmann::ordered_json& entry);
-// Its result: "written", or "failed: why".
-std::string EntryResultText(const nlohmann::ordered_json& entry);
 
 class BoxHistoryDialog : public wxDialog {
  public:

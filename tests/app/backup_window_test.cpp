@@ -538,7 +538,7 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
   wxTEST_DIALOG(frame->ShowBoxHistory(index), ExpectHistory([](BoxHistoryDialog* d) {
                   ASSERT_EQ(d->Entries()->GetItemCount(), 1);
                   EXPECT_TRUE(d->Entries()->GetItemText(0, 1).StartsWith("window "));
-                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "DMX");
                   EXPECT_EQ(d->Entries()->GetItemText(0, 3), "written");
                   EXPECT_FALSE(d->RevertButton()->IsEnabled());
                   d->Select(0);
@@ -556,7 +556,7 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
                   d->Select(0);
                   Click(d->RevertButton());
                   ASSERT_EQ(d->Entries()->GetItemCount(), 2);
-                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "DMX");
                   EXPECT_EQ(d->Entries()->GetItemText(0, 3), "written");
                   EXPECT_FALSE(d->RevertButton()->IsEnabled());
                   d->Select(0);
@@ -656,7 +656,7 @@ TEST_F(BackupWindowTest, TheContextMenusItemsThroughTheirChoosers) {
     wxTEST_DIALOG(EXPECT_TRUE(history.ChooseByRightClick(node)),
                   ExpectHistory([](BoxHistoryDialog* d) {
                     ASSERT_EQ(d->Entries()->GetItemCount(), 1);
-                    EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                    EXPECT_EQ(d->Entries()->GetItemText(0, 2), "DMX");
                   }));
   }
 }

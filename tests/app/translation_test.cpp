@@ -15,6 +15,7 @@
 #include "app/backup_window.h"
 #include "app/box_table_window.h"
 #include "app/editor_table.h"
+#include "app/history_window.h"
 #include "app/main_frame.h"
 #include "app/venue_window.h"
 #include "firmware/upload_wizard.h"
@@ -393,5 +394,39 @@ TEST_F(Translations, BoxTableFilterMatchesWhatTheWindowShows) {
     table->Filter()->GetEventHandler()->ProcessEvent(typed);
     EXPECT_EQ(table->List()->GetItemCount(), c.rows) << c.lang << " " << c.typed;
     table->Destroy();
+  }
+}
+
+// The history of a box: its groups, result and reason, and the values of an
+// entry under their editors' names, in the window's language.
+TEST_F(Translations, HistoryFollowsTheLanguage) {
+  // clang-format off
+  struct Case { const char* lang; std::vector<std::string> cells; } cases[] = {
+      {"de_DE.UTF-8", {"Steckplatz 2", "fehlgeschlagen: DMX: Keine Verbindung zum Ostrix",
+                       "Steckplatz 2", "Timeout (ms)"}},
+      {"C", {"Slot 2", "failed: DMX: Can not connect to the Ostrix", "Slot 2",
+             "Time-out value (ms)"}},
+  };
+  // clang-format on
+  HistoryEntry entry;
+  entry.document = nlohmann::ordered_json::parse(R"({
+      "parameters": {"ioSlots": [{"slot": 2, "timeoutMs": 100}]},
+      "history": {"time": "2026-12-13T22:45:01.123Z", "writer": "window", "groups": ["slot 2"],
+                  "written": {"parameters": {"ioSlots": [{"slot": 2, "timeoutMs": 250}]}},
+                  "result": "failed", "reason": "dmx: Can not connect to the Ostrix"}})");
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    auto* dialog = new BoxHistoryDialog(
+        frame, "", [&entry] { return std::vector<HistoryEntry>{entry}; }, nullptr);
+    dialog->Select(0);
+    ASSERT_EQ(dialog->Values()->GetItemCount(), 1) << c.lang;
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            Utf8(dialog->Entries()->GetItemText(0, 2)), Utf8(dialog->Entries()->GetItemText(0, 3)),
+            Utf8(dialog->Values()->GetItemText(0, 0)), Utf8(dialog->Values()->GetItemText(0, 1))}),
+        c.cells)
+        << c.lang;
+    dialog->Destroy();
   }
 }
