@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "protocol/model/field_labels.h"
 #include "protocol/model/names.h"
 #include "protocol/wire/address_text.h"
 #include "ui/gui_worker.h"
@@ -110,11 +111,13 @@ wxListCtrl* ChangeList(wxWindow* parent, const std::vector<ChangeRow>& rows) {
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     const ChangeRow& r = rows[i];
-    const long row = list->InsertItem(static_cast<long>(i), FromNarrow(r.box.c_str()));
-    list->SetItem(row, 1, TranslatedText(r.group));
-    list->SetItem(row, 2, TranslatedText(r.field));
-    list->SetItem(row, 3, FromNarrow(r.inBox.c_str()));
-    list->SetItem(row, 4, FromNarrow(r.inBackup.c_str()));
+    // The rows' names and texts are the window's (ComparisonRows with its
+    // lookup), in UTF-8 as the documents' values are.
+    const long row = list->InsertItem(static_cast<long>(i), FromUtf8(r.box.c_str()));
+    list->SetItem(row, 1, FromUtf8(r.group.c_str()));
+    list->SetItem(row, 2, FromUtf8(r.field.c_str()));
+    list->SetItem(row, 3, FromUtf8(r.inBox.c_str()));
+    list->SetItem(row, 4, FromUtf8(r.inBackup.c_str()));
   }
   return list;
 }
@@ -148,9 +151,31 @@ BackupTableDialog::BackupTableDialog(wxWindow* parent, const wxString& title,
 
 void BackupTableDialog::OnCopy(wxCommandEvent&) {
   if (wxTheClipboard->Open()) {
-    wxTheClipboard->SetData(new wxTextDataObject(FromNarrow(RowsText(rows_).c_str())));
+    wxTheClipboard->SetData(new wxTextDataObject(FromUtf8(RowsText(rows_).c_str())));
     wxTheClipboard->Close();
   }
+}
+
+std::string FailureShown(const std::string& text) {
+  std::string shown;
+  size_t from = 0;
+  while (true) {
+    const size_t colon = text.find(": ", from);
+    const std::string part = text.substr(from, colon == std::string::npos ? colon : colon - from);
+    const std::string where = WhereShown(part, TranslatedUtf8);
+    shown += where != part ? where : TranslatedUtf8(part);
+    if (colon == std::string::npos) return shown;
+    shown += ": ";
+    from = colon + 2;
+  }
+}
+
+RestoreSummaryTexts WindowSummaryTexts() {
+  RestoreSummaryTexts texts;
+  texts.TranslatedBy(TranslatedUtf8);
+  texts.where = TranslatedUtf8;
+  texts.failure = FailureShown;
+  return texts;
 }
 
 std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared) {

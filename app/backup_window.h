@@ -59,6 +59,15 @@ struct RestoreChoice {
 
 // The boxes of a comparison that a restore can write (found now); those
 // without a value to change say so and are not checked at first.
+// A failure's text ("dmx: no answer ...", "slot 2: ...") in the window's
+// language: each part between ": " looked up, a group's place under its
+// editor's name.  UTF-8.
+std::string FailureShown(const std::string& text);
+
+// The restore summary's texts, the written groups and the failures in the
+// window's language (UTF-8).
+RestoreSummaryTexts WindowSummaryTexts();
+
 std::vector<RestoreChoice> RestorableBoxes(const std::vector<BoxComparison>& compared);
 
 // Before a restore: every value that will change, a checkbox per box (those

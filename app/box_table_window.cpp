@@ -23,6 +23,17 @@ std::vector<long> SelectedRows(const wxListCtrl* list) {
   return rows;
 }
 
+// The cell as the list shows it: the status, "now" as last seen and
+// "Automatic" as interface are the protocol's English words, in the
+// window's language.
+wxString ShownCellText(const InventoryRow& row, InventoryColumn column) {
+  const bool word = column == InventoryColumn::kStatus ||
+                    (column == InventoryColumn::kLastSeen && row.status == BoxStatus::kOnline) ||
+                    (column == InventoryColumn::kInterface && row.box.interfaceName.empty());
+  const std::string text = CellText(row, column);
+  return word ? TranslatedText(text) : FromNarrow(text.c_str());
+}
+
 }  // namespace
 
 // A virtual list: it asks for the texts of the rows it draws, so that a
@@ -46,16 +57,8 @@ class BoxTableList : public wxListCtrl {
   const InventoryRow& RowAt(long item) const { return table_.Rows()[table_.Shown()[item]]; }
 
  protected:
-  // The status, "now" as last seen and "Automatic" as interface are the
-  // protocol's English words, in the window's language.
   wxString OnGetItemText(long item, long column) const override {
-    const InventoryRow& row = RowAt(item);
-    const auto which = static_cast<InventoryColumn>(column);
-    const bool word = which == InventoryColumn::kStatus ||
-                      (which == InventoryColumn::kLastSeen && row.status == BoxStatus::kOnline) ||
-                      (which == InventoryColumn::kInterface && row.box.interfaceName.empty());
-    const std::string text = CellText(row, which);
-    return word ? TranslatedText(text) : FromNarrow(text.c_str());
+    return ShownCellText(RowAt(item), static_cast<InventoryColumn>(column));
   }
   wxItemAttr* OnGetItemAttr(long item) const override {
     return RowAt(item).status == BoxStatus::kOffline ? &offline_ : nullptr;
@@ -91,8 +94,12 @@ BoxTableFrame::BoxTableFrame(wxWindow* parent, std::function<void(const std::str
   panel->SetSizer(sizer);
   SetClientSize(FromDIP(wxSize(990, 420)));
 
+  // The filter matches the cells as shown here, and their English too.
+  table_.SetShownCell([](const InventoryRow& row, InventoryColumn column) {
+    return Utf8(ShownCellText(row, column).Lower());
+  });
   filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-    table_.SetFilter(Narrow(filter_->GetValue()));
+    table_.SetFilter(Utf8(filter_->GetValue().Lower()));
     Refill();
   });
   list_->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {

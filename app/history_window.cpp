@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/backup_window.h"
 #include "app/main_frame.h"
 #include "protocol/backup/backup_folder.h"
 #include "protocol/document/settings_document.h"
@@ -30,6 +31,33 @@ std::string HistoryText(const Json& entry, const char* key) {
   const Json& history = entry["history"];  // every entry has one (LoadHistory)
   const auto it = history.find(key);
   return it != history.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// The results an entry records, in the window's language.
+const char* const kResultWords[] = {wxTRANSLATE("written"), wxTRANSLATE("refused"),
+                                    wxTRANSLATE("failed"), wxTRANSLATE("unknown")};
+
+// The entry's groups ("dmx, slot 2") under their editors' names, and its
+// result and reason, in the window's language (UTF-8).
+std::string GroupsShown(const Json& entry) {
+  const std::string groups = EntryGroupsText(entry);
+  std::string shown;
+  for (size_t from = 0; from < groups.size();) {
+    const size_t comma = std::min(groups.find(", ", from), groups.size());
+    shown +=
+        (shown.empty() ? "" : ", ") + WhereShown(groups.substr(from, comma - from), TranslatedUtf8);
+    from = comma + 2;
+  }
+  return shown;
+}
+
+std::string ResultShown(const Json& entry) {
+  std::string result = HistoryText(entry, "result");
+  const std::string reason = HistoryText(entry, "reason");
+  for (const char* word : kResultWords) {
+    if (result == word) result = TranslatedUtf8(word);
+  }
+  return result + (reason.empty() ? "" : ": " + FailureShown(reason));
 }
 
 // The entry as it was after its write: the values before with what was
@@ -59,17 +87,16 @@ wxListCtrl* ReportList(wxWindow* parent, const std::vector<wxString>& columns, i
 
 }  // namespace
 
-std::vector<HistoryRow> EntryRows(const Json& entry) {
+std::vector<HistoryRow> EntryRows(const Json& entry, const LabelLookup& lookup) {
   Json before = entry;
   before.erase("history");
   const auto written = entry["history"].find("written");
   const Json after = written != entry["history"].end() ? AfterOf(before, *written) : before;
   std::vector<HistoryRow> rows;
   for (const Json& c : Changes(before, after)) {
-    const std::string what = c["what"].get<std::string>();
-    const size_t dot = what.find('.');
-    rows.push_back({what.substr(0, dot), dot == std::string::npos ? "" : what.substr(dot + 1),
-                    ValueText(c["backup"]), ValueText(c["now"])});
+    ShownPath shown = ShowPath(c["what"].get<std::string>(), lookup);
+    rows.push_back({std::move(shown.group), std::move(shown.field), ValueText(c["backup"]),
+                    ValueText(c["now"])});
   }
   return rows;
 }
@@ -78,11 +105,6 @@ std::string EntryTimeText(const Json& entry) {
   std::string time = HistoryText(entry, "time");  // 2026-12-13T22:45:01.123Z
   if (time.size() >= 19) time = time.substr(0, 10) + " " + time.substr(11, 8) + " UTC";
   return time;
-}
-
-std::string EntryResultText(const Json& entry) {
-  const std::string reason = HistoryText(entry, "reason");
-  return HistoryText(entry, "result") + (reason.empty() ? "" : ": " + reason);
 }
 
 BoxHistoryDialog::BoxHistoryDialog(wxWindow* parent, const wxString& title,
@@ -128,8 +150,8 @@ void BoxHistoryDialog::Reload() {
     const long row =
         entries_->InsertItem(static_cast<long>(i), FromNarrow(EntryTimeText(e).c_str()));
     entries_->SetItem(row, 1, FromNarrow(HistoryText(e, "writer").c_str()));
-    entries_->SetItem(row, 2, FromNarrow(EntryGroupsText(e).c_str()));
-    entries_->SetItem(row, 3, FromNarrow(EntryResultText(e).c_str()));
+    entries_->SetItem(row, 2, FromUtf8(GroupsShown(e).c_str()));
+    entries_->SetItem(row, 3, FromUtf8(ResultShown(e).c_str()));
   }
   heading_->SetLabel(history_.empty() ? _("No write to this box is recorded.")
                                       : _("Writes to this box, newest first:"));
@@ -150,10 +172,10 @@ void BoxHistoryDialog::ShowValues(long row) {
   if (entries_->GetItemState(row, wxLIST_STATE_SELECTED) == 0) {
     entries_->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   }
-  const std::vector<HistoryRow> rows = EntryRows(history_[row].document);
+  const std::vector<HistoryRow> rows = EntryRows(history_[row].document, TranslatedUtf8);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const long item = values_->InsertItem(static_cast<long>(i), TranslatedText(rows[i].group));
-    values_->SetItem(item, 1, TranslatedText(rows[i].field));
+    const long item = values_->InsertItem(static_cast<long>(i), FromUtf8(rows[i].group.c_str()));
+    values_->SetItem(item, 1, FromUtf8(rows[i].field.c_str()));
     values_->SetItem(item, 2, FromNarrow(rows[i].before.c_str()));
     values_->SetItem(item, 3, FromNarrow(rows[i].after.c_str()));
   }

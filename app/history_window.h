@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/document/write_history.h"
+#include "protocol/model/field_labels.h"
 
 class wxButton;
 class wxStaticText;
@@ -19,16 +20,16 @@ class wxStaticText;
 namespace ostrix {
 
 // One field an entry's write changed: group and field as the restore's
-// preview names them ("dmx", "universeOut"), its value before and written.
+// preview names them ("DMX", "Universe OUT"; through `lookup` in the window's
+// language), its value before and written.
 struct HistoryRow {
   std::string group, field, before, after;
 };
-std::vector<HistoryRow> EntryRows(const nlohmann::ordered_json& entry);
+std::vector<HistoryRow> EntryRows(const nlohmann::ordered_json& entry,
+                                  const LabelLookup& lookup = {});
 
 // The entry's time as the list shows it ("2026-12-13 22:45:01 UTC").
 std::string EntryTimeText(const nlohmann::ordered_json& entry);
-// Its result: "written", or "failed: why".
-std::string EntryResultText(const nlohmann::ordered_json& entry);
 
 class BoxHistoryDialog : public wxDialog {
  public:

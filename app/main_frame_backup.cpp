@@ -135,7 +135,8 @@ void COXEditorBaseFrame::CompareBoxesWithBackup(const wxString& folder) {
   RunBoxLoop(this, _(kCompareCaption), backup.boxes.size(),
              [&](const LoopControl& c) { compared = CompareWithBackup(backup, boxes, reply, c); });
   if (tableDialog) tableDialog->Destroy();
-  tableDialog = new BackupTableDialog(this, _(kCompareCaption), ComparisonRows(compared));
+  tableDialog =
+      new BackupTableDialog(this, _(kCompareCaption), ComparisonRows(compared, TranslatedUtf8));
   tableDialog->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == tableDialog) tableDialog = nullptr;
     e.Skip();
@@ -166,7 +167,7 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
   std::vector<std::string> macs;
   bool network = false;
   {
-    RestorePreviewDialog preview(this, caption, ComparisonRows(compared),
+    RestorePreviewDialog preview(this, caption, ComparisonRows(compared, TranslatedUtf8),
                                  RestorableBoxes(compared));
     if (preview.ShowModal() != wxID_OK) return;
     macs = preview.CheckedMacs();
@@ -180,7 +181,8 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
       planned.push_back(c.mac);
   }
   std::vector<std::string> notWritten;
-  const std::vector<RestoreJob> jobs = PlanRestore(backup, boxes, planned, network, notWritten);
+  const std::vector<RestoreJob> jobs =
+      PlanRestore(backup, boxes, planned, network, notWritten, TranslatedUtf8);
   std::vector<RestoreResult> results(jobs.size());
   RunBoxLoop(this, caption, jobs.size(), [&](const LoopControl& c) {
     results = ostrix::RestoreBoxes(jobs, reply, network, c);
@@ -197,9 +199,7 @@ void COXEditorBaseFrame::RestoreFromBackup(Backup& backup, const wxString& capti
       });
   // The summary's texts in the window's language, in UTF-8 both ways.
   const std::string summary =
-      RestoreSummary(jobs, results, notWritten, leftOut,
-                     RestoreSummaryTexts().TranslatedBy(
-                         [](const std::string& text) { return Utf8(TranslatedText(text)); }));
+      RestoreSummary(jobs, results, notWritten, leftOut, WindowSummaryTexts());
   ShowMessage(FromUtf8(summary.c_str()), caption,
               allWritten ? MessageIcon::Information : MessageIcon::Warning, this);
 }

@@ -147,8 +147,10 @@ bool ConfirmProblems(wxWindow* parent, const WindowApply& apply,
   const std::vector<Finding> problems = ProblemsMadeBy(apply.venue, after);
   if (problems.empty()) return true;
   wxString text = wxString::Format(_("The write would make %s between boxes:\n"),
-                                   FromUtf8(CountsText(CountFindings(problems)).c_str()));
-  for (const Finding& f : problems) text += "\n" + FromUtf8(f.text.c_str()) + "\n";
+                                   CountsShown(CountFindings(problems)));
+  for (const Finding& f : problems) {
+    text += "\n" + FromUtf8(PhraseText(f.phrase, TranslatedUtf8).c_str()) + "\n";
+  }
   text += _("\nWrite anyway?");
   wxMessageDialog question(parent, text, _(kApplyCaption),
                            wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
@@ -177,10 +179,7 @@ void WriteApply(wxWindow* parent, unsigned reply, const WindowApply& apply,
     return r.started && r.outcome.Ok();
   });
   // The summary's texts in the window's language, in UTF-8 both ways.
-  const std::string summary = RestoreSummary(
-      jobs, results, {}, 0, RestoreSummaryTexts().TranslatedBy([](const std::string& text) {
-        return Utf8(TranslatedText(text));
-      }));
+  const std::string summary = RestoreSummary(jobs, results, {}, 0, WindowSummaryTexts());
   ShowMessage(FromUtf8(summary.c_str()), _(kApplyCaption),
               allWritten ? MessageIcon::Information : MessageIcon::Warning, parent);
 }
@@ -310,7 +309,7 @@ void COXEditorBaseFrame::ApplySettingsToBoxes(const wxString& file) {
   const std::vector<BoxComparison> compared = PreviewOf(apply);
   std::vector<std::string> macs;
   {
-    RestorePreviewDialog preview(this, _(kApplyCaption), ComparisonRows(compared),
+    RestorePreviewDialog preview(this, _(kApplyCaption), ComparisonRows(compared, TranslatedUtf8),
                                  RestorableBoxes(compared));
     preview.Network()->Hide();
     wxListItem heading;

@@ -42,12 +42,12 @@ VenueFindingsDialog::VenueFindingsDialog(wxWindow* parent, std::vector<VenueBox>
         list_->InsertItem(static_cast<long>(i), wxGetTranslation(SeverityName(f.severity)));
     list_->SetItem(row, 1, FromNarrow(f.rule.c_str()));
     list_->SetItem(row, 2, FromNarrow(BoxesOf(venue_, f).c_str()));
-    list_->SetItem(row, 3, FromUtf8(f.text.c_str()));
+    list_->SetItem(row, 3, FromUtf8(PhraseText(f.phrase, TranslatedUtf8).c_str()));
   }
   const wxString summary = wxString::Format(
       findings_.empty() ? _("%d boxes checked: %s.")
                         : _("%d boxes checked: %s. Double-click a finding to go to it."),
-      static_cast<int>(venue_.size()), FromNarrow(CountsText(CountFindings(findings_)).c_str()));
+      static_cast<int>(venue_.size()), CountsShown(CountFindings(findings_)));
   auto* close = new wxButton(this, wxID_CLOSE, _("Close"));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY, summary), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
@@ -157,7 +157,19 @@ std::string VenueLogLine(const std::vector<Finding>& findings) {
   const FindingCounts counts = CountFindings(findings);
   if (counts.Total() == 0) return "";
   return Utf8(wxString::Format(_(L"Venue check: %s (Tools \u2192 Check venue\u2026)"),
-                               FromUtf8(CountsText(counts).c_str())));
+                               CountsShown(counts)));
+}
+
+wxString CountsShown(const FindingCounts& counts) {
+  wxString text;
+  const auto add = [&text](size_t n, const wxString& format) {
+    if (n > 0) text += (text.empty() ? "" : ", ") + wxString::Format(format, static_cast<int>(n));
+  };
+  const auto many = [](size_t n) { return static_cast<unsigned>(n); };
+  add(counts.problems, wxPLURAL("%d problem", "%d problems", many(counts.problems)));
+  add(counts.warnings, wxPLURAL("%d warning", "%d warnings", many(counts.warnings)));
+  add(counts.notes, wxPLURAL("%d note", "%d notes", many(counts.notes)));
+  return text.empty() ? _("no findings") : text;
 }
 
 }  // namespace ostrix

@@ -78,4 +78,8 @@ class BackgroundVenueCheck {
 // nothing was found.
 std::string VenueLogLine(const std::vector<Finding>& findings);
 
+// "2 problems, 1 warning" (CountsText) in the window's language, each count
+// with its plural form there.
+wxString CountsShown(const FindingCounts& counts);
+
 }  // namespace ostrix

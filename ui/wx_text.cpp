@@ -18,6 +18,8 @@ wxString TranslatedText(const std::string& text) {
   return text.empty() ? wxString() : wxGetTranslation(FromNarrow(text.c_str()));
 }
 
+std::string TranslatedUtf8(const std::string& text) { return Utf8(TranslatedText(text)); }
+
 std::string Utf8(const wxString& text) {
   const wxScopedCharBuffer buffer = text.utf8_str();
   return std::string(buffer.data(), buffer.length());

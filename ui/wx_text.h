@@ -20,6 +20,9 @@ wxString FromNarrow(const char* text);
 // narrow code page; the text itself where the catalog has none, and an empty
 // text stays empty (a catalog's empty id is its header).
 wxString TranslatedText(const std::string& text);
+// The same in UTF-8, for the texts that protocol/ builds from a window's
+// translations (its LabelLookup).
+std::string TranslatedUtf8(const std::string& text);
 // UTF-8, where a device expects it.
 std::string Utf8(const wxString& text);
 wxString FromUtf8(const char* text);

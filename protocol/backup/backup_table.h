@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/backup/box_loops.h"
+#include "protocol/model/field_labels.h"
 #include "protocol/wire/window_text.h"
 
 namespace ostrix {
@@ -17,8 +18,10 @@ struct ChangeRow {
 
 // One row per changed value; one per box that could not be compared (group
 // and field empty, the reason in "value in the box").  Boxes that are the
-// same give no row.
-std::vector<ChangeRow> ComparisonRows(const std::vector<BoxComparison>& compared);
+// same give no row.  `lookup` gives the names and texts in a window's
+// language.
+std::vector<ChangeRow> ComparisonRows(const std::vector<BoxComparison>& compared,
+                                      const LabelLookup& lookup = {});
 
 // The rows as tab-separated text, a heading line first, one line a row.
 std::string RowsText(const std::vector<ChangeRow>& rows);
@@ -29,10 +32,13 @@ std::string BackupSummary(size_t backedUp, const std::string& folder,
 
 // The boxes of a restore chosen in the preview (by MAC address), checked
 // before anything is sent: the jobs to run, and a line for each box that
-// will not be written (refused with the rules' text, not found, no backup).
+// will not be written (refused with the rules' text, not found, no backup),
+// in a window's language through `lookup` (the groups under their editors'
+// names there).
 std::vector<RestoreJob> PlanRestore(Backup& backup, const std::vector<BoxRecord>& found,
                                     const std::vector<std::string>& macs, bool network,
-                                    std::vector<std::string>& notWritten);
+                                    std::vector<std::string>& notWritten,
+                                    const LabelLookup& lookup = {});
 
 // The texts of RestoreSummary, English by default and marked for the
 // windows' catalogs; a window passes them in its own language.
@@ -46,6 +52,9 @@ struct RestoreSummaryTexts {
   std::string unchanged = OSTRIX_TEXT("unchanged (its values are the backup's; nothing was sent)");
   std::string written = OSTRIX_TEXT("written: %s");  // the list
   std::string writtenNothing = OSTRIX_TEXT("written (no settings)");
+  // The written groups ("dmx", "slot 2") and a failure's text as shown; none:
+  // as they are.
+  LabelLookup where, failure;
   // Every text through `translate` (a window's catalog lookup).
   template <typename Translate>
   RestoreSummaryTexts& TranslatedBy(Translate translate) {

@@ -33,6 +33,16 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The filter's lower case: A to Z alone, so that the bytes of a UTF-8 text
+// (a window's shown cells and typed filter) stay as they are whatever the
+// C library's locale.
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 // Online first, then offline, then the boxes not checked.
 int StatusOrder(BoxStatus status) {
   return status == BoxStatus::kOnline ? 0 : status == BoxStatus::kOffline ? 1 : 2;
@@ -133,7 +143,13 @@ void InventoryTable::SetRows(std::vector<InventoryRow> rows) {
   lowered_.reserve(rows_.size());
   for (const InventoryRow& row : rows_) {
     std::string cells;
-    for (InventoryColumn column : kColumns) cells += Lower(CellText(row, column)) + '\n';
+    for (InventoryColumn column : kColumns) {
+      const std::string english = LowerAscii(CellText(row, column));
+      cells += english + '\n';
+      if (!shownCell_) continue;
+      const std::string shown = shownCell_(row, column);
+      if (shown != english) cells += shown + '\n';
+    }
     lowered_.push_back(std::move(cells));
   }
   Update();
@@ -146,7 +162,7 @@ void InventoryTable::SortBy(InventoryColumn column) {
 }
 
 void InventoryTable::SetFilter(const std::string& text) {
-  filter_ = Lower(text);
+  filter_ = LowerAscii(text);
   Update();
 }
 

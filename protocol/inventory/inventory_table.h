@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ class InventoryTable {
   bool SortAscending() const { return ascending_; }
   // Rows in which some column contains `text` (case-insensitive); "" for all.
   void SetFilter(const std::string& text);
+  // A row's cell as a window shows it, in lower case (its language's words
+  // for the status, "now" and "Automatic"): the filter matches these too,
+  // besides the English texts.  Set before SetRows.
+  using ShownCell = std::function<std::string(const InventoryRow&, InventoryColumn)>;
+  void SetShownCell(ShownCell shown) { shownCell_ = std::move(shown); }
   // Indexes into Rows() of the rows shown, in the order shown.
   const std::vector<size_t>& Shown() const { return shown_; }
   // "N boxes: N online, N offline" of the rows shown, or `format` (the
@@ -67,6 +73,7 @@ class InventoryTable {
  private:
   void Update();
   std::vector<InventoryRow> rows_;
+  ShownCell shownCell_;
   std::vector<std::string> lowered_;  // every cell's text of a row, lower case
   std::vector<size_t> shown_;
   std::string filter_;

@@ -12,7 +12,8 @@ namespace {
 // A group's own row has an empty field key; "%d" in its name is the
 // element's number, from 1.  The names are the editors' labels, the tree's
 // node names and, for the identity, the main window's property labels; the
-// windows show them in the user's language (the numbered ones in English).
+// windows show them in the user's language (a numbered one's pattern looked
+// up before the number goes in).
 struct LabelRow {
   const char* group;
   const char* field;
@@ -49,7 +50,7 @@ const LabelRow kLabels[] = {
     {"ioArtNet",     "baseChannel",        OSTRIX_TEXT("DMX Base Channel")},
     {"ioArtNet",     "universeIn",         OSTRIX_TEXT("Universe IN")},
     {"ioArtNet",     "universeOut",        OSTRIX_TEXT("Universe OUT")},
-    {"ioSlots",      "",                   "Slot %d"},
+    {"ioSlots",      "",                   OSTRIX_TEXT("Slot %d")},
     {"ioSlots",      "module",             OSTRIX_TEXT("Module")},
     {"ioSlots",      "timeoutMs",          OSTRIX_TEXT("Time-out value (ms)")},
     {"serialDevice", "",                   OSTRIX_TEXT("Serial device")},
@@ -57,7 +58,7 @@ const LabelRow kLabels[] = {
     {"serialDevice", "target",             OSTRIX_TEXT("Target IP Address")},
     {"serialDevice", "redundantTarget",    OSTRIX_TEXT("Redundant target IP Address")},
     {"serialDevice", "port",               OSTRIX_TEXT("Destination port")},
-    {"serialPorts",  "",                   "Serial port %d"},
+    {"serialPorts",  "",                   OSTRIX_TEXT("Serial port %d")},
     {"serialPorts",  "layer",              OSTRIX_TEXT("Physical Layer")},
     {"serialPorts",  "speed",              OSTRIX_TEXT("Speed (bps)")},
     {"serialPorts",  "baudDivisor",        OSTRIX_TEXT("Baud divisor")},
@@ -74,10 +75,10 @@ const LabelRow kLabels[] = {
     {"midiDevice",   "midiOut",            OSTRIX_TEXT("MIDI OUT")},
     {"midiDevice",   "fullMtc",            OSTRIX_TEXT("Full MTC message (SYSEX) for LTC input")},
     {"midiDevice",   "nodeName",           OSTRIX_TEXT("RTP Node Name")},
-    {"rtpPorts",     "",                   "MIDI IN/OUT %d"},
+    {"rtpPorts",     "",                   OSTRIX_TEXT("MIDI IN/OUT %d")},
     {"rtpPorts",     "remote",             OSTRIX_TEXT("Host/Port")},
     {"rtpPorts",     "sessionName",        OSTRIX_TEXT("Bonjour / Session name")},
-    {"umpEndpoints", "",                   "Endpoint %d"},
+    {"umpEndpoints", "",                   OSTRIX_TEXT("Endpoint %d")},
     {"umpEndpoints", "name",               OSTRIX_TEXT("Endpoint name")},
 };
 // clang-format on
@@ -124,10 +125,10 @@ const char* FieldLabel(const std::string& groupKey, const std::string& fieldKey)
   return nullptr;
 }
 
-std::string GroupLabel(const std::string& groupKey, int index) {
+std::string GroupLabel(const std::string& groupKey, int index, const LabelLookup& lookup) {
   for (const LabelRow& row : kLabels) {
     if (groupKey != row.group || *row.field) continue;
-    std::string label = row.label;
+    std::string label = lookup ? lookup(row.label) : std::string(row.label);
     const size_t number = label.find("%d");
     if (number != std::string::npos) label.replace(number, 2, std::to_string(index + 1));
     return label;
@@ -135,24 +136,32 @@ std::string GroupLabel(const std::string& groupKey, int index) {
   return "";
 }
 
-ShownPath ShowPath(const std::string& path) {
+ShownPath ShowPath(const std::string& path, const LabelLookup& lookup) {
   const size_t dot = path.find('.');
   ShownPath shown{path.substr(0, dot), dot == std::string::npos ? "" : path.substr(dot + 1)};
   std::string key;
   int index = -1;
   if (!GroupOfWhere(shown.group, key, index)) return shown;
-  const std::string group = GroupLabel(key, index);
+  const std::string group = GroupLabel(key, index, lookup);
   if (!group.empty()) shown.group = group;
   // "midiIn[1]": the field and its column, from 1.
   const size_t bracket = shown.field.find('[');
   const char* label = FieldLabel(key, shown.field.substr(0, bracket));
   if (!label) return shown;
-  std::string field = label;
+  std::string field = lookup ? lookup(label) : std::string(label);
   if (bracket != std::string::npos) {
     field += " " + std::to_string(std::atoi(shown.field.c_str() + bracket + 1) + 1);
   }
   shown.field = field;
   return shown;
+}
+
+std::string WhereShown(const std::string& where, const LabelLookup& lookup) {
+  std::string key;
+  int index = -1;
+  if (!lookup || !GroupOfWhere(where, key, index)) return where;
+  const std::string group = GroupLabel(key, index, lookup);
+  return group.empty() ? where : group;
 }
 
 }  // namespace ostrix

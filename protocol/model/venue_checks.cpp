@@ -11,6 +11,7 @@
 #include "protocol/model/parameter_groups.h"
 #include "protocol/model/parameter_rules.h"
 #include "protocol/wire/address_text.h"
+#include "protocol/wire/window_text.h"
 
 namespace ostrix {
 
@@ -38,28 +39,30 @@ size_t RuleOrder(const std::string& rule) {
   return static_cast<size_t>(it - std::begin(kRules));
 }
 
-std::string Join(const std::vector<std::string>& parts) {
-  std::string text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
+// "a", "a and b", "a, b and c".
+Phrase Join(const std::vector<std::string>& parts) {
+  if (parts.size() < 2) return Verbatim(parts.empty() ? "" : parts.front());
+  std::string first;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) first += (i > 0 ? ", " : "") + parts[i];
+  return {OSTRIX_TEXT("%s and %s"), {Verbatim(first), Verbatim(parts.back())}};
 }
+
+Phrase Said(const char* format, std::vector<Phrase> parts) { return {format, std::move(parts)}; }
 
 struct Checker {
   const std::vector<VenueBox>& venue;
   std::vector<Finding> findings;
 
   std::string Name(size_t i) const { return VenueBoxName(venue[i]); }
-  std::string Names(const std::vector<FindingPlace>& places) const {
+  Phrase NameOf(size_t i) const { return Verbatim(Name(i)); }
+  Phrase Names(const std::vector<FindingPlace>& places) const {
     std::vector<std::string> names;
     for (const FindingPlace& p : places) names.push_back(Name(p.box));
     return Join(names);
   }
-  void Add(Severity severity, const char* rule, std::vector<FindingPlace> places,
-           std::string text) {
-    findings.push_back({severity, rule, std::move(places), std::move(text)});
+  void Add(Severity severity, const char* rule, std::vector<FindingPlace> places, Phrase phrase) {
+    std::string text = PhraseText(phrase);
+    findings.push_back({severity, rule, std::move(places), std::move(text), std::move(phrase)});
   }
   // The box set to `address` (its network settings, else the address it
   // answered at); -1 for none.
@@ -76,34 +79,36 @@ struct Checker {
 
 // --- identity and network -----------------------------------------------------
 
+// `format`: the boxes, then the value they share (`describe`; "" for none).
 template <typename Key>
 void SameValue(Checker& c, const char* rule, const char* group, const char* field,
                Key (*keyOf)(const BoxRecord&), std::string (*describe)(const Key&),
-               const char* fix) {
+               const char* format) {
   std::map<Key, std::vector<FindingPlace>> by;
   for (size_t i = 0; i < c.venue.size(); ++i) {
     by[keyOf(c.venue[i].box)].push_back({i, group, field});
   }
   for (auto& [key, places] : by) {
     if (places.size() < 2 || describe(key).empty()) continue;
-    std::string text = c.Names(places) + " " + describe(key) + ": " + fix;
+    Phrase text = Said(format, {c.Names(places), Verbatim(describe(key))});
     c.Add(Severity::kProblem, rule, std::move(places), std::move(text));
   }
 }
 
 std::string MacOf(const BoxRecord& b) { return MacText(b.mac); }
-std::string DescribeMac(const std::string& mac) { return "answer with one MAC address " + mac; }
+std::string DescribeMac(const std::string& mac) { return mac; }
 uint32_t IpOf(const BoxRecord& b) { return b.ipAddress; }
-std::string DescribeIp(const uint32_t& ip) {
-  return ip == 0 ? "" : "are set to one IP address " + AddressText(ip);
-}
+std::string DescribeIp(const uint32_t& ip) { return ip == 0 ? "" : AddressText(ip); }
 
 void CheckIdentities(Checker& c) {
-  SameValue<std::string>(c, "duplicate-mac", "box", "mac", MacOf, DescribeMac,
-                         "a restore and the boxes' partners cannot tell them apart; give each "
-                         "box a MAC address of its own (the maker's service does)");
+  SameValue<std::string>(
+      c, "duplicate-mac", "box", "mac", MacOf, DescribeMac,
+      OSTRIX_TEXT("%s answer with one MAC address %s: a restore and the boxes' partners cannot "
+                  "tell them apart; give each box a MAC address of its own (the maker's service "
+                  "does)"));
   SameValue<uint32_t>(c, "duplicate-address", "network", "ip", IpOf, DescribeIp,
-                      "only one of them can be reached; give each box an address of its own");
+                      OSTRIX_TEXT("%s are set to one IP address %s: only one of them can be "
+                                  "reached; give each box an address of its own"));
 }
 
 void CheckGateways(Checker& c) {
@@ -112,10 +117,11 @@ void CheckGateways(Checker& c) {
     if (b.gatewayAddress == 0 || b.subnetMask == 0) continue;
     if ((b.gatewayAddress & b.subnetMask) == (b.ipAddress & b.subnetMask)) continue;
     c.Add(Severity::kWarning, "gateway-outside-subnet", {{i, "network", "gateway"}},
-          c.Name(i) + " has the gateway " + AddressText(b.gatewayAddress) +
-              ", outside its subnet " + AddressText(b.ipAddress & b.subnetMask) + " (mask " +
-              AddressText(b.subnetMask) +
-              "): it cannot reach it; set a gateway inside the subnet, or 0.0.0.0 for none");
+          Said(OSTRIX_TEXT("%s has the gateway %s, outside its subnet %s (mask %s): it cannot "
+                           "reach it; set a gateway inside the subnet, or 0.0.0.0 for none"),
+               {c.NameOf(i), Verbatim(AddressText(b.gatewayAddress)),
+                Verbatim(AddressText(b.ipAddress & b.subnetMask)),
+                Verbatim(AddressText(b.subnetMask))}));
   }
 }
 
@@ -155,10 +161,15 @@ void CheckMasks(Checker& c) {
     std::vector<std::string> has;
     for (const FindingPlace& p : odd)
       has.push_back(c.Name(p.box) + " " + AddressText(c.venue[p.box].box.subnetMask));
-    std::string text = "one subnet, different masks: " + Join(has) + ", while " +
-                       std::to_string(common->second.size()) + " other box" +
-                       (common->second.size() == 1 ? "" : "es") + " of it use " +
-                       AddressText(common->first) + "; give every box of the subnet one mask";
+    const size_t others = common->second.size();
+    Phrase text =
+        Said(others == 1 ? OSTRIX_TEXT("one subnet, different masks: %s, while %s other "
+                                       "box of it use %s; give every box of the subnet "
+                                       "one mask")
+                         : OSTRIX_TEXT("one subnet, different masks: %s, while %s other "
+                                       "boxes of it use %s; give every box of the "
+                                       "subnet one mask"),
+             {Join(has), Verbatim(std::to_string(others)), Verbatim(AddressText(common->first))});
     c.Add(Severity::kWarning, "subnet-mask-differs", std::move(odd), std::move(text));
   }
 }
@@ -188,9 +199,10 @@ void CheckFirmware(Checker& c) {
       }
     }
     c.Add(Severity::kNote, "firmware-differs", std::move(odd),
-          std::string(AppTypeName(type)) + " boxes on different firmware: " + Join(runs) +
-              ", while " + std::to_string(common->second.size()) + " run " + text(common->first) +
-              "; bring them to one version (Tools, Firmware uploader)");
+          Said(OSTRIX_TEXT("%s boxes on different firmware: %s, while %s run %s; bring them to "
+                           "one version (Tools, Firmware uploader)"),
+               {Verbatim(AppTypeName(type)), Join(runs),
+                Verbatim(std::to_string(common->second.size())), Verbatim(text(common->first))}));
   }
 }
 
@@ -210,8 +222,9 @@ void CheckUniverses(Checker& c) {
     if (places.size() < 2) continue;
     std::vector<std::string> who;
     for (const FindingPlace& p : places) who.push_back(c.Name(p.box) + " (" + PlaceText(p) + ")");
-    std::string text = Join(who) + " send into one Art-Net universe " + std::to_string(universe) +
-                       ": their data fight there; give each sender a universe of its own";
+    Phrase text = Said(OSTRIX_TEXT("%s send into one Art-Net universe %s: their data fight "
+                                   "there; give each sender a universe of its own"),
+                       {Join(who), Verbatim(std::to_string(universe))});
     c.Add(Severity::kProblem, "shared-universe", std::move(places), std::move(text));
   }
 }
@@ -230,12 +243,12 @@ struct Target {
 
 const char* TrafficText(Traffic t) {
   switch (t) {
-    case Traffic::kSerialAutomatic: return "sends its serial data on its own";
-    case Traffic::kSerialPeer: return "sends its serial data peer to peer";
-    case Traffic::kMidiPeer: return "sends its MIDI peer to peer";
-    case Traffic::kMidiSimple: return "sends its MIDI as SimpleUDP";
-    case Traffic::kReadback: return "sends its I/O readback over UDP";
-    case Traffic::kRtp: return "opens a network MIDI session";
+    case Traffic::kSerialAutomatic: return OSTRIX_TEXT("%s sends its serial data on its own to %s");
+    case Traffic::kSerialPeer: return OSTRIX_TEXT("%s sends its serial data peer to peer to %s");
+    case Traffic::kMidiPeer: return OSTRIX_TEXT("%s sends its MIDI peer to peer to %s");
+    case Traffic::kMidiSimple: return OSTRIX_TEXT("%s sends its MIDI as SimpleUDP to %s");
+    case Traffic::kReadback: return OSTRIX_TEXT("%s sends its I/O readback over UDP to %s");
+    case Traffic::kRtp: return OSTRIX_TEXT("%s opens a network MIDI session to %s");
   }
   return "";
 }
@@ -334,41 +347,47 @@ void CheckPeer(Checker& c, const Target& t, size_t j) {
   uint32_t back = 0;
   const bool peer = PeerOf(partner, t.traffic, back);
   if (peer && IsSelf(c.venue[t.place.box].box, back)) return;
-  const std::string what = t.traffic == Traffic::kSerialPeer ? "serial" : "MIDI";
-  const std::string group =
-      t.traffic == Traffic::kSerialPeer ? SerialDeviceGroup::kKey : MidiDeviceGroup::kKey;
-  const std::string says = !peer ? c.Name(j) + " is not in peer-to-peer mode"
-                                 : c.Name(j) + " points at " + AddressText(back);
+  const bool serial = t.traffic == Traffic::kSerialPeer;
+  const std::string group = serial ? SerialDeviceGroup::kKey : MidiDeviceGroup::kKey;
+  const Phrase says =
+      !peer ? Said(OSTRIX_TEXT("%s is not in peer-to-peer mode"), {c.NameOf(j)})
+            : Said(OSTRIX_TEXT("%s points at %s"), {c.NameOf(j), Verbatim(AddressText(back))});
   c.Add(Severity::kProblem, "peer-not-mutual", {t.place, {j, group, "target"}},
-        c.Name(t.place.box) + " sends its " + what + " peer to peer to " + c.Name(j) + ", but " +
-            says + "; make the partners point at each other");
+        Said(serial ? OSTRIX_TEXT("%s sends its serial peer to peer to %s, but %s; make the "
+                                  "partners point at each other")
+                    : OSTRIX_TEXT("%s sends its MIDI peer to peer to %s, but %s; make the "
+                                  "partners point at each other"),
+             {c.NameOf(t.place.box), c.NameOf(j), says}));
 }
 
 void CheckTarget(Checker& c, const Target& t) {
   const size_t i = t.place.box;
-  const std::string who = c.Name(i) + " " + TrafficText(t.traffic) + " to " + PlaceText(t.place);
+  const Phrase who = Said(TrafficText(t.traffic), {c.NameOf(i), Verbatim(PlaceText(t.place))});
+  const Phrase address = Verbatim(AddressText(t.address));
   if (t.needed && t.address == 0) {
     c.Add(Severity::kProblem, "missing-target", {t.place},
-          who + " 0.0.0.0: nothing arrives; set the address that is to receive it");
+          Said(OSTRIX_TEXT("%s 0.0.0.0: nothing arrives; set the address that is to receive it"),
+               {who}));
     return;
   }
   if (IsSelf(c.venue[i].box, t.address)) {
     c.Add(Severity::kProblem, "target-is-self", {t.place},
-          who + " " + AddressText(t.address) +
-              ", its own address; set the address that is to receive it");
+          Said(OSTRIX_TEXT("%s %s, its own address; set the address that is to receive it"),
+               {who, address}));
     return;
   }
   if (t.needed && t.port == 0) {
     c.Add(Severity::kWarning, "target-port-zero", {t.place},
-          who + " " + AddressText(t.address) + " port 0: set the port the receiver listens on");
+          Said(OSTRIX_TEXT("%s %s port 0: set the port the receiver listens on"), {who, address}));
   }
   const int j = c.BoxAt(t.address);
   if (j < 0) return;
   if (!CanReceive(c.venue[i], t.traffic, c.venue[static_cast<size_t>(j)])) {
     c.Add(Severity::kProblem, "target-cannot-receive", {t.place, {static_cast<size_t>(j), "", ""}},
-          who + " " + AddressText(t.address) + ", which is " + c.Name(static_cast<size_t>(j)) +
-              ", a " + AppTypeName(c.venue[static_cast<size_t>(j)].box.appType) +
-              " that cannot receive it; set the address of a box or computer that can");
+          Said(OSTRIX_TEXT("%s %s, which is %s, a %s that cannot receive it; set the address of "
+                           "a box or computer that can"),
+               {who, address, c.NameOf(static_cast<size_t>(j)),
+                Verbatim(AppTypeName(c.venue[static_cast<size_t>(j)].box.appType))}));
     return;
   }
   if (t.needed && (t.traffic == Traffic::kSerialPeer || t.traffic == Traffic::kMidiPeer))
@@ -407,10 +426,14 @@ void CheckNames(Checker& c) {
     if (places.size() < 2) continue;
     std::vector<std::string> where;
     for (const FindingPlace& p : places) where.push_back(c.Name(p.box) + " " + PlaceText(p));
-    std::string text =
-        Join(where) + " share the name \"" + key.second + "\": in " +
-        (key.first == 0 ? "a network MIDI session list" : "a list of UMP endpoints") +
-        " users cannot tell them apart; give each a name of its own";
+    Phrase text =
+        Said(key.first == 0 ? OSTRIX_TEXT("%s share the name \"%s\": in a network MIDI session "
+                                          "list users cannot tell them apart; give each a name "
+                                          "of its own")
+                            : OSTRIX_TEXT("%s share the name \"%s\": in a list of UMP endpoints "
+                                          "users cannot tell them apart; give each a name of its "
+                                          "own"),
+             {Join(where), Verbatim(key.second)});
     c.Add(Severity::kWarning, "duplicate-name", std::move(places), std::move(text));
   }
 }
@@ -421,11 +444,26 @@ int SeverityRank(Severity s) { return static_cast<int>(s); }
 
 const char* SeverityName(Severity severity) {
   switch (severity) {
-    case Severity::kProblem: return "problem";
-    case Severity::kWarning: return "warning";
-    case Severity::kNote: return "note";
+    case Severity::kProblem: return OSTRIX_TEXT("problem");
+    case Severity::kWarning: return OSTRIX_TEXT("warning");
+    case Severity::kNote: return OSTRIX_TEXT("note");
   }
   return "";
+}
+
+Phrase Verbatim(std::string text) { return {std::move(text), {}, false}; }
+
+std::string PhraseText(const Phrase& phrase, const LabelLookup& lookup) {
+  if (!phrase.words) return phrase.format;
+  const std::string format = lookup ? lookup(phrase.format) : phrase.format;
+  std::string text;
+  size_t from = 0, part = 0;
+  for (size_t at = format.find("%s"); at != std::string::npos; at = format.find("%s", from)) {
+    text += format.substr(from, at - from);
+    if (part < phrase.parts.size()) text += PhraseText(phrase.parts[part++], lookup);
+    from = at + 2;
+  }
+  return text + format.substr(from);
 }
 
 std::string VenueBoxName(const VenueBox& box) { return AddressText(box.box.probedAddress); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/model/field_labels.h"
 #include "protocol/model/identity_codec.h"
 #include "protocol/model/parameters.h"
 
@@ -38,11 +39,27 @@ struct FindingPlace {
   int element = -1;
 };
 
+// A text built from parts, to be shown whole in a window's language: `format`
+// (marked for the windows' catalogs) with a %s for each part, in order; a part
+// is a phrase of its own, or a name, an address or a number (`words` false),
+// shown as it is.
+struct Phrase {
+  std::string format;
+  std::vector<Phrase> parts;
+  bool words = true;
+};
+// A name, an address or a number as a part.
+Phrase Verbatim(std::string text);
+// The phrase's text: English without `lookup`, through it in a window's
+// language (each format looked up before its parts go in).
+std::string PhraseText(const Phrase& phrase, const LabelLookup& lookup = {});
+
 struct Finding {
   Severity severity = Severity::kNote;
   std::string rule;  // "shared-universe", ...
   std::vector<FindingPlace> places;
-  std::string text;  // what is wrong and what would fix it
+  std::string text;  // what is wrong and what would fix it (PhraseText(phrase))
+  Phrase phrase;     // the same, for a window's language
 };
 
 // Every finding over the venue: problems first, then warnings, then notes;

@@ -261,9 +261,9 @@ TEST_F(BackupWindowTest, RestoreWithNetworkSettingsAndARefusedValueInTheSummary)
       ExpectPreview(wxID_OK, [](RestorePreviewDialog* d) { d->Network()->SetValue(true); }),
       CaptureMessage(summary));
   EXPECT_EQ(summary.rfind("2 of 4 boxes written, 1 unchanged.\n", 0), 0u) << summary;
-  EXPECT_NE(summary.find("\n127.0.20.2 (" + mac2 + "): written: dmx, network\n"), std::string::npos)
+  EXPECT_NE(summary.find("\n127.0.20.2 (" + mac2 + "): written: DMX, Network\n"), std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("\n127.0.20.1 (" + mac1 + "): refused: dmx"), std::string::npos)
+  EXPECT_NE(summary.find("\n127.0.20.1 (" + mac1 + "): refused: DMX"), std::string::npos)
       << summary;
   EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 1, 1}));
 }
@@ -291,7 +291,7 @@ TEST_F(BackupWindowTest, CancelMidRestoreLeavesTheRestAndNamesTheWrittenBox) {
   const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2));
   // The rack, unchanged, was left unchecked by the preview: counted as such.
   EXPECT_EQ(summary, "1 of 3 boxes written, 1 unchanged.\n127.0.20.1 (" + mac1 +
-                         "): written: dmx\n127.0.20.2 (" + mac2 +
+                         "): written: DMX\n127.0.20.2 (" + mac2 +
                          "): not written (cancelled before this box)");
 }
 
@@ -538,13 +538,13 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
   wxTEST_DIALOG(frame->ShowBoxHistory(index), ExpectHistory([](BoxHistoryDialog* d) {
                   ASSERT_EQ(d->Entries()->GetItemCount(), 1);
                   EXPECT_TRUE(d->Entries()->GetItemText(0, 1).StartsWith("window "));
-                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "DMX");
                   EXPECT_EQ(d->Entries()->GetItemText(0, 3), "written");
                   EXPECT_FALSE(d->RevertButton()->IsEnabled());
                   d->Select(0);
                   ASSERT_EQ(d->Values()->GetItemCount(), 1);
-                  EXPECT_EQ(d->Values()->GetItemText(0, 0), "dmx");
-                  EXPECT_EQ(d->Values()->GetItemText(0, 1), "universeOut");
+                  EXPECT_EQ(d->Values()->GetItemText(0, 0), "DMX");
+                  EXPECT_EQ(d->Values()->GetItemText(0, 1), "Universe OUT");
                   EXPECT_EQ(d->Values()->GetItemText(0, 2), "7");
                   EXPECT_EQ(d->Values()->GetItemText(0, 3), "1");
                   EXPECT_TRUE(d->RevertButton()->IsEnabled());
@@ -556,7 +556,7 @@ TEST_F(BackupWindowTest, LoadSettingsMakesAnEntryTheHistoryShowsAndRevertsThroug
                   d->Select(0);
                   Click(d->RevertButton());
                   ASSERT_EQ(d->Entries()->GetItemCount(), 2);
-                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                  EXPECT_EQ(d->Entries()->GetItemText(0, 2), "DMX");
                   EXPECT_EQ(d->Entries()->GetItemText(0, 3), "written");
                   EXPECT_FALSE(d->RevertButton()->IsEnabled());
                   d->Select(0);
@@ -605,8 +605,8 @@ TEST_F(BackupWindowTest, RestoreThroughTheMenuNamesABoxNotFound) {
                               }),
                 CaptureMessage(summary));
   EXPECT_EQ(summary, "3 of 5 boxes written, 1 unchanged.\n127.0.20.1 (" + MacOf(At(1)) +
-                         "): written: dmx\n127.0.20.2 (" + MacOf(At(2)) +
-                         "): written: dmx\n127.0.20.3 (" + MacOf(At(3)) + "): written: dmx\n" +
+                         "): written: DMX\n127.0.20.2 (" + MacOf(At(2)) +
+                         "): written: DMX\n127.0.20.3 (" + MacOf(At(3)) + "): written: DMX\n" +
                          mac5 +
                          " (backed up at 127.0.20.5): not found: no box with this MAC address is "
                          "in the tree");
@@ -649,14 +649,14 @@ TEST_F(BackupWindowTest, TheContextMenusItemsThroughTheirChoosers) {
                                 }),
                   CaptureMessage(summary));
   }
-  EXPECT_EQ(summary, "1 of 1 box written.\n127.0.20.1 (" + mac + "): written: dmx");
+  EXPECT_EQ(summary, "1 of 1 box written.\n127.0.20.1 (" + mac + "): written: DMX");
   EXPECT_EQ(emulator.Box(At(1)).universeOut, 1);
   {
     ContextMenuChoice history(frame->m_tree, L"History\u2026");
     wxTEST_DIALOG(EXPECT_TRUE(history.ChooseByRightClick(node)),
                   ExpectHistory([](BoxHistoryDialog* d) {
                     ASSERT_EQ(d->Entries()->GetItemCount(), 1);
-                    EXPECT_EQ(d->Entries()->GetItemText(0, 2), "dmx");
+                    EXPECT_EQ(d->Entries()->GetItemText(0, 2), "DMX");
                   }));
   }
 }

@@ -12,21 +12,23 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
+#include "app/backup_window.h"
 #include "app/box_table_window.h"
 #include "app/editor_table.h"
+#include "app/history_window.h"
 #include "app/main_frame.h"
+#include "app/venue_window.h"
 #include "firmware/upload_wizard.h"
 #include "tests/app/main_window_session.h"
 #include "tests/support/gui_test.h"
 #include "ui/language.h"
 #include "ui/settings_store.h"
+#include "ui/wx_text.h"
 
 using namespace ostrix;
 using namespace ostrix::test;
 
 namespace {
-
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 // Every text a window shows in its controls: labels, and a choice's entries.
 void CollectLabels(wxWindow* window, std::set<std::string>& labels) {
@@ -237,5 +239,194 @@ TEST_F(Translations, BoxTableStatusFollowsTheLanguage) {
               c.cells)
         << c.lang;
     table->Destroy();
+  }
+}
+
+// The comparison table names each group and field as its editor does; a
+// numbered group's pattern ("Slot %d") is translated before its number goes
+// in, and the table's own texts follow the language too.
+TEST_F(Translations, ComparisonTableNamesFollowTheLanguage) {
+  // clang-format off
+  struct Case { const char* lang; std::vector<std::string> cells; } cases[] = {
+      {"de_DE.UTF-8", {"Steckplatz 3", "Timeout (ms)", "Serielle Schnittstelle 2", "Zeichenabstand",
+                       "MIDI IN/OUT 2", "Bonjour-/Session-Name", "", "",
+                       "kein Gerät mit dieser MAC-Adresse hat geantwortet"}},
+      {"C", {"Slot 3", "Time-out value (ms)", "Serial port 2", "Inter-character time",
+             "MIDI IN/OUT 2", "Bonjour / Session name", "", "",
+             "no box with this MAC address answered"}},
+  };
+  // clang-format on
+  BoxComparison changed;
+  changed.status = BoxComparison::kChanged;
+  changed.address = "127.0.0.1";
+  changed.mac = "00:50:C2:00:00:01";
+  for (const char* what : {"slot 3.timeoutMs", "serial port 2.interCharacterTime",
+                           "RUD-AZER Izor port 2.sessionName"}) {
+    changed.changes.push_back({{"what", what}, {"backup", 1}, {"now", 2}});
+  }
+  BoxComparison missing;
+  missing.status = BoxComparison::kMissing;
+  missing.backupAddress = "127.0.0.2";
+  missing.mac = "00:50:C2:00:00:02";
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    auto* table =
+        new BackupTableDialog(frame, "", ComparisonRows({changed, missing}, TranslatedUtf8));
+    std::vector<std::string> cells;
+    for (long row = 0; row < table->List()->GetItemCount(); ++row) {
+      for (int column : {1, 2}) cells.push_back(Utf8(table->List()->GetItemText(row, column)));
+    }
+    cells.push_back(Utf8(table->List()->GetItemText(3, 3)));
+    EXPECT_EQ(cells, c.cells) << c.lang;
+    table->Destroy();
+  }
+}
+
+// A venue's findings, their severity and counts: built in protocol/ for
+// `ostrixctl` too, shown whole in the window's language, each count with its
+// plural form there.
+TEST_F(Translations, VenueFindingsFollowTheLanguage) {
+  // clang-format off
+  struct Case { const char* lang; std::vector<std::string> shown; } cases[] = {
+      {"de_DE.UTF-8", {"Problem",
+                       "127.0.0.1 (dmx.universeIn) und 127.0.0.2 (dmx.universeIn) senden in dasselbe "
+                       "Art-Net-Universe 3: ihre Daten kollidieren dort; jedem Sender ein eigenes "
+                       "Universe geben",
+                       "1 Problem, 2 Warnungen", "keine Befunde", "3 Hinweise"}},
+      {"C", {"problem",
+             "127.0.0.1 (dmx.universeIn) and 127.0.0.2 (dmx.universeIn) send into one Art-Net "
+             "universe 3: their data fight there; give each sender a universe of its own",
+             "1 problem, 2 warnings", "no findings", "3 notes"}},
+  };
+  // clang-format on
+  std::vector<VenueBox> venue(2);
+  for (uint32_t i = 0; i < venue.size(); ++i) {
+    venue[i].box.probedAddress = venue[i].box.ipAddress = 0x7F000001u + i;
+    venue[i].box.mac[5] = static_cast<uint8_t>(i + 1);
+    venue[i].read = true;
+    venue[i].settings.dmx = DmxSettings{};
+    venue[i].settings.dmx->protocol = 1;  // Art-Net
+    venue[i].settings.dmx->universeIn = 3;
+  }
+  const std::vector<Finding> findings = CheckVenue(venue);
+  ASSERT_EQ(findings.size(), 1u);
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    auto* dialog = new VenueFindingsDialog(frame, venue, findings);
+    const std::vector<std::string> shown = {
+        Utf8(dialog->List()->GetItemText(0, 0)), Utf8(dialog->List()->GetItemText(0, 3)),
+        Utf8(CountsShown({1, 2, 0})), Utf8(CountsShown({})), Utf8(CountsShown({0, 0, 3}))};
+    EXPECT_EQ(shown, c.shown) << c.lang;
+    dialog->Destroy();
+  }
+}
+
+// The restore's summary: the groups written under their editors' names, a
+// failure's parts and the plan's lines in the window's language (`ostrixctl`
+// keeps the places as the documents name them).
+TEST_F(Translations, RestoreSummaryFollowsTheLanguage) {
+  // clang-format off
+  struct Case { const char* lang; const char* summary; } cases[] = {
+      {"de_DE.UTF-8",
+       "1 von 3 Geräten geschrieben.\n"
+       "127.0.0.1 (00:50:C2:00:00:01): geschrieben: Steckplatz 2, Netzwerk\n"
+       "127.0.0.2 (00:50:C2:00:00:02): fehlgeschlagen: DMX: Keine Verbindung zum Ostrix\n"
+       "00:50:C2:00:00:03 (gesichert unter 127.0.0.3): nicht gefunden: kein Gerät mit dieser "
+       "MAC-Adresse ist im Baum"},
+      {"C",
+       "1 of 3 boxes written.\n"
+       "127.0.0.1 (00:50:C2:00:00:01): written: Slot 2, Network\n"
+       "127.0.0.2 (00:50:C2:00:00:02): failed: DMX: Can not connect to the Ostrix\n"
+       "00:50:C2:00:00:03 (backed up at 127.0.0.3): not found: no box with this MAC address is "
+       "in the tree"},
+  };
+  // clang-format on
+  Backup backup;
+  backup.boxes.resize(3);
+  for (size_t i = 0; i < backup.boxes.size(); ++i) {
+    backup.boxes[i].mac = "00:50:C2:00:00:0" + std::to_string(i + 1);
+    backup.boxes[i].address = "127.0.0." + std::to_string(i + 1);
+  }
+  std::vector<RestoreJob> jobs(2);
+  std::vector<RestoreResult> results(2);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    jobs[i].saved = &backup.boxes[i];
+    jobs[i].box.probedAddress = 0x7F000001u + static_cast<uint32_t>(i);
+    results[i].started = true;
+  }
+  results[0].written = {"slot 2", "network"};
+  results[1].outcome = Failure(Cause::NotConnected, "dmx: Can not connect to the Ostrix");
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    std::vector<std::string> notWritten;
+    EXPECT_TRUE(
+        PlanRestore(backup, {}, {backup.boxes[2].mac}, false, notWritten, TranslatedUtf8).empty());
+    EXPECT_EQ(RestoreSummary(jobs, results, notWritten, 0, WindowSummaryTexts()), c.summary)
+        << c.lang;
+  }
+}
+
+// The box table's filter matches the cells as the window shows them, and
+// their English too.
+TEST_F(Translations, BoxTableFilterMatchesWhatTheWindowShows) {
+  // clang-format off
+  struct Case { const char* lang; const char* typed; long rows; } cases[] = {
+      {"de_DE.UTF-8", "Nicht geprüft", 1}, {"de_DE.UTF-8", "NOT CHECKED", 1},
+      {"de_DE.UTF-8", "jetzt", 1},         {"de_DE.UTF-8", "nirgends", 0},
+      {"C", "not checked", 1},             {"C", "nicht", 0},
+  };
+  // clang-format on
+  std::vector<InventoryRow> rows(3);
+  rows[0].status = BoxStatus::kOnline;
+  rows[1].status = BoxStatus::kOffline;
+  for (uint32_t i = 0; i < rows.size(); ++i) rows[i].box.address = 0x7F000001u + i;
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    auto* table = new BoxTableFrame(frame, nullptr, nullptr);
+    table->SetRows(rows);
+    table->Filter()->ChangeValue(wxString::FromUTF8(c.typed));
+    wxCommandEvent typed(wxEVT_TEXT, table->Filter()->GetId());
+    typed.SetEventObject(table->Filter());
+    table->Filter()->GetEventHandler()->ProcessEvent(typed);
+    EXPECT_EQ(table->List()->GetItemCount(), c.rows) << c.lang << " " << c.typed;
+    table->Destroy();
+  }
+}
+
+// The history of a box: its groups, result and reason, and the values of an
+// entry under their editors' names, in the window's language.
+TEST_F(Translations, HistoryFollowsTheLanguage) {
+  // clang-format off
+  struct Case { const char* lang; std::vector<std::string> cells; } cases[] = {
+      {"de_DE.UTF-8", {"Steckplatz 2", "fehlgeschlagen: DMX: Keine Verbindung zum Ostrix",
+                       "Steckplatz 2", "Timeout (ms)"}},
+      {"C", {"Slot 2", "failed: DMX: Can not connect to the Ostrix", "Slot 2",
+             "Time-out value (ms)"}},
+  };
+  // clang-format on
+  HistoryEntry entry;
+  entry.document = nlohmann::ordered_json::parse(R"({
+      "parameters": {"ioSlots": [{"slot": 2, "timeoutMs": 100}]},
+      "history": {"time": "2026-12-13T22:45:01.123Z", "writer": "window", "groups": ["slot 2"],
+                  "written": {"parameters": {"ioSlots": [{"slot": 2, "timeoutMs": 250}]}},
+                  "result": "failed", "reason": "dmx: Can not connect to the Ostrix"}})");
+  for (const Case& c : cases) {
+    StartIn(c.lang, "");
+    Restart();
+    auto* dialog = new BoxHistoryDialog(
+        frame, "", [&entry] { return std::vector<HistoryEntry>{entry}; }, nullptr);
+    dialog->Select(0);
+    ASSERT_EQ(dialog->Values()->GetItemCount(), 1) << c.lang;
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            Utf8(dialog->Entries()->GetItemText(0, 2)), Utf8(dialog->Entries()->GetItemText(0, 3)),
+            Utf8(dialog->Values()->GetItemText(0, 0)), Utf8(dialog->Values()->GetItemText(0, 1))}),
+        c.cells)
+        << c.lang;
+    dialog->Destroy();
   }
 }
