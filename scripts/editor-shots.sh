@@ -8,8 +8,8 @@
 #                                      machine grants one
 #   editor-shots.sh --compare A B      compares folder A with folder B: one line
 #                                      per editor, and for each picture that
-#                                      differs B/NAME.diff.png and the lines of
-#                                      its description that differ
+#                                      differs B/NAME.diff.png; the lines of the
+#                                      descriptions that differ
 # DEMO_DRIVER=PATH takes the pictures with another build's driver (else this
 # tree's build/, built first).
 set -euo pipefail
@@ -36,11 +36,15 @@ compare_folders() {
     else
       pixels=$(compare -metric AE "$a/$name.png" "$b/$name.png" "$b/$name.diff.png" 2>&1 || true)
       if [ "$pixels" = 0 ]; then
-        echo "$name: identical ($size_a)"
         rm -f "$b/$name.diff.png"
-        continue
+        if cmp -s "$a/$name.txt" "$b/$name.txt"; then
+          echo "$name: identical ($size_a)"
+          continue
+        fi
+        echo "$name: identical pictures ($size_a), descriptions differ"
+      else
+        echo "$name: $pixels pixels differ ($b/$name.diff.png)"
       fi
-      echo "$name: $pixels pixels differ ($b/$name.diff.png)"
       differ=1
     fi
     diff "$a/$name.txt" "$b/$name.txt" | sed 's/^/    /' || true
