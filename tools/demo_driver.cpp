@@ -1,7 +1,9 @@
 // Drives the real main window against the emulator's demo set, for the
 // README: screenshots of the windows and the program's CPU time when idle
-// and while scanning.  Not a test; run it through scripts/screenshots.sh,
-// scripts/measure-cpu.sh or scripts/measure-idle.sh (it needs a display).
+// and while scanning; and every editor window, photographed and described,
+// to compare two builds (--editors).  Not a test; run it through
+// scripts/screenshots.sh, scripts/measure-cpu.sh, scripts/measure-idle.sh or
+// scripts/editor-shots.sh (it needs a display).
 #include <sys/resource.h>
 
 #include <dirent.h>
@@ -16,17 +18,23 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -34,12 +42,16 @@
 
 #include "app/backup_window.h"
 #include "app/box_table_window.h"
+#include "app/dispatch.h"
 #include "app/editor_app.h"
+#include "app/editor_table.h"
 #include "app/main_frame.h"
+#include "app/tree_items.h"
 #include "editors/serial_port_editor.h"
 #include "monitors/dmx_monitor.h"
 #include "protocol/backup/backup_table.h"
 #include "protocol/commands/box_table.h"
+#include "protocol/model/app_types.h"
 #include "protocol/net/transport.h"
 #include "protocol/wire/address_text.h"
 #include "sim/box_emulator.h"
@@ -92,17 +104,9 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// What is on the X screen where the window is (xwd and ImageMagick's
-// convert; scripts/screenshots.sh installs them).
-void Shot(wxWindow* window, const std::string& path) {
-  window->Raise();
-  Pump(400);
-  // The client area (with no window manager there are no decorations), and
-  // a frame's menu bar above it.
-  wxRect r(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
-  if (auto* frame = dynamic_cast<wxFrame*>(window); frame && frame->GetMenuBar()) {
-    r.Union(frame->GetMenuBar()->GetScreenRect());
-  }
+// What is on the X screen in `r` (xwd and ImageMagick's convert;
+// scripts/screenshots.sh installs them).
+void Grab(const wxRect& r, const std::string& path) {
   const std::string command = "xwd -root -silent | /usr/bin/convert xwd:- -crop " +
                               std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
                               std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage '" +
@@ -118,6 +122,18 @@ void Shot(wxWindow* window, const std::string& path) {
     return;
   }
   if (std::system(command.c_str()) == 0) std::printf("wrote %s\n", path.c_str());
+}
+
+// The window's client area (with no window manager there are no
+// decorations), and a frame's menu bar above it.
+void Shot(wxWindow* window, const std::string& path) {
+  window->Raise();
+  Pump(400);
+  wxRect r(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+  if (auto* frame = dynamic_cast<wxFrame*>(window); frame && frame->GetMenuBar()) {
+    r.Union(frame->GetMenuBar()->GetScreenRect());
+  }
+  Grab(r, path);
 }
 
 void Click(wxButton* button) {
@@ -266,16 +282,185 @@ int Venue(int argc, char** argv, const std::string& mode, const std::string& arg
   return 0;
 }
 
+// --editors DIR ---------------------------------------------------------
+// Every editor window of every application type, opened from the main
+// window's tree as a user opens it, after it read an emulated box: for each,
+// DIR/TT-NAME[-E].png (TT the type, NAME the editor, E the element from 1)
+// and DIR/TT-NAME[-E].txt, its controls one a line.  Two builds' folders are
+// compared file by file (scripts/editor-shots.sh).  The whole window is taken:
+// its client area with no window manager, with the decorations under one.
+
+// Message boxes are answered with OK and noted, so that a run never waits
+// on one and a read that failed shows in the description.
+class MessageNotes : public wxModalDialogHook {
+ public:
+  MessageNotes() { Register(); }
+  ~MessageNotes() override { Unregister(); }
+  std::string Take() { return std::exchange(notes_, {}); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    std::string note = "message box \"" + dialog->GetTitle().utf8_string() + "\"";
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+      note += ": \"" + box->GetMessage().utf8_string() + "\"";
+    std::fprintf(stderr, "%s\n", note.c_str());
+    notes_ += note + "\n";
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::string notes_;
+};
+
+// What a control holds, beyond its label.
+std::string ValueOf(wxWindow* w) {
+  if (auto* text = dynamic_cast<wxTextCtrl*>(w))
+    return " value=\"" + text->GetValue().utf8_string() + "\"";
+  if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+    std::string items;
+    for (unsigned i = 0; i < choice->GetCount(); ++i)
+      items += "|" + choice->GetString(i).utf8_string();
+    return " selection=" + std::to_string(choice->GetSelection()) + " items=\"" + items + "\"";
+  }
+  if (auto* check = dynamic_cast<wxCheckBox*>(w)) return check->GetValue() ? " on" : " off";
+  if (auto* radio = dynamic_cast<wxRadioButton*>(w)) return radio->GetValue() ? " on" : " off";
+  return "";
+}
+
+// `window` and the windows inside it, one a line, indented by depth, with
+// their place in `editor`'s client area.
+void Describe(wxWindow* editor, wxWindow* window, int depth, std::ostream& out) {
+  const wxPoint at = editor->ScreenToClient(window->GetScreenPosition());
+  const wxSize size = window->GetSize();
+  out << std::string(2 * depth, ' ')
+      << wxString(window->GetClassInfo()->GetClassName()).utf8_string() << " @" << at.x << ","
+      << at.y << " " << size.x << "x" << size.y << " \"" << window->GetLabel().utf8_string() << "\""
+      << ValueOf(window) << (window->IsShown() ? "" : " hidden")
+      << (window->IsEnabled() ? "" : " disabled") << "\n";
+  for (wxWindow* child : window->GetChildren()) Describe(editor, child, depth + 1, out);
+}
+
+// Every node of the tree from `item` down, in the order shown.
+void TreeNodes(wxTreeCtrl* tree, const wxTreeItemId& item, std::vector<wxTreeItemId>& nodes) {
+  nodes.push_back(item);
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+       child = tree->GetNextChild(item, cookie))
+    TreeNodes(tree, child, nodes);
+}
+
+// The one window shown besides the main window: the editor it just opened.
+wxTopLevelWindow* ShownEditor(wxWindow* frame) {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (window != frame && window->IsShown()) return dynamic_cast<wxTopLevelWindow*>(window);
+  return nullptr;
+}
+
+// Opens `node`'s editor as a double click does, and writes its picture and
+// description to `base`.png and .txt.
+void TakeEditor(ostrix::COXEditorBaseFrame* frame, const wxTreeItemId& node,
+                const std::string& base, MessageNotes& notes) {
+  wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, frame->m_tree, node);
+  frame->m_tree->GetEventHandler()->ProcessEvent(activate);
+  Pump(300);
+  wxTopLevelWindow* editor = ShownEditor(frame);
+  std::ofstream text(base + ".txt");
+  text << notes.Take();
+  if (editor == nullptr) {
+    std::fprintf(stderr, "%s: no window opened\n", base.c_str());
+    return;
+  }
+  const wxRect r = editor->GetScreenRect();
+  text << "window \"" << editor->GetTitle().utf8_string() << "\" at " << r.x << "," << r.y << " "
+       << r.width << "x" << r.height << ", client " << editor->GetClientSize().x << "x"
+       << editor->GetClientSize().y << "\n";
+  Describe(editor, editor, 0, text);
+  editor->Raise();
+  Pump(300);
+  Grab(r, base + ".png");
+  editor->Hide();
+  Pump(100);
+}
+
+// One box of every application type, 127.0.26.TYPE, with values that stay.
+void AddEveryType(ostrix::sim::Emulator& emulator) {
+  for (const ostrix::AppTypeRow& row : ostrix::AllAppTypes()) {
+    ostrix::sim::BoxState box = ostrix::sim::MakeBox(0x7F001A00u | static_cast<uint32_t>(row.type),
+                                                     static_cast<uint8_t>(row.type));
+    box.animate = false;
+    emulator.AddBox(box);
+  }
+}
+
+// Opens every editor of every box the tree shows, in the tree's order.
+void TakeEditors(ostrix::COXEditorBaseFrame* frame, const std::string& dir) {
+  MessageNotes notes;
+  std::vector<wxTreeItemId> nodes;
+  TreeNodes(frame->m_tree, frame->m_tree->GetRootItem(), nodes);
+  for (const wxTreeItemId& node : nodes) {
+    int index = -1, element = -1;
+    bool cpuNode = false;
+    ostrix::BoxTableFindTreeItem(node.GetID(), index, element, cpuNode);
+    ostrix::BoxRecord r;
+    if (index < 0 || !ostrix::BoxTableGet(index, r)) continue;
+    const ostrix::EditorFactory* editor =
+        ostrix::EditorFactoryOf(ostrix::ChooseEditor(r.appType, element, cpuNode));
+    if (editor == nullptr) continue;
+    char base[64];
+    std::snprintf(base, sizeof base, "%02d-%s", r.appType, editor->name);
+    std::string path = dir + "/" + base;
+    if (!cpuNode && element >= 0) path += "-" + std::to_string(element + 1);
+    TakeEditor(frame, node, path, notes);
+  }
+}
+
+int Editors(int argc, char** argv, const std::string& dir) {
+  char data[] = "/tmp/demo-driver-data-XXXXXX";
+  if (mkdtemp(data) == nullptr) return 1;
+  setenv("XDG_DATA_HOME", data, 1);
+  setenv("XDG_CONFIG_HOME", data, 1);
+  wxApp::SetInstance(new DriverApp);
+  if (!wxEntryStart(argc, argv)) return 1;
+  wxTheApp->CallOnInit();
+  ostrix::COXEditorApp::QuietIdleProcessing();
+  ostrix::sim::Emulator emulator;
+  AddEveryType(emulator);
+  emulator.Start();
+  ostrix::BoxTableCreate();
+  auto* frame = new ostrix::COXEditorBaseFrame(nullptr);
+  frame->Show();
+  wxCommandEvent fast(wxEVT_MENU, frame->m_replyTimeItems[0]->GetId());
+  frame->GetEventHandler()->ProcessEvent(fast);
+  Type(frame->m_start, "127", "0", "26", "1");
+  frame->m_end[3]->SetValue("30");
+  wxCommandEvent scan(wxEVT_MENU, frame->FastScanMenuId());
+  frame->GetEventHandler()->ProcessEvent(scan);
+  while (frame->FastScanning() || frame->TreeRefreshPending()) Pump(50);
+  Pump(300);
+  frame->Hide();  // with no window manager, nothing else would raise the editors
+  TakeEditors(frame, dir);
+  frame->Close(true);
+  Pump(200);
+  emulator.Stop();
+  ostrix::BoxTableDestroy();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  std::filesystem::remove_all(data);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string dir = argc > 2 ? argv[2] : ".";
   if (mode == "--box-table" || mode == "--watch-cpu") return Venue(argc, argv, mode, dir);
+  if (mode == "--editors") return Editors(argc, argv, dir);
   if (mode != "--screenshots" && mode != "--cpu" && mode != "--idle") {
     std::fprintf(stderr,
                  "usage: demo_driver --screenshots DIR | --cpu | --idle SECONDS | --box-table DIR "
-                 "| --watch-cpu SECONDS\n");
+                 "| --watch-cpu SECONDS | --editors DIR\n");
     return 2;
   }
   wxApp::SetInstance(new DriverApp);
