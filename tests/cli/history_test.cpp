@@ -247,7 +247,7 @@ TEST_F(HistoryTest, TheKeptCountRemovesTheOldestButNeverTheEntryBeingWritten) {
   std::vector<std::filesystem::path> files;
   for (int i = 0; i < 5; ++i) {
     PendingEntry entry;
-    const Outcome stored = StoreEntry(snapshot, entry);
+    const ostrix::Outcome stored = StoreEntry(snapshot, entry);
     ASSERT_TRUE(stored.Ok()) << stored.text;
     files.push_back(entry.file);
   }
@@ -259,7 +259,7 @@ TEST_F(HistoryTest, TheKeptCountRemovesTheOldestButNeverTheEntryBeingWritten) {
   settings.keep = 1;
   SetHistorySettings(settings);
   PendingEntry only;
-  const Outcome stored = StoreEntry(snapshot, only);
+  const ostrix::Outcome stored = StoreEntry(snapshot, only);
   ASSERT_TRUE(stored.Ok()) << stored.text;
   EXPECT_EQ(LoadHistory(MacText(snapshot.box.mac), skipped).size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(only.file));
