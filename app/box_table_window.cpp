@@ -160,9 +160,9 @@ void BoxTableFrame::ForgetShown(const std::vector<long>& positions) {
 }
 
 bool BoxTableFrame::ExportTo(const wxString& path) {
-  std::string error;
-  if (table_.Export(Narrow(path), error)) return true;
-  ShowMessage(FromNarrow(error.c_str()), _("Export"), MessageIcon::Error, this);
+  const Outcome exported = table_.Export(Narrow(path));
+  if (exported.Ok()) return true;
+  ShowMessage(FromNarrow(exported.text.c_str()), _("Export"), MessageIcon::Error, this);
   return false;
 }
 

@@ -249,9 +249,9 @@ void COXEditorBaseFrame::SaveBoxSettings(int index, const wxString& file) {
                 MessageIcon::Error, this);
     return;
   }
-  std::string error;
-  if (!WriteTextFile(NarrowForReading(file), entries[0].document.dump(2) + "\n", error)) {
-    ShowMessage(FromNarrow((where + ": not saved: " + error).c_str()), _(kSaveCaption),
+  const Outcome written = WriteTextFile(NarrowForReading(file), entries[0].document.dump(2) + "\n");
+  if (!written.Ok()) {
+    ShowMessage(FromNarrow((where + ": not saved: " + written.text).c_str()), _(kSaveCaption),
                 MessageIcon::Error, this);
   }
 }
@@ -262,12 +262,13 @@ void COXEditorBaseFrame::LoadBoxSettings(int index, const wxString& file) {
   const std::string path = NarrowForReading(file);
   Backup one;
   SavedBox saved;
-  std::string text, error;
-  if (!ReadTextFile(path, text, error)) {
-    ShowMessage(FromNarrow(error.c_str()), _(kLoadCaption), MessageIcon::Error, this);
+  std::string text;
+  Outcome read = ReadTextFile(path, text);
+  if (!read.Ok()) {
+    ShowMessage(FromNarrow(read.text.c_str()), _(kLoadCaption), MessageIcon::Error, this);
     return;
   }
-  Outcome read = ParseDocument(text, saved.document);
+  read = ParseDocument(text, saved.document);
   if (read.Ok()) read = SettingsOfDocument(saved.document, saved.settings);
   if (!read.Ok()) {
     ShowMessage(FromNarrow((path + ": " + read.text).c_str()), _(kLoadCaption), MessageIcon::Error,

@@ -78,8 +78,8 @@ void COXEditorBaseFrame::EndWatchRound() {
 
 void COXEditorBaseFrame::AddBoxTableMenuItems() {
   venue.reset(new Venue(this));
-  const std::string said = venue->store.Load();
-  if (!said.empty()) AppendLog((said + "\n").c_str());
+  const Outcome loaded = venue->store.Load();
+  if (!loaded.Ok()) AppendLog((loaded.text + "\n").c_str());
   wxMenuBar* bar = GetMenuBar();
   wxMenu* tools = bar->GetMenu(bar->FindMenu(_("Tools")));
   size_t after = 0;
@@ -126,9 +126,10 @@ void COXEditorBaseFrame::SaveInventory() {
   wxConfigBase& config = ProgramSettings();
   config.Write(kKeyWatchBoxes, venue->watching);
   config.Write(kKeyWatchInterval, static_cast<long>(venue->interval));
-  std::string error;
-  if (venue->dirty && !venue->store.Save(error))
-    AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(error.c_str())));
+  if (venue->dirty) {
+    if (const Outcome saved = venue->store.Save(); !saved.Ok())
+      AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(saved.text.c_str())));
+  }
   venue->dirty = false;
 }
 
@@ -151,9 +152,9 @@ void COXEditorBaseFrame::ShowBoxTable() {
           }
           venue->store.Forget(macs);
           for (const std::string& mac : macs) venue->watch.Untrack(mac);
-          std::string error;
-          if (!venue->store.Save(error))
-            AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(error.c_str())));
+          if (const Outcome saved = venue->store.Save(); !saved.Ok())
+            AppendLog(
+                wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(saved.text.c_str())));
           RefreshInventoryRows();
         });
     venue->window->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { venue->window->Hide(); });
@@ -194,9 +195,9 @@ void COXEditorBaseFrame::RememberTreeBoxes() {
       m_tree->SetItemTextColour(node, kOfflineText);
     }
   }
-  std::string error;
-  if (!venue->nodes.empty() && !venue->store.Save(error)) {
-    AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(error.c_str())));
+  if (!venue->nodes.empty()) {
+    if (const Outcome saved = venue->store.Save(); !saved.Ok())
+      AppendLog(wxString::Format(_("Remembered boxes: %s\n"), FromNarrow(saved.text.c_str())));
   }
   RefreshInventoryRows();
 }
@@ -308,8 +309,7 @@ void COXEditorBaseFrame::TakeWatchRound(const WatchRoundResult& round,
     }
   }
   if (!changes.empty()) {
-    std::string error;
-    if (venue->store.Save(error)) venue->dirty = false;
+    if (venue->store.Save().Ok()) venue->dirty = false;
   }
   RefreshInventoryRows();
 }

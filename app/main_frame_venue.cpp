@@ -72,13 +72,12 @@ struct WindowApply {
 std::string ChooseFields(wxWindow* parent, const std::string& path, WindowApply& apply,
                          bool& cancelled) {
   std::string text, error;
-  DocumentError documentError;
   nlohmann::ordered_json all;
-  if (!ReadTextFile(path, text, error)) return error;
+  if (const Outcome read = ReadTextFile(path, text); !read.Ok()) return read.text;
   if (const Outcome parsed = ParseDocument(text, apply.document); !parsed.Ok())
     return path + ": " + parsed.text;
-  if (!FieldsToApply(apply.document, {}, all, documentError))
-    return path + ": " + documentError.Text();
+  if (const Outcome chosen = FieldsToApply(apply.document, {}, all); !chosen.Ok())
+    return path + ": " + chosen.text;
   const std::vector<std::string> names = FieldNames(all);
   ApplyChoiceDialog choice(parent, names);
   cancelled = choice.ShowModal() != wxID_OK;
@@ -88,8 +87,9 @@ std::string ChooseFields(wxWindow* parent, const std::string& path, WindowApply&
   if (only.size() == names.size()) only.clear();
   if (only.size() == 1 && only[0] == "-") {
     apply.fields = nlohmann::ordered_json::object();
-  } else if (!FieldsToApply(apply.document, only, apply.fields, documentError)) {
-    return documentError.Text();
+  } else if (const Outcome chosen = FieldsToApply(apply.document, only, apply.fields);
+             !chosen.Ok()) {
+    return chosen.text;
   }
   for (const std::string& line : choice.NumberingLines()) {
     Numbering n;
@@ -107,14 +107,15 @@ std::string PlanTargets(WindowApply& apply) {
   for (size_t k = 0; k < apply.targets.size(); ++k) {
     const VenueBox& v = apply.venue[apply.targets[k]];
     ApplyPlan plan;
-    DocumentError error;
+    Outcome planned;
     if (!v.read) {
       refusals += Utf8(wxString::Format(_("%s: its settings could not be read"),
                                         FromUtf8(VenueBoxName(v).c_str()))) +
                   "\n";
-    } else if (!PlanApply(v.box, v.settings, apply.fields, apply.numbering,
-                          static_cast<long long>(k), plan, error)) {
-      refusals += VenueBoxName(v) + " " + error.Text() + "\n";
+    } else if (planned = PlanApply(v.box, v.settings, apply.fields, apply.numbering,
+                                   static_cast<long long>(k), plan);
+               !planned.Ok()) {
+      refusals += VenueBoxName(v) + " " + planned.text + "\n";
     }
     apply.plans.push_back(std::move(plan));
   }

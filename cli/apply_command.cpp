@@ -66,14 +66,16 @@ std::vector<std::string> Split(const std::string& text) {
 
 int LoadDocument(Context& context, const ApplyOptions& options, Apply& apply) {
   std::string text, error;
-  if (!ReadTextFile(options.document, text, error)) return Fail(context, kExitUsage, error);
+  if (const Outcome read = ReadTextFile(options.document, text); !read.Ok()) {
+    return Fail(context, kExitUsage, read.text);
+  }
   const std::string source = options.document == "-" ? "standard input" : options.document;
   if (const Outcome parsed = ParseDocument(text, apply.document); !parsed.Ok()) {
     return Fail(context, kExitUsage, source + ": " + parsed.text);
   }
-  DocumentError documentError;
-  if (!FieldsToApply(apply.document, Split(options.only), apply.fields, documentError)) {
-    return Fail(context, kExitUsage, source + ": " + documentError.Text());
+  if (const Outcome chosen = FieldsToApply(apply.document, Split(options.only), apply.fields);
+      !chosen.Ok()) {
+    return Fail(context, kExitUsage, source + ": " + chosen.text);
   }
   for (const std::string& numbering : options.numbers) {
     Numbering n;
@@ -101,12 +103,13 @@ int PlanBoxes(Context& context, Apply& apply) {
     const VenueBox& v = apply.venue[apply.targets[k]];
     const std::string where = VenueBoxName(v);
     ApplyPlan plan;
-    DocumentError error;
+    Outcome planned;
     if (!v.read) {
       code = Fail(context, kExitNoAnswer, where + ": its settings could not be read");
-    } else if (!PlanApply(v.box, v.settings, apply.fields, apply.numbering,
-                          static_cast<long long>(k), plan, error)) {
-      code = Fail(context, kExitRefused, where + " " + error.Text());
+    } else if (planned = PlanApply(v.box, v.settings, apply.fields, apply.numbering,
+                                   static_cast<long long>(k), plan);
+               !planned.Ok()) {
+      code = Fail(context, kExitRefused, where + " " + planned.text);
     }
     apply.plans.push_back(std::move(plan));
   }

@@ -29,6 +29,7 @@
 #include "protocol/boot/firmware_transfer.h"
 #include "protocol/commands/box_table.h"
 #include "protocol/net/transport.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix::cli {
 
@@ -249,21 +250,28 @@ int Stop(Context& context, int code, const char* result, const std::string& what
   return Fail(context, code, what);
 }
 
-// The image read before any boot loader is asked: "" or why it is refused.
-std::string LoadImage(const std::string& path, FirmwareImage& image) {
+// The image read before any boot loader is asked.  Cause::FileUnreadable for
+// a file that cannot be read, Cause::Refused for one that is no image (empty,
+// too large, a path too long).
+Outcome LoadImage(const std::string& path, FirmwareImage& image) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) return path + ": it is a folder, not a file";
+  if (std::filesystem::is_directory(status)) {
+    return Failure(Cause::FileUnreadable, path + ": it is a folder, not a file");
+  }
   const int32_t loaded = LoadFirmwareImage(image, path);
   const char* refusal = LoadResultText(loaded);
-  if (!refusal) return "";
+  if (!refusal) return {};
   if (loaded == kLoadTooLarge) {
-    return path + ": " + refusal + ": " + std::to_string(std::filesystem::file_size(path, error)) +
-           " bytes, and an image holds at most " + std::to_string(kFirmwareCapacity);
+    return Failure(Cause::Refused, path + ": " + refusal + ": " +
+                                       std::to_string(std::filesystem::file_size(path, error)) +
+                                       " bytes, and an image holds at most " +
+                                       std::to_string(kFirmwareCapacity));
   }
   if (loaded == kLoadNotFound && std::filesystem::exists(status))
-    return path + ": the file can not be read";
-  return path + ": " + refusal;
+    return Failure(Cause::FileUnreadable, path + ": the file can not be read");
+  return Failure(loaded == kLoadNotFound ? Cause::FileUnreadable : Cause::Refused,
+                 path + ": " + refusal);
 }
 
 // What a transfer came to, said as the upload wizard says it; the exit code.
@@ -312,8 +320,8 @@ int RunFlash(Context& context, const FlashOptions& options) {
   // The file first: a wrong name is said as such, with or without a boot
   // loader on the network.
   auto image = std::make_unique<FirmwareImage>();
-  if (const std::string refusal = LoadImage(options.file, *image); !refusal.empty())
-    return Stop(context, kExitRefused, "file-refused", refusal);
+  if (const Outcome loaded = LoadImage(options.file, *image); !loaded.Ok())
+    return Stop(context, kExitRefused, "file-refused", loaded.text);
 
   BootLoaderLink link(address, port);
   link.SetTiming(static_cast<int>(options.replyTime), kBootStartPauseMs);

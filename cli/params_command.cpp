@@ -120,12 +120,13 @@ int PrintRequests(Context& context, const BoxRecord& box,
 int RunSet(Context& context, const SetOptions& options) {
   const std::string& addressText = options.address;
   const std::string& path = options.file;
-  std::string text, error;
-  if (!ReadTextFile(path, text, error)) return Fail(context, kExitUsage, error);
+  std::string text;
+  Outcome read = ReadTextFile(path, text);
+  if (!read.Ok()) return Fail(context, kExitUsage, read.text);
   nlohmann::ordered_json document;
   BoxSettings settings;
   const std::string source = path == "-" ? "standard input" : path;
-  Outcome read = ParseDocument(text, document);
+  read = ParseDocument(text, document);
   if (read.Ok()) read = SettingsOfDocument(document, settings);
   if (!read.Ok()) return Fail(context, kExitUsage, source + ": " + read.text);
   BoxRecord box;

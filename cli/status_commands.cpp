@@ -53,8 +53,9 @@ std::vector<RememberedBox> CheckRange(Context& context, RememberedBoxes& store,
     answered.push_back(SeenBox(box, interfaceName, now));
     store.Remember(answered.back());
   }
-  std::string error;
-  if (save && !answered.empty() && !store.Save(error)) Warn(context, error);
+  if (save && !answered.empty()) {
+    if (const Outcome saved = store.Save(); !saved.Ok()) Warn(context, saved.text);
+  }
   return answered;
 }
 
@@ -100,8 +101,7 @@ void PrintTable(Context& context, const InventoryTable& table,
 
 // Loads the remembered boxes, saying once what could not be read.
 void LoadStore(Context& context, RememberedBoxes& store) {
-  const std::string left = store.Load();
-  if (!left.empty()) Warn(context, left);
+  if (const Outcome loaded = store.Load(); !loaded.Ok()) Warn(context, loaded.text);
 }
 
 int Prepare(Context& context, const VenueOptions& options, uint32_t& first, uint32_t& last) {
@@ -173,8 +173,9 @@ int Watch(Context& context, const VenueOptions& options, RememberedBoxes& store,
     const std::vector<RememberedBox> answered = CheckRange(context, store, addresses, false);
     const std::vector<WatchChange> changes = watch.Check(answered, {}, WallNow());
     for (const WatchChange& change : changes) PrintChange(context, change);
-    std::string error;
-    if (!changes.empty() && !store.Save(error)) Warn(context, error);
+    if (!changes.empty()) {
+      if (const Outcome saved = store.Save(); !saved.Ok()) Warn(context, saved.text);
+    }
     if (StopAsked()) return kExitInterrupted;
   }
   return kExitDone;

@@ -86,7 +86,8 @@ int GatherVenue(Context& context, const std::string& source, std::vector<VenueBo
     Backup backup;
     if (const Outcome loaded = LoadBackup(source, backup); !loaded.Ok())
       return Fail(context, kExitUsage, loaded.text);
-    if (!VenueOfBackup(backup, venue, unread, error)) return Fail(context, kExitUsage, error);
+    if (const Outcome read = VenueOfBackup(backup, venue, unread); !read.Ok())
+      return Fail(context, kExitUsage, read.text);
   } else {
     uint32_t first = 0, last = 0;
     if (!ParseRange(source, first, last, error))

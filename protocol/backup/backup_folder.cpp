@@ -86,9 +86,9 @@ std::string FileOfMac(const std::string& mac) {
 
 Outcome LoadBackup(const std::string& directory, Backup& backup) {
   const std::string indexPath = JoinPath(directory, kIndexFile);
-  std::string text, error;
-  if (!ReadTextFile(indexPath, text, error)) {
-    return Failure(Cause::FileUnreadable, directory + " is not a backup of ostrixctl: " + error);
+  std::string text;
+  if (const Outcome read = ReadTextFile(indexPath, text); !read.Ok()) {
+    return Failure(read.cause, directory + " is not a backup of ostrixctl: " + read.text);
   }
   Json index;
   if (const Outcome parsed = ParseDocument(text, index); !parsed.Ok()) {
@@ -118,8 +118,9 @@ Outcome LoadBackup(const std::string& directory, Backup& backup) {
     }
     saved.file = entry["file"].get<std::string>();
     const std::string path = JoinPath(directory, saved.file);
-    if (!ReadTextFile(path, text, error)) return Failure(Cause::FileUnreadable, error);
-    Outcome read = ParseDocument(text, saved.document);
+    Outcome read = ReadTextFile(path, text);
+    if (!read.Ok()) return read;
+    read = ParseDocument(text, saved.document);
     if (read.Ok()) read = SettingsOfDocument(saved.document, saved.settings);
     if (!read.Ok()) return Failure(read.cause, path + ": " + read.text);
     backup.boxes.push_back(std::move(saved));
@@ -156,8 +157,7 @@ Outcome WriteBackupFolder(const std::string& directory, const std::string& range
                                        "directory, or remove the older backup first; nothing was "
                                        "written");
   }
-  std::string error;
-  if (!MakeDirectory(directory, error)) return Failure(Cause::FileUnwritable, error);
+  if (Outcome made = MakeDirectory(directory); !made.Ok()) return made;
   Json list = Json::array();
   std::vector<TextFile> files;
   for (const SavedBox& e : entries) {
@@ -165,12 +165,9 @@ Outcome WriteBackupFolder(const std::string& directory, const std::string& range
     list.push_back(IndexEntry(e));
   }
   // The boxes' files are on the disk before the index that lists them.
-  if (!WriteTextFiles(files, error)) return Failure(Cause::FileUnwritable, error);
+  if (Outcome written = WriteTextFiles(files); !written.Ok()) return written;
   index = {{"format", kDocumentFormat}, {"range", range}, {"boxes", list}};
-  if (!WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n", error)) {
-    return Failure(Cause::FileUnwritable, error);
-  }
-  return {};
+  return WriteTextFile(JoinPath(directory, kIndexFile), index.dump(2) + "\n");
 }
 
 std::string UnreadReason(const BoxRecord& box) {

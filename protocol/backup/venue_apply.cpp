@@ -91,13 +91,17 @@ bool KeepOnly(const std::string& key, Json& group, const std::vector<std::string
                      [&key](const std::string& o) { return o.rfind(key + ".", 0) == 0; });
 }
 
-bool Refuse(DocumentError& error, std::string where, std::string what) {
-  error = {std::move(where), std::move(what)};
-  return false;
+// "where: what" (`what` alone without a where).
+Outcome Refuse(Cause cause, const std::string& where, const std::string& what) {
+  return Failure(cause, where.empty() ? what : where + ": " + what);
+}
+
+Outcome Malformed(const std::string& where, const std::string& what) {
+  return Refuse(Cause::NotADocument, where, what);
 }
 
 // Each --only entry must name a group or a field the fields hold.
-bool OnlyFound(const Json& fields, const std::vector<std::string>& only, DocumentError& error) {
+Outcome OnlyFound(const Json& fields, const std::vector<std::string>& only) {
   for (const std::string& o : only) {
     const std::string group = o.substr(0, o.find('.'));
     bool found = fields.contains(group);
@@ -108,9 +112,9 @@ bool OnlyFound(const Json& fields, const std::vector<std::string>& only, Documen
                                          [&field](const Json& e) { return e.contains(field); })
                            : g.contains(field);
     }
-    if (!found) return Refuse(error, "--only", o + " is not in the document");
+    if (!found) return Refuse(Cause::Refused, "--only", o + " is not in the document");
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -173,25 +177,24 @@ Json NumberedValue(const Numbering& numbering, long long box, int element) {
   return out;
 }
 
-bool FieldsToApply(const Json& document, const std::vector<std::string>& only, Json& fields,
-                   DocumentError& error) {
+Outcome FieldsToApply(const Json& document, const std::vector<std::string>& only, Json& fields) {
   fields = Json::object();
   const Json parameters = document.value("parameters", Json::object());
-  if (!parameters.is_object()) return Refuse(error, "parameters", "an object is expected");
+  if (!parameters.is_object()) return Malformed("parameters", "an object is expected");
   const int format = DocumentFormat(document);
   for (const auto& [key, value] : parameters.items()) {
     GroupInfo info;
     if (!FindGroup(key, format, SettingsLayout{}, info))
-      return Refuse(error, "parameters." + key, "unknown group");
+      return Malformed("parameters." + key, "unknown group");
     const std::string where = "parameters." + key;
     if (info.list ? !value.is_array() : !value.is_object())
-      return Refuse(error, where, info.list ? "a list is expected" : "an object is expected");
+      return Malformed(where, info.list ? "a list is expected" : "an object is expected");
     Json group = value;
     if (info.list) {
       for (Json& element : group) {
         if (!element.is_object() || !element.contains(info.fields.indexKey) ||
             !element[info.fields.indexKey].is_number_integer())
-          return Refuse(error, where, "every element needs its \"" + info.fields.indexKey + "\"");
+          return Malformed(where, "every element needs its \"" + info.fields.indexKey + "\"");
         element.erase("module");  // shown only
       }
     } else {
@@ -199,7 +202,7 @@ bool FieldsToApply(const Json& document, const std::vector<std::string>& only, J
     }
     if (KeepOnly(info.key, group, only, info.fields.indexKey)) fields[info.key] = group;
   }
-  return OnlyFound(fields, only, error);
+  return OnlyFound(fields, only);
 }
 
 std::string FieldsRefusal(const BoxRecord& box, const Json& fields,
@@ -269,13 +272,14 @@ std::string NoTargetText(const Json& document) {
 
 namespace {
 
-// The fields over the box's settings as they are: false when the box has no
-// such element.
-bool Overlay(const Json& fields, Json& merged, DocumentError& error) {
+// The fields over the box's settings as they are: Cause::Refused when the box
+// has no such element.
+Outcome Overlay(const Json& fields, Json& merged) {
   for (const auto& [key, group] : fields.items()) {
     GroupInfo info;
     FindGroup(key, kDocumentFormat, SettingsLayout{}, info);
-    if (!merged.contains(key)) return Refuse(error, "parameters." + key, "the box has none");
+    if (!merged.contains(key))
+      return Refuse(Cause::Refused, "parameters." + key, "the box has none");
     if (!info.list) {
       for (const auto& [field, value] : group.items()) merged[key][field] = value;
       continue;
@@ -287,11 +291,12 @@ bool Overlay(const Json& fields, Json& merged, DocumentError& error) {
         if (e[info.fields.indexKey] == index) target = &e;
       }
       if (!target)
-        return Refuse(error, "parameters." + key, "the box has no element " + index.dump());
+        return Refuse(Cause::Refused, "parameters." + key,
+                      "the box has no element " + index.dump());
       for (const auto& [field, value] : element.items()) (*target)[field] = value;
     }
   }
-  return true;
+  return {};
 }
 
 void Number(const std::vector<Numbering>& numbering, long long ordinal, Json& merged) {
@@ -329,26 +334,25 @@ BoxSettings Changed(const BoxSettings& after, const Json& merged, const Json& no
 
 }  // namespace
 
-bool PlanApply(const BoxRecord& box, const BoxSettings& current, const Json& fields,
-               const std::vector<Numbering>& numbering, long long ordinal, ApplyPlan& plan,
-               DocumentError& error) {
+Outcome PlanApply(const BoxRecord& box, const BoxSettings& current, const Json& fields,
+                  const std::vector<Numbering>& numbering, long long ordinal, ApplyPlan& plan) {
   const Json now = SettingsJson(box, current);
   Json merged = now;
-  if (!Overlay(fields, merged, error)) return false;
+  if (Outcome overlaid = Overlay(fields, merged); !overlaid.Ok()) return overlaid;
   Number(numbering, ordinal, merged);
   plan = ApplyPlan{};
   const Outcome read =
       SettingsOfDocument(Json{{"format", kDocumentFormat}, {"parameters", merged}}, plan.after);
-  if (!read.Ok()) return Refuse(error, "", read.text);
+  if (!read.Ok()) return read;
   plan.toWrite = Changed(plan.after, merged, now);
   std::vector<RuleNotice> notices;
   if (!CheckSettings(LayoutOfType(box.appType, box.portCount), plan.toWrite, notices)) {
     for (const RuleNotice& n : notices) {
-      if (n.refused) return Refuse(error, n.where, n.text);
+      if (n.refused) return Refuse(Cause::Refused, n.where, n.text);
     }
   }
   plan.changes = Changes(DocumentJson(box, plan.after), DocumentJson(box, current));
-  return true;
+  return {};
 }
 
 }  // namespace ostrix

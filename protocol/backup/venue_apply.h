@@ -13,6 +13,7 @@
 #include "protocol/commands/box_table.h"
 #include "protocol/document/settings_document.h"
 #include "protocol/model/parameters.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -36,11 +37,12 @@ nlohmann::ordered_json NumberedValue(const Numbering& numbering, long long box, 
 // The fields a document applies, under the current group keys (a document of
 // format 1 translated): {"dmx": {"universeIn": 3}, "rtpPorts": [{"port": 1,
 // "sessionName": "A"}]}.  `only` ("dmx.universeIn", "rtpPorts.sessionName",
-// or a whole group "dmx") keeps those alone; empty keeps every field.  False
-// with `error` when the document's parameters are malformed or `only` names
-// a field the document does not hold.
-bool FieldsToApply(const nlohmann::ordered_json& document, const std::vector<std::string>& only,
-                   nlohmann::ordered_json& fields, DocumentError& error);
+// or a whole group "dmx") keeps those alone; empty keeps every field.
+// Cause::NotADocument when the document's parameters are malformed,
+// Cause::Refused when `only` names a field the document does not hold; the
+// text says where ("parameters.dmx: an object is expected", "--only: ...").
+Outcome FieldsToApply(const nlohmann::ordered_json& document, const std::vector<std::string>& only,
+                      nlohmann::ordered_json& fields);
 
 // Why the fields and numbering cannot go into a box of this type, naming the
 // first field it does not have ("parameters.midiDevice.fullMtc: a MIDI Node
@@ -71,10 +73,11 @@ struct ApplyPlan {
 };
 
 // The fields and the box's `ordinal` numbering over its current settings.
-// False with `error` when a value is of the wrong kind or refused by the
-// editors' rules (their text).
-bool PlanApply(const BoxRecord& box, const BoxSettings& current,
-               const nlohmann::ordered_json& fields, const std::vector<Numbering>& numbering,
-               long long ordinal, ApplyPlan& plan, DocumentError& error);
+// Cause::NotADocument when a value is of the wrong kind (SettingsOfDocument's
+// text), Cause::Refused when the box lacks an element of the fields or the
+// editors' rules refuse a value ("where: " and their text).
+Outcome PlanApply(const BoxRecord& box, const BoxSettings& current,
+                  const nlohmann::ordered_json& fields, const std::vector<Numbering>& numbering,
+                  long long ordinal, ApplyPlan& plan);
 
 }  // namespace ostrix

@@ -42,13 +42,12 @@ bool FirmwareOfText(const std::string& text, BoxRecord& record) {
 
 }  // namespace
 
-bool BoxRecordOfDocument(const Json& box, BoxRecord& record, std::string& error) {
+Outcome BoxRecordOfDocument(const Json& box, BoxRecord& record) {
   record = BoxRecord{};
   record.answered = 1;
   const Json network = box.value("network", Json::object());
-  const auto fail = [&error](const std::string& where) {
-    error = "box." + where + ": missing or not understood";
-    return false;
+  const auto fail = [](const std::string& where) {
+    return Failure(Cause::NotADocument, "box." + where + ": missing or not understood");
   };
   if (!box.is_object() || !network.is_object()) return fail("network");
   if (!AddressMember(box, "address", record.probedAddress)) return fail("address");
@@ -66,26 +65,24 @@ bool BoxRecordOfDocument(const Json& box, BoxRecord& record, std::string& error)
     record.portCount = static_cast<uint8_t>(box["ports"].get<int>());
   const std::string name = box.contains("name") && box["name"].is_string() ? box["name"] : "";
   name.copy(record.deviceName, kDeviceNameSize - 1);
-  return true;
+  return {};
 }
 
-bool VenueOfBackup(const Backup& backup, std::vector<VenueBox>& venue,
-                   std::vector<std::string>& notes, std::string& error) {
+Outcome VenueOfBackup(const Backup& backup, std::vector<VenueBox>& venue,
+                      std::vector<std::string>& notes) {
   for (const SavedBox& saved : backup.boxes) {
     if (!saved.failed.empty()) {
       notes.push_back(NoBackupText(saved));
       continue;
     }
     VenueBox v;
-    if (!BoxRecordOfDocument(saved.document.value("box", Json::object()), v.box, error)) {
-      error = saved.file + ": " + error;
-      return false;
-    }
+    const Outcome read = BoxRecordOfDocument(saved.document.value("box", Json::object()), v.box);
+    if (!read.Ok()) return Failure(read.cause, saved.file + ": " + read.text);
     v.read = true;
     v.settings = saved.settings;
     venue.push_back(std::move(v));
   }
-  return true;
+  return {};
 }
 
 std::vector<VenueBox> ReadVenue(const std::vector<BoxRecord>& boxes, unsigned replyTime,

@@ -14,15 +14,17 @@
 namespace ostrix {
 
 // The identity and network settings a document's "box" holds, as the box
-// answered when the document was made.  False with `error` when a value the
-// checks need is missing or malformed.
-bool BoxRecordOfDocument(const nlohmann::ordered_json& box, BoxRecord& record, std::string& error);
+// answered when the document was made.  Cause::NotADocument ("box.mac:
+// missing or not understood") when a value the checks need is missing or
+// malformed.
+Outcome BoxRecordOfDocument(const nlohmann::ordered_json& box, BoxRecord& record);
 
 // The boxes of a backup that hold a document; a line in `notes` for each that
 // does not ("MAC (at ADDRESS when backed up): no backup of this box (why)").
-// False with `error` when a document's "box" cannot be read.
-bool VenueOfBackup(const Backup& backup, std::vector<VenueBox>& venue,
-                   std::vector<std::string>& notes, std::string& error);
+// Cause::NotADocument, the text naming the file, when a document's "box"
+// cannot be read.
+Outcome VenueOfBackup(const Backup& backup, std::vector<VenueBox>& venue,
+                      std::vector<std::string>& notes);
 
 // The boxes found, their settings read side by side; a line in `notes` for
 // each box whose settings could not be read ("ADDRESS: why").

@@ -3,11 +3,11 @@
 namespace ostrix {
 
 Outcome WriteRecord::Begin(const Snapshot& snapshot) {
-  std::string error;
-  if (StoreEntry(snapshot, entry_, error)) return {};
+  const Outcome stored = StoreEntry(snapshot, entry_);
+  if (stored.Ok()) return {};
   entry_ = {};
   return Failure(Cause::SnapshotNotStored, "the history entry of this write could not be stored (" +
-                                               error + "); nothing was written");
+                                               stored.text + "); nothing was written");
 }
 
 void WriteRecord::Finish(const Outcome& result) {

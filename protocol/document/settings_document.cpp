@@ -83,6 +83,14 @@ Json DocumentJson(const BoxRecord& box, const BoxSettings& settings) {
 
 namespace {
 
+// What is wrong with a document while it is read: where
+// ("parameters.dmx.universeIn") and what.
+struct DocumentError {
+  std::string where;
+  std::string what;
+  std::string Text() const { return where.empty() ? what : where + ": " + what; }
+};
+
 bool IsReadFormat(long long format) {
   return format == kDocumentFormat || format == kFormerDocumentFormat;
 }

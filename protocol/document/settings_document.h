@@ -30,17 +30,12 @@ nlohmann::ordered_json SettingsJson(const BoxRecord& box, const BoxSettings& set
 // {"format": 2, "box": identity and network, "parameters": SettingsJson}.
 nlohmann::ordered_json DocumentJson(const BoxRecord& box, const BoxSettings& settings);
 
-// What is wrong with a document: where ("parameters.dmx.universeIn") and what.
-// The functions below report it as an Outcome of Cause::NotADocument with
-// its Text(); the apply plans (venue_apply.h) still fill it in.
-struct DocumentError {
-  std::string where;
-  std::string what;
-  std::string Text() const { return where.empty() ? what : where + ": " + what; }
-};
+// What is wrong with a document is an Outcome of Cause::NotADocument whose
+// text says where and what ("parameters.dmx.universeIn: ...", or what alone
+// for the document as a whole).
 
 // Parses a document's text and checks its "format" (1 or 2).
-// Cause::NotADocument with the DocumentError's text when it fails.
+// Cause::NotADocument when it fails.
 Outcome ParseDocument(const std::string& text, nlohmann::ordered_json& document);
 
 // The "format" of a parsed document; kDocumentFormat when it has none.
@@ -50,8 +45,8 @@ int DocumentFormat(const nlohmann::ordered_json& document);
 // keys of the document's format.  Every key of a group is required (a
 // group's "module" and a serial port's "baudDivisor" excepted); unknown keys
 // and wrong kinds of value are errors.  Values are taken as they stand: their
-// ranges are the rules' business.  Cause::NotADocument with the
-// DocumentError's text ("parameters.dmx.universeIn: ...") when it fails.
+// ranges are the rules' business.  Cause::NotADocument
+// ("parameters.dmx.universeIn: ...") when it fails.
 Outcome SettingsOfDocument(const nlohmann::ordered_json& document, BoxSettings& settings);
 
 // How a document's group is named in messages: the group ("readback"), and

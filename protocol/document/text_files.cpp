@@ -27,32 +27,30 @@ namespace {
 constexpr size_t kFileWriters = 8;
 }  // namespace
 
-bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+Outcome ReadTextFile(const std::string& path, std::string& text) {
   if (path == "-") {
     std::ostringstream in;
     in << std::cin.rdbuf();
     text = in.str();
-    return true;
+    return {};
   }
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
-    error = "can not read " + path + ": it is a folder, not a file";
-    return false;
+    return Failure(Cause::FileUnreadable, "can not read " + path + ": it is a folder, not a file");
   }
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "can not read " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!file)
+    return Failure(Cause::FileUnreadable, "can not read " + path + ": " + std::strerror(errno));
   text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    error = "can not read " + path;
-    return false;
-  }
-  return true;
+  if (file.bad()) return Failure(Cause::FileUnreadable, "can not read " + path);
+  return {};
 }
 
 namespace {
+
+Outcome Unwritable(const std::string& path, const std::string& why) {
+  return Failure(Cause::FileUnwritable, "can not write " + path + ": " + why);
+}
 
 #ifdef _WIN32
 
@@ -61,13 +59,10 @@ std::string LastErrorText() {
 }
 
 // The bytes, then FlushFileBuffers: on the disk before the file is renamed.
-bool WriteDurably(const std::string& path, const std::string& text, std::string& error) {
+Outcome WriteDurably(const std::string& path, const std::string& text) {
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = "can not write " + path + ": " + LastErrorText();
-    return false;
-  }
+  if (file == INVALID_HANDLE_VALUE) return Unwritable(path, LastErrorText());
   size_t done = 0;
   bool ok = true;
   while (ok && done < text.size()) {
@@ -77,32 +72,28 @@ bool WriteDurably(const std::string& path, const std::string& text, std::string&
     done += written;
   }
   ok = ok && FlushFileBuffers(file) != 0;
-  if (!ok) error = "can not write " + path + ": " + LastErrorText();
+  Outcome outcome = ok ? Outcome{} : Unwritable(path, LastErrorText());
   CloseHandle(file);
-  return ok;
+  return outcome;
 }
 
 // MoveFileEx replaces an existing file, which rename() of the C run-time
 // refuses to do; write-through returns once the move is on the disk.
-bool Rename(const std::string& from, const std::string& to, std::string& error) {
+Outcome Rename(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  error = "can not write " + to + ": " + LastErrorText();
-  return false;
+    return {};
+  return Unwritable(to, LastErrorText());
 }
 
 // MOVEFILE_WRITE_THROUGH has put the new name on the disk already.
-bool SyncFolderOf(const std::string&, std::string&) { return true; }
+Outcome SyncFolderOf(const std::string&) { return {}; }
 
 #else
 
 // The bytes, then fsync: on the disk before the file is renamed.
-bool WriteDurably(const std::string& path, const std::string& text, std::string& error) {
+Outcome WriteDurably(const std::string& path, const std::string& text) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "can not write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Unwritable(path, std::strerror(errno));
   size_t done = 0;
   bool ok = true;
   while (ok && done < text.size()) {
@@ -111,60 +102,55 @@ bool WriteDurably(const std::string& path, const std::string& text, std::string&
     ok = n > 0 || (n < 0 && errno == EINTR);
   }
   ok = ok && fsync(fd) == 0;
-  if (!ok) error = "can not write " + path + ": " + std::strerror(errno);
-  if (close(fd) != 0 && ok) {
-    error = "can not write " + path + ": " + std::strerror(errno);
-    ok = false;
-  }
-  return ok;
+  Outcome outcome = ok ? Outcome{} : Unwritable(path, std::strerror(errno));
+  if (close(fd) != 0 && ok) outcome = Unwritable(path, std::strerror(errno));
+  return outcome;
 }
 
 // rename() replaces the file in one step.
-bool Rename(const std::string& from, const std::string& to, std::string& error) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  error = "can not write " + to + ": " + std::strerror(errno);
-  return false;
+Outcome Rename(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return Unwritable(to, std::strerror(errno));
 }
 
 // The folder of `path` is synced after a rename so that the new name survives a power cut
 // too.  A file system that cannot sync a folder (EINVAL) is left at that.
-bool SyncFolderOf(const std::string& path, std::string& error) {
+Outcome SyncFolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;  // the file is in place; only its folder could not be synced
-  if (fsync(fd) != 0 && errno != EINVAL) {
-    error = "can not write " + path + ": " + std::strerror(errno);
-    close(fd);
-    return false;
-  }
+  if (fd < 0) return {};  // the file is in place; only its folder could not be synced
+  Outcome outcome;
+  if (fsync(fd) != 0 && errno != EINVAL) outcome = Unwritable(path, std::strerror(errno));
   close(fd);
-  return true;
+  return outcome;
 }
 
 #endif
 
 }  // namespace
 
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+Outcome WriteTextFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".part";
-  if (!WriteDurably(temporary, text, error) || !Rename(temporary, path, error)) {
+  Outcome written = WriteDurably(temporary, text);
+  if (written.Ok()) written = Rename(temporary, path);
+  if (!written.Ok()) {
     std::remove(temporary.c_str());
-    return false;
+    return written;
   }
-  return SyncFolderOf(path, error);
+  return SyncFolderOf(path);
 }
 
 namespace {
 
 // Each file's bytes into its temporary file, flushed, on up to eight threads: a flush waits on
 // the disk, and flushes side by side share the file system's journal commits.
-bool WriteTemporaries(const std::vector<TextFile>& files, std::string& error) {
-  std::vector<std::string> errors(files.size());
+Outcome WriteTemporaries(const std::vector<TextFile>& files) {
+  std::vector<Outcome> outcomes(files.size());
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
-      WriteDurably(files[i].path + ".part", files[i].text, errors[i]);
+      outcomes[i] = WriteDurably(files[i].path + ".part", files[i].text);
     }
   };
   std::vector<std::thread> workers;
@@ -172,43 +158,43 @@ bool WriteTemporaries(const std::vector<TextFile>& files, std::string& error) {
   for (size_t i = 1; i < count; ++i) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (errors[i].empty()) continue;
+  for (const Outcome& outcome : outcomes) {
+    if (outcome.Ok()) continue;
     for (const TextFile& file : files) std::remove((file.path + ".part").c_str());
-    error = errors[i];
-    return false;
+    return outcome;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool WriteTextFiles(const std::vector<TextFile>& files, std::string& error) {
-  if (!WriteTemporaries(files, error)) return false;
+Outcome WriteTextFiles(const std::vector<TextFile>& files) {
+  if (Outcome written = WriteTemporaries(files); !written.Ok()) return written;
   std::set<std::string> folders;
   for (const TextFile& file : files) {
-    if (!Rename(file.path + ".part", file.path, error)) {
+    if (Outcome renamed = Rename(file.path + ".part", file.path); !renamed.Ok()) {
       std::remove((file.path + ".part").c_str());
-      return false;
+      return renamed;
     }
     const std::string folder = std::filesystem::path(file.path).parent_path().string();
     folders.insert(folder);
   }
   for (const TextFile& file : files) {
     const std::string folder = std::filesystem::path(file.path).parent_path().string();
-    if (folders.erase(folder) && !SyncFolderOf(file.path, error)) return false;
+    if (!folders.erase(folder)) continue;
+    if (Outcome synced = SyncFolderOf(file.path); !synced.Ok()) return synced;
   }
-  return true;
+  return {};
 }
 
-bool MakeDirectory(const std::string& path, std::string& error) {
+Outcome MakeDirectory(const std::string& path) {
   std::error_code code;
   std::filesystem::create_directories(path, code);
   if (code || !std::filesystem::is_directory(path)) {
-    error = "can not create the directory " + path + (code ? ": " + code.message() : "");
-    return false;
+    return Failure(Cause::FileUnwritable,
+                   "can not create the directory " + path + (code ? ": " + code.message() : ""));
   }
-  return true;
+  return {};
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {

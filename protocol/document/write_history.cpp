@@ -180,10 +180,10 @@ std::string MacFolderName(const std::string& mac) {
   return name.size() == 17 && digits == 2 ? name : "";
 }
 
-bool StoreEntry(const Snapshot& snapshot, PendingEntry& entry, std::string& error) {
+Outcome StoreEntry(const Snapshot& snapshot, PendingEntry& entry) {
   const HistorySettings s = CurrentHistorySettings();
   const std::filesystem::path folder = HistoryFolder() / MacFolderName(MacText(snapshot.box.mac));
-  if (!MakeDirectory(folder.string(), error)) return false;
+  if (Outcome made = MakeDirectory(folder.string()); !made.Ok()) return made;
   std::string time, name;
   TimeTexts(time, name);
   char unique[40];
@@ -191,17 +191,16 @@ bool StoreEntry(const Snapshot& snapshot, PendingEntry& entry, std::string& erro
   name += unique;
   entry.file = folder / name;
   entry.document = EntryJson(snapshot, time, s.writer);
-  if (!WriteTextFile(entry.file.string(), entry.document.dump(2) + "\n", error)) return false;
-  Prune(folder, entry.file, std::max<size_t>(s.keep, 1));
-  return true;
+  Outcome written = WriteTextFile(entry.file.string(), entry.document.dump(2) + "\n");
+  if (written.Ok()) Prune(folder, entry.file, std::max<size_t>(s.keep, 1));
+  return written;
 }
 
 void RecordResult(PendingEntry& entry, const std::string& result, const std::string& reason) {
   if (entry.file.empty()) return;
   entry.document["history"]["result"] = result;
   entry.document["history"]["reason"] = reason;
-  std::string ignored;
-  WriteTextFile(entry.file.string(), entry.document.dump(2) + "\n", ignored);
+  WriteTextFile(entry.file.string(), entry.document.dump(2) + "\n");
 }
 
 std::vector<HistoryEntry> LoadHistory(const std::string& mac, std::vector<std::string>& skipped) {
@@ -216,11 +215,11 @@ std::vector<HistoryEntry> LoadHistory(const std::string& mac, std::vector<std::s
     const std::string name = p.filename().string();
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
       continue;  // being written
-    std::string text, error;
+    std::string text;
     Json document;
     Outcome parsed;
-    if (!ReadTextFile(p.string(), text, error)) {
-      skipped.push_back("history: skipped " + p.string() + ": " + error);
+    if (const Outcome read = ReadTextFile(p.string(), text); !read.Ok()) {
+      skipped.push_back("history: skipped " + p.string() + ": " + read.text);
     } else if (parsed = ParseDocument(text, document); !parsed.Ok()) {
       skipped.push_back("history: skipped " + p.string() + ": " + parsed.text);
     } else if (const std::string why = NotAnEntry(document); !why.empty()) {

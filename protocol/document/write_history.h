@@ -25,6 +25,7 @@
 
 #include "protocol/model/identity_codec.h"
 #include "protocol/model/parameters.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -70,9 +71,10 @@ struct PendingEntry {
 };
 
 // Stores the snapshot as a new entry of its box, then removes the box's
-// oldest entries beyond the kept count (never the new one).  False with
-// `error` saying why it could not be stored.
-bool StoreEntry(const Snapshot& snapshot, PendingEntry& entry, std::string& error);
+// oldest entries beyond the kept count (never the new one).
+// Cause::FileUnwritable, the text naming the folder or file, when it could
+// not be stored.
+Outcome StoreEntry(const Snapshot& snapshot, PendingEntry& entry);
 
 // The result of the entry's write: "written", "refused" or "failed", and
 // why.  Best effort: the entry written before the write stays as it is when

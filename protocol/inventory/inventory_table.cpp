@@ -219,13 +219,13 @@ std::string InventoryTable::ShownJson() const {
   return list.dump(2) + "\n";
 }
 
-bool InventoryTable::Export(const std::string& path, std::string& error) const {
+Outcome InventoryTable::Export(const std::string& path) const {
   const std::string extension = Lower(std::filesystem::path(path).extension().string());
   if (extension != ".csv" && extension != ".json") {
-    error = "can not export to " + path + ": the name must end in .csv or .json";
-    return false;
+    return Failure(Cause::Refused,
+                   "can not export to " + path + ": the name must end in .csv or .json");
   }
-  return WriteTextFile(path, extension == ".csv" ? ShownCsv() : ShownJson(), error);
+  return WriteTextFile(path, extension == ".csv" ? ShownCsv() : ShownJson());
 }
 
 }  // namespace ostrix

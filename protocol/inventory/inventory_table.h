@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/inventory/remembered_boxes.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -67,8 +68,9 @@ class InventoryTable {
   std::string ShownCsv() const;
   std::string ShownJson() const;
   // Writes ShownCsv or ShownJson by the file name's extension (.csv, .json;
-  // any case).  False with `error` for another extension or a failed write.
-  bool Export(const std::string& path, std::string& error) const;
+  // any case).  Cause::Refused for another extension (nothing written),
+  // Cause::FileUnwritable for a failed write.
+  Outcome Export(const std::string& path) const;
 
  private:
   void Update();

@@ -147,12 +147,14 @@ std::string RememberedBoxesJson(const RememberedContent& content) {
   return document.dump(2) + "\n";
 }
 
-std::string ParseRememberedBoxes(const std::string& text, RememberedContent& out) {
+Outcome ParseRememberedBoxes(const std::string& text, RememberedContent& out) {
   const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-  if (document.is_discarded()) return "it is not JSON; no box of it was read";
+  if (document.is_discarded()) {
+    return Failure(Cause::NotADocument, "it is not JSON; no box of it was read");
+  }
   const auto boxes = document.is_object() ? document.find("boxes") : document.end();
   if (boxes == document.end() || !boxes->is_array()) {
-    return "it holds no list of boxes; no box of it was read";
+    return Failure(Cause::NotADocument, "it holds no list of boxes; no box of it was read");
   }
   size_t skipped = 0;
   for (const nlohmann::json& entry : *boxes) {
@@ -171,25 +173,29 @@ std::string ParseRememberedBoxes(const std::string& text, RememberedContent& out
       when = std::max(when, it->get<WallSeconds>());
     }
   }
-  if (skipped == 0) return "";
+  if (skipped == 0) return {};
   const auto format = document.find("format");
   const bool newer =
       format != document.end() && format->is_number_integer() && format->get<int>() > kFormat;
-  return std::to_string(skipped) + " of its " + std::to_string(boxes->size()) +
-         " boxes could not be read and were left out" +
-         (newer ? " (the file was written by a newer version)" : "");
+  return Failure(Cause::NotADocument,
+                 std::to_string(skipped) + " of its " + std::to_string(boxes->size()) +
+                     " boxes could not be read and were left out" +
+                     (newer ? " (the file was written by a newer version)" : ""));
 }
 
 RememberedBoxes::RememberedBoxes(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::string RememberedBoxes::Load() {
+Outcome RememberedBoxes::Load() {
   std::error_code code;
-  if (file_.empty() || !std::filesystem::exists(file_, code)) return "";
-  std::string text, error;
-  if (!ReadTextFile(file_.string(), text, error)) return "Remembered boxes: " + error;
-  const std::string left = ParseRememberedBoxes(text, content_);
+  if (file_.empty() || !std::filesystem::exists(file_, code)) return {};
+  std::string text;
+  if (const Outcome read = ReadTextFile(file_.string(), text); !read.Ok()) {
+    return Failure(read.cause, "Remembered boxes: " + read.text);
+  }
+  const Outcome parsed = ParseRememberedBoxes(text, content_);
   DropForgotten(content_);
-  return left.empty() ? "" : "Remembered boxes: " + file_.string() + ": " + left;
+  if (parsed.Ok()) return {};
+  return Failure(parsed.cause, "Remembered boxes: " + file_.string() + ": " + parsed.text);
 }
 
 void RememberedBoxes::Remember(const RememberedBox& seen) { Merge(content_.boxes, seen); }
@@ -205,15 +211,14 @@ void RememberedBoxes::Forget(const std::vector<std::string>& macs) {
   }
 }
 
-bool RememberedBoxes::Save(std::string& error) {
+Outcome RememberedBoxes::Save() {
   if (file_.empty()) {
-    error = "no folder for the remembered boxes (no home folder)";
-    return false;
+    return Failure(Cause::FileUnwritable, "no folder for the remembered boxes (no home folder)");
   }
   RememberedContent merged;
-  std::string text, ignored;
+  std::string text;
   std::error_code code;
-  if (std::filesystem::exists(file_, code) && ReadTextFile(file_.string(), text, ignored)) {
+  if (std::filesystem::exists(file_, code) && ReadTextFile(file_.string(), text).Ok()) {
     ParseRememberedBoxes(text, merged);
   }
   for (const auto& [mac, box] : content_.boxes) Merge(merged.boxes, box);
@@ -222,18 +227,21 @@ bool RememberedBoxes::Save(std::string& error) {
   }
   DropForgotten(merged);
   content_ = std::move(merged);
-  if (!MakeDirectory(file_.parent_path().string(), error)) return false;
+  if (Outcome made = MakeDirectory(file_.parent_path().string()); !made.Ok()) return made;
   // A temporary name of this process's own, so that the window and
   // ostrixctl saving at once never write into one temporary file.
   const std::string own = file_.string() + "." + std::to_string(ProcessId());
-  if (!WriteTextFile(own, RememberedBoxesJson(content_), error)) return false;
+  if (Outcome written = WriteTextFile(own, RememberedBoxesJson(content_)); !written.Ok()) {
+    return written;
+  }
   std::filesystem::rename(own, file_, code);
   if (code) {
-    error = "can not write " + file_.string() + ": " + code.message();
+    Outcome failed =
+        Failure(Cause::FileUnwritable, "can not write " + file_.string() + ": " + code.message());
     std::filesystem::remove(own, code);
-    return false;
+    return failed;
   }
-  return true;
+  return {};
 }
 
 }  // namespace ostrix

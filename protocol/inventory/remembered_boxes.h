@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/model/identity_codec.h"
+#include "protocol/wire/results.h"
 
 namespace ostrix {
 
@@ -58,17 +59,20 @@ class RememberedBoxes {
  public:
   explicit RememberedBoxes(std::filesystem::path file = RememberedBoxesFile());
 
-  // Reads the file (a missing one is an empty store).  Returns "" when all
-  // was read, else one sentence saying what was left out and why.
-  std::string Load();
+  // Reads the file (a missing one is an empty store).  Ok when all was
+  // read, else one sentence saying what was left out and why:
+  // Cause::FileUnreadable (nothing was read) or Cause::NotADocument (what
+  // could not be read was left out).
+  Outcome Load();
   // Records a sighting (merged with an earlier one of the same MAC address:
   // first seen kept, the rest from the newer sighting).
   void Remember(const RememberedBox& seen);
   // Removes the boxes for good: Save() drops them from the file too, and any
   // writer's copy of them, unless it saw them again after this call.
   void Forget(const std::vector<std::string>& macs);
-  // Merges with the file as it is now and writes it.  False with `error`.
-  bool Save(std::string& error);
+  // Merges with the file as it is now and writes it; Cause::FileUnwritable
+  // when it cannot.
+  Outcome Save();
 
   const std::map<std::string, RememberedBox>& Boxes() const { return content_.boxes; }
   const std::filesystem::path& File() const { return file_; }
@@ -79,8 +83,9 @@ class RememberedBoxes {
 };
 
 // The file's text, and the content of a file's text.  Parse adds to `out`
-// and returns "" or the sentence Load() gives.
+// what it can read; Cause::NotADocument with the sentence Load() gives when
+// it left something out.
 std::string RememberedBoxesJson(const RememberedContent& content);
-std::string ParseRememberedBoxes(const std::string& text, RememberedContent& out);
+Outcome ParseRememberedBoxes(const std::string& text, RememberedContent& out);
 
 }  // namespace ostrix

@@ -215,9 +215,9 @@ TEST_F(VenueTest, StoppedApplyLeavesTheBoxesNotStartedAsTheyWere) {
   std::vector<RestoreJob> jobs;
   for (size_t k = 0; k < 3; ++k) {
     ApplyPlan plan;
-    DocumentError documentError;
     ASSERT_TRUE(PlanApply(venue[k].box, venue[k].settings, Json::object(), {universe},
-                          static_cast<long long>(k), plan, documentError));
+                          static_cast<long long>(k), plan)
+                    .Ok());
     saved[k].settings = plan.toWrite;
     jobs.push_back({&saved[k], venue[k].box, {}});
   }

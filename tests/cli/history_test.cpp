@@ -247,8 +247,8 @@ TEST_F(HistoryTest, TheKeptCountRemovesTheOldestButNeverTheEntryBeingWritten) {
   std::vector<std::filesystem::path> files;
   for (int i = 0; i < 5; ++i) {
     PendingEntry entry;
-    std::string error;
-    ASSERT_TRUE(StoreEntry(snapshot, entry, error)) << error;
+    const ostrix::Outcome stored = StoreEntry(snapshot, entry);
+    ASSERT_TRUE(stored.Ok()) << stored.text;
     files.push_back(entry.file);
   }
   std::vector<std::string> skipped;
@@ -259,8 +259,8 @@ TEST_F(HistoryTest, TheKeptCountRemovesTheOldestButNeverTheEntryBeingWritten) {
   settings.keep = 1;
   SetHistorySettings(settings);
   PendingEntry only;
-  std::string error;
-  ASSERT_TRUE(StoreEntry(snapshot, only, error)) << error;
+  const ostrix::Outcome stored = StoreEntry(snapshot, only);
+  ASSERT_TRUE(stored.Ok()) << stored.text;
   EXPECT_EQ(LoadHistory(MacText(snapshot.box.mac), skipped).size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(only.file));
   EXPECT_TRUE(skipped.empty());

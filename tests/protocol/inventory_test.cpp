@@ -25,6 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An Outcome as an assertion: its text when it failed.
+::testing::AssertionResult Succeeded(const Outcome& outcome) {
+  if (outcome.Ok()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << outcome.text;
+}
+
 class Folder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,11 +84,10 @@ TEST_F(Folder, SavedBoxesComeBackAndTheFolderIsMade) {
   RememberedBoxes store(folder_ / "new" / "boxes.json");
   store.Remember(Box("00.50.C2.00.00.01", k105, 1000, "Stage left", 3, "2.7"));
   store.Remember(Box("00.50.C2.00.00.01", k105 + 1, 2000, "Stage right", 3, "2.8"));
-  std::string error;
-  ASSERT_TRUE(store.Save(error)) << error;
+  ASSERT_TRUE(Succeeded(store.Save()));
 
   RememberedBoxes again(folder_ / "new" / "boxes.json");
-  EXPECT_EQ(again.Load(), "");
+  EXPECT_EQ(again.Load().text, "");
   ASSERT_EQ(again.Boxes().size(), 1u);
   const RememberedBox& box = again.Boxes().begin()->second;
   EXPECT_EQ(box.address, k105 + 1);
@@ -102,13 +107,12 @@ TEST_F(Folder, TwoWritersMerge) {
   window.Remember(Box("00.50.C2.00.00.03", k105 + 3, 1000, "", 1, "1.0"));
   command.Remember(Box("00.50.C2.00.00.02", k105 + 2, 1500));
   command.Remember(Box("00.50.C2.00.00.03", k105 + 4, 1600, "", 1, "1.1"));
-  std::string error;
-  ASSERT_TRUE(window.Save(error)) << error;
-  ASSERT_TRUE(command.Save(error)) << error;
-  ASSERT_TRUE(window.Save(error)) << error;
+  ASSERT_TRUE(Succeeded(window.Save()));
+  ASSERT_TRUE(Succeeded(command.Save()));
+  ASSERT_TRUE(Succeeded(window.Save()));
 
   RememberedBoxes reader(file_);
-  EXPECT_EQ(reader.Load(), "");
+  EXPECT_EQ(reader.Load().text, "");
   ASSERT_EQ(reader.Boxes().size(), 3u);
   EXPECT_EQ(reader.Boxes().at("00.50.C2.00.00.03").address, k105 + 4);
   EXPECT_EQ(reader.Boxes().at("00.50.C2.00.00.03").firmware, "1.1");
@@ -121,20 +125,19 @@ TEST_F(Folder, ForgottenBoxesStayForgottenUnlessSeenAgainLater) {
   RememberedBoxes window(file_), other(file_);
   window.Remember(Box("00.50.C2.00.00.01", k105, 1000));
   window.Remember(Box("00.50.C2.00.00.02", k105 + 1, 1000));
-  std::string error;
-  ASSERT_TRUE(window.Save(error)) << error;
+  ASSERT_TRUE(Succeeded(window.Save()));
   other.Load();  // still holds both
 
   window.Forget({"00.50.C2.00.00.01", "00.50.C2.00.00.02"});
-  ASSERT_TRUE(window.Save(error)) << error;
-  ASSERT_TRUE(other.Save(error)) << error;  // its old copies do not bring them back
+  ASSERT_TRUE(Succeeded(window.Save()));
+  ASSERT_TRUE(Succeeded(other.Save()));  // its old copies do not bring them back
   RememberedBoxes reader(file_);
   reader.Load();
   EXPECT_TRUE(reader.Boxes().empty());
 
   // Seen again after the forget: remembered anew.
   window.Remember(Box("00.50.C2.00.00.02", k105 + 1, WallNow() + 10));
-  ASSERT_TRUE(window.Save(error)) << error;
+  ASSERT_TRUE(Succeeded(window.Save()));
   RememberedBoxes later(file_);
   later.Load();
   EXPECT_EQ(later.Boxes().count("00.50.C2.00.00.02"), 1u);
@@ -174,18 +177,57 @@ TEST_F(Folder, DamagedAndNewerFiles) {
     SCOPED_TRACE(c.text);
     Write(c.text);
     RememberedBoxes store(file_);
-    EXPECT_EQ(store.Load(), c.said);
+    EXPECT_EQ(store.Load().text, c.said);
     EXPECT_EQ(store.Boxes().size(), c.boxes);
   }
   // The last case's unknown key survives a save of this version.
   RememberedBoxes store(file_);
   store.Load();
   store.Remember(Box("00.50.C2.00.00.01", k105, 7));
-  std::string error;
-  ASSERT_TRUE(store.Save(error)) << error;
+  ASSERT_TRUE(Succeeded(store.Save()));
   const nlohmann::json saved = nlohmann::json::parse(Read());
   EXPECT_EQ(saved["boxes"][0]["rack"], "B3");
   EXPECT_EQ(saved["boxes"][0]["lastSeen"], 7);
+}
+
+// A file that can not be read or written: its cause, and a text that names
+// the file (the system's own words after the colon).
+TEST_F(Folder, FileFailuresNameTheFile) {
+  fs::create_directories(file_);  // a folder where the file should be
+  const fs::path plain = folder_ / "plain";
+  std::ofstream(plain) << "a file, not a folder";
+  const fs::path missing = folder_ / "missing" / "boxes.csv";
+  InventoryTable table;
+  struct Case {
+    Outcome outcome;
+    Cause cause;
+    std::string text;  // the whole text, or its start up to the system's words
+    bool whole;
+  };
+  const Case cases[] = {
+      {RememberedBoxes(file_).Load(), Cause::FileUnreadable,
+       "Remembered boxes: can not read " + file_.string() + ": it is a folder, not a file", true},
+      {RememberedBoxes(fs::path()).Save(), Cause::FileUnwritable,
+       "no folder for the remembered boxes (no home folder)", true},
+      {RememberedBoxes(plain / "boxes.json").Save(), Cause::FileUnwritable,
+       "can not create the directory " + plain.string() + ": ", false},
+      {table.Export(missing.string()), Cause::FileUnwritable,
+       "can not write " + missing.string() + ".part: ", false},
+      {table.Export((folder_ / "boxes.txt").string()), Cause::Refused,
+       "can not export to " + (folder_ / "boxes.txt").string() +
+           ": the name must end in .csv or .json",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.outcome.cause, c.cause);
+    if (c.whole) {
+      EXPECT_EQ(c.outcome.text, c.text);
+    } else {
+      EXPECT_EQ(c.outcome.text.substr(0, c.text.size()), c.text);
+      EXPECT_GT(c.outcome.text.size(), c.text.size());
+    }
+  }
 }
 
 // Rows of a small venue, local time set to UTC so that the texts are fixed.
@@ -304,10 +346,9 @@ TEST_F(Folder, ExportWritesTheShownRowsByExtension) {
   rows[1].box = Box("00.50.C2.00.00.01", k105, 1797195792, "", 1, "1.0");
   table.SetRows(rows);
   table.SortBy(InventoryColumn::kAddress);  // sorted by address at first: now descending
-  std::string error;
   const fs::path csv = folder_ / "venue.CSV", json = folder_ / "venue.json";
-  ASSERT_TRUE(table.Export(csv.string(), error)) << error;
-  ASSERT_TRUE(table.Export(json.string(), error)) << error;
+  ASSERT_TRUE(Succeeded(table.Export(csv.string())));
+  ASSERT_TRUE(Succeeded(table.Export(json.string())));
   std::ostringstream csvText;
   csvText << std::ifstream(csv).rdbuf();
   EXPECT_EQ(csvText.str(),
@@ -328,9 +369,10 @@ TEST_F(Folder, ExportWritesTheShownRowsByExtension) {
                                      {"interface", "Automatic"}}));
   EXPECT_EQ(list[1]["lastSeen"], "now");
 
-  EXPECT_FALSE(table.Export((folder_ / "venue.txt").string(), error));
-  EXPECT_EQ(error, "can not export to " + (folder_ / "venue.txt").string() +
-                       ": the name must end in .csv or .json");
+  const Outcome refused = table.Export((folder_ / "venue.txt").string());
+  EXPECT_FALSE(refused.Ok());
+  EXPECT_EQ(refused.text, "can not export to " + (folder_ / "venue.txt").string() +
+                              ": the name must end in .csv or .json");
 }
 
 // A box is offline after two missed checks in a row, back after one

@@ -284,8 +284,8 @@ std::vector<std::string> FolderLines(const Folder& folder) {
   EXPECT_TRUE(loaded.Ok()) << loaded.text;
   std::vector<VenueBox> venue;
   std::vector<std::string> notes;
-  std::string error;
-  EXPECT_TRUE(VenueOfBackup(backup, venue, notes, error)) << error;
+  const Outcome read = VenueOfBackup(backup, venue, notes);
+  EXPECT_TRUE(read.Ok()) << read.text;
   return Lines(venue);
 }
 
@@ -301,12 +301,12 @@ TEST(VenueChecks, BackupFoldersGiveTheirFindings) {
 
 TEST(VenueChecks, DocumentBoxThatCannotBeReadIsNamed) {
   BoxRecord record;
-  std::string error;
   const auto box = nlohmann::ordered_json::parse(
       R"({"address": "127.0.23.1", "type": 1, "firmware": "4.2", "mac": "00.50.C2.00.01.0B",
           "network": {"ip": "127.0.23.1", "mask": "255.255.255.0", "gateway": "x"}})");
-  EXPECT_FALSE(BoxRecordOfDocument(box, record, error));
-  EXPECT_EQ(error, "box.network.gateway: missing or not understood");
+  const Outcome read = BoxRecordOfDocument(box, record);
+  EXPECT_FALSE(read.Ok());
+  EXPECT_EQ(read.text, "box.network.gateway: missing or not understood");
 }
 
 }  // namespace
