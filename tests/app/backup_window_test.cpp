@@ -18,6 +18,7 @@
 #include "protocol/backup/backup_folder.h"
 #include "protocol/backup/backup_table.h"
 #include "protocol/wire/address_text.h"
+#include "protocol/wire/codes.h"
 #include "tests/app/context_menu.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/progress_cancel.h"
@@ -255,7 +256,8 @@ TEST_F(BackupWindowTest, CancelInThePreviewWritesNothing) {
 TEST_F(BackupWindowTest, CancelWhileARestoreReadsTheBoxesWritesNothing) {
   TempFolder folder;
   BackUpAndChange(folder.path);
-  for (int n = 1; n <= 3; ++n) emulator.SetFault(At(n), 0x41, {sim::FaultKind::Delay, 1000});
+  for (int n = 1; n <= 3; ++n)
+    emulator.SetFault(At(n), kReadDMXCode, {sim::FaultKind::Delay, 1000});
   Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
   CancelProgressAfter cancel(4);              // the four boxes are read side by side
   frame->RestoreBoxes(folder.path);           // a preview would fail the test here
@@ -358,7 +360,7 @@ TEST_F(BackupWindowTest, AnEmptyTreeAndCopyAsText) {
 // twelve boxes are read side by side (each takes a second): the backup
 // keeps those eight, reads none of the other four, and says so.
 TEST_F(BackupWindowTest, TheProgressDialogsCancelStopsABackupAfterTheBoxesUnderWay) {
-  for (int n = 10; n < 22; ++n) Add(n, 1).faults[0x41] = {sim::FaultKind::Delay, 1000};
+  for (int n = 10; n < 22; ++n) Add(n, 1).faults[kReadDMXCode] = {sim::FaultKind::Delay, 1000};
   StartBoxes();
   Scan(10, 21);
   Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full

@@ -11,9 +11,9 @@
 
 namespace ostrix::test {
 
-// Once the progress dialog shows that `boxes` boxes have started (its bar at
-// the last of them, its text "Box ..."), presses the dialog's own Cancel
-// button and keeps what the dialog said then.  The dialog's Update() lets
+// Once the progress dialog shows that `boxes` boxes have started (its text
+// "Box ..." naming the last, its bar at `boxes` - 1), presses the dialog's
+// own Cancel button and keeps what the dialog said then.  The dialog's Update() lets
 // the timer run while the loop works.  For a cancel that finds the boxes
 // under way still at work, the test makes them slow on the emulator's side.
 class CancelProgressAfter : public wxTimer {

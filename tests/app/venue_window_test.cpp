@@ -10,6 +10,7 @@
 #include "app/backup_window.h"
 #include "app/venue_window.h"
 #include "editors/dmx_editor.h"
+#include "protocol/wire/codes.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/progress_cancel.h"
 
@@ -174,7 +175,8 @@ TEST_F(VenueWindowTest, ApplyIntoOneUniverseAsksFirstAndNoWritesNothing) {
 // tests/cli/check_apply_test.cpp.)
 TEST_F(VenueWindowTest, CancelWhileAnApplyReadsTheBoxesWritesNothing) {
   ScanVenue();
-  for (int n = 31; n <= 33; ++n) emulator.SetFault(At(n), 0x41, {sim::FaultKind::Delay, 1000});
+  for (int n = 31; n <= 33; ++n)
+    emulator.SetFault(At(n), kReadDMXCode, {sim::FaultKind::Delay, 1000});
   Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
   const std::string file =
       Document(R"({"format": 2, "box": {"type": 1}, "parameters": {"dmx": {"universeOut": 4}}})");
