@@ -1,6 +1,5 @@
 #include "app/backup_window.h"
 
-#include <atomic>
 #include <mutex>
 
 #include <wx/button.h>
@@ -18,12 +17,6 @@
 
 namespace ostrix {
 
-namespace {
-std::atomic<size_t> gStopAfter{0};
-}  // namespace
-
-void StopBoxLoopsAfter(size_t boxes) { gStopAfter = boxes; }
-
 std::vector<BoxRecord> TreeBoxes() {
   std::vector<BoxRecord> boxes;
   for (int i = 0; i < kBoxTableSize; ++i) {
@@ -40,7 +33,6 @@ struct LoopProgress {
   std::mutex lock;
   std::string current;  // guarded by lock
   size_t started = 0;   // guarded by lock
-  std::atomic<bool> stopAsked{false};
 };
 
 // The dialog's text and value for the box started last.
@@ -52,7 +44,7 @@ void ShowLoopProgress(wxProgressDialog& dialog, LoopProgress& progress, GuiWorke
     text = FromNarrow(progress.current.c_str());
     value = static_cast<int>(progress.started > 0 ? progress.started - 1 : 0);
   }
-  if (worker.Cancelled() || progress.stopAsked) {
+  if (worker.Cancelled()) {
     dialog.Update(value, wxString::Format(_("Stopping after %s..."), text));
   } else if (!dialog.Update(value, text.empty() ? _("Looking at the boxes...")
                                                 : wxString::Format(_("Box %s"), text))) {
@@ -73,14 +65,7 @@ bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
       progress.current = AddressText(box.probedAddress) + " (" + AppTypeName(box.appType) + ")";
       progress.started = before + 1;
     };
-    control.stop = [&] {
-      const size_t after = gStopAfter;
-      if (after) {
-        std::lock_guard<std::mutex> hold(progress.lock);
-        if (progress.started >= after) progress.stopAsked = true;
-      }
-      return cancel.Cancelled() || progress.stopAsked;
-    };
+    control.stop = [&] { return cancel.Cancelled(); };
     work(control);
     return true;
   });
@@ -95,7 +80,7 @@ bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
   }
   bool ended = false;
   worker.Take(ended);
-  return worker.Cancelled() || progress.stopAsked;
+  return worker.Cancelled();
 }
 
 namespace {

@@ -29,10 +29,6 @@ std::vector<BoxRecord> TreeBoxes();
 bool RunBoxLoop(wxWindow* parent, const wxString& title, size_t total,
                 const std::function<void(const LoopControl&)>& work);
 
-// A testing aid: loops stop as if cancelled once `boxes` boxes have started
-// (0: never).
-void StopBoxLoopsAfter(size_t boxes);
-
 // The table of values that differ between the boxes and a backup, read-only,
 // with "Copy as text".
 class BackupTableDialog : public wxDialog {

@@ -11,8 +11,6 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
-#include <wx/timer.h>
 #include <nlohmann/json.hpp>
 
 #include "app/backup_window.h"
@@ -20,8 +18,10 @@
 #include "protocol/backup/backup_folder.h"
 #include "protocol/backup/backup_table.h"
 #include "protocol/wire/address_text.h"
+#include "protocol/wire/codes.h"
 #include "tests/app/context_menu.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/progress_cancel.h"
 #include "ui/settings_store.h"
 
 namespace ostrix::test {
@@ -106,27 +106,6 @@ class ExpectFolder : public wxExpectModalBase<wxDirDialog, ExpectFolder> {
   std::string folder_;
 };
 
-// Presses the progress dialog's own Cancel button as soon as it shows, and
-// keeps what the dialog said then.
-class PressCancelOnProgress : public wxTimer {
- public:
-  PressCancelOnProgress() { Start(10); }
-  void Notify() override {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* progress = dynamic_cast<wxGenericProgressDialog*>(window);
-      wxWindow* cancel = progress ? progress->FindWindow(wxID_CANCEL) : nullptr;
-      if (!cancel || !progress->IsShown()) continue;
-      wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
-      press.SetEventObject(cancel);
-      cancel->GetEventHandler()->ProcessEvent(press);
-      pressed = true;
-      Stop();
-      return;
-    }
-  }
-  bool pressed = false;
-};
-
 // A file chooser of a box's context menu: the folder it opened at and the
 // name it proposed, then answered with `file`.
 class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile> {
@@ -159,10 +138,6 @@ class BackupWindowTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     subnet = 20;
-  }
-  void TearDown() override {
-    StopBoxLoopsAfter(0);
-    MainWindowTest::TearDown();
   }
   // Three DMX boxes and an I/O rack on 127.0.20.1-4, scanned.
   void ScanFour() {
@@ -276,23 +251,21 @@ TEST_F(BackupWindowTest, CancelInThePreviewWritesNothing) {
   EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 7, 7}));
 }
 
-TEST_F(BackupWindowTest, CancelMidRestoreLeavesTheRestAndNamesTheWrittenBox) {
+// Cancel while a restore reads the boxes for its preview: no preview, and
+// nothing is written.
+TEST_F(BackupWindowTest, CancelWhileARestoreReadsTheBoxesWritesNothing) {
   TempFolder folder;
   BackUpAndChange(folder.path);
-  std::string summary;
-  wxTEST_DIALOG(frame->RestoreBoxes(folder.path),
-                ExpectPreview(wxID_OK,
-                              [this](RestorePreviewDialog* d) {
-                                d->Boxes()->Check(2, false);  // the third box stays as it is
-                                StopBoxLoopsAfter(1);
-                              }),
-                CaptureMessage(summary));
-  EXPECT_EQ(UniversesOut(), (std::vector<int>{1, 7, 7}));
-  const std::string mac1 = MacOf(At(1)), mac2 = MacOf(At(2));
-  // The rack, unchanged, was left unchecked by the preview: counted as such.
-  EXPECT_EQ(summary, "1 of 3 boxes written, 1 unchanged.\n127.0.20.1 (" + mac1 +
-                         "): written: DMX\n127.0.20.2 (" + mac2 +
-                         "): not written (cancelled before this box)");
+  for (int n = 1; n <= 3; ++n)
+    emulator.SetFault(At(n), kReadDMXCode, {sim::FaultKind::Delay, 1000});
+  Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
+  CancelProgressAfter cancel(4);              // the four boxes are read side by side
+  frame->RestoreBoxes(folder.path);           // a preview would fail the test here
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_EQ(cancel.message.rfind("Box 127.0.20.", 0), 0u) << cancel.message;
+  EXPECT_EQ(UniversesOut(), (std::vector<int>{7, 7, 7}));
+  std::vector<std::string> skipped;
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(LoadHistory(MacOf(At(n)), skipped).empty()) << n;
 }
 
 TEST_F(BackupWindowTest, ADocumentOfAnotherTypeIsRefusedNamingBothTypes) {
@@ -383,30 +356,26 @@ TEST_F(BackupWindowTest, AnEmptyTreeAndCopyAsText) {
                 ")\tDMX\tUniverse OUT\t7\t1\n");
 }
 
-// The progress dialog's own Cancel button, pressed as it shows: the backup
-// stops after the boxes under way (eight are read side by side, so twelve
-// that take a second each leave some), keeps those, and says so.
-TEST_F(BackupWindowTest, TheProgressDialogsCancelStopsABackup) {
-  for (int n = 10; n < 22; ++n) Add(n, 1).faults[0x41] = {sim::FaultKind::Delay, 1000};
+// The progress dialog's own Cancel button, pressed while the first eight of
+// twelve boxes are read side by side (each takes a second): the backup
+// keeps those eight, reads none of the other four, and says so.
+TEST_F(BackupWindowTest, TheProgressDialogsCancelStopsABackupAfterTheBoxesUnderWay) {
+  for (int n = 10; n < 22; ++n) Add(n, 1).faults[kReadDMXCode] = {sim::FaultKind::Delay, 1000};
   StartBoxes();
   Scan(10, 21);
   Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
   TempFolder folder;
-  std::string summary;
-  PressCancelOnProgress cancel;
-  wxTEST_DIALOG(frame->BackUpBoxes(folder.path), CaptureMessage(summary));
+  CancelProgressAfter cancel(8);
+  wxTEST_DIALOG(frame->BackUpBoxes(folder.path),
+                ExpectMessage("8 boxes backed up in " + folder.path +
+                                  ".\nCancelled: the boxes not yet read were not backed up.",
+                              "Back up boxes", MessageIcon::Warning));
   EXPECT_TRUE(cancel.pressed);
-  const std::string cancelled = "\nCancelled: the boxes not yet read were not backed up.";
-  ASSERT_GE(summary.size(), cancelled.size()) << summary;
-  EXPECT_EQ(summary.substr(summary.size() - cancelled.size()), cancelled) << summary;
   Backup backup;
   const Outcome loaded = LoadBackup(folder.path, backup);
   ASSERT_TRUE(loaded.Ok()) << loaded.text;
-  EXPECT_GE(backup.boxes.size(), 1u);
-  EXPECT_LT(backup.boxes.size(), 12u);
-  const size_t saved = backup.boxes.size();
-  EXPECT_EQ(summary, std::to_string(saved) + (saved == 1 ? " box" : " boxes") + " backed up in " +
-                         folder.path + "." + cancelled);
+  ASSERT_EQ(backup.boxes.size(), 8u);
+  for (int n = 10; n < 18; ++n) EXPECT_EQ(backup.boxes[n - 10].address, AddressText(At(n)));
 }
 
 // The three items follow "Firmware uploader" in "Tools".
@@ -425,20 +394,6 @@ TEST_F(BackupWindowTest, TheMenuItemsFollowTheFirmwareUploader) {
     EXPECT_EQ(item->GetItemLabelText(), labels[i]);
     EXPECT_EQ(position, at + 1 + i) << labels[i];
   }
-}
-
-TEST_F(BackupWindowTest, CancelStopsAfterTheBoxUnderWay) {
-  ScanFour();
-  TempFolder folder;
-  StopBoxLoopsAfter(1);
-  wxTEST_DIALOG(frame->BackUpBoxes(folder.path),
-                ExpectMessage("1 box backed up in " + folder.path +
-                                  ".\nCancelled: the boxes not yet read were not backed up.",
-                              "Back up boxes", MessageIcon::Warning));
-  Backup backup;
-  const Outcome loaded = LoadBackup(folder.path, backup);
-  ASSERT_TRUE(loaded.Ok()) << loaded.text;
-  EXPECT_EQ(backup.boxes.size(), 1u);
 }
 
 TEST_F(BackupWindowTest, AFolderThatIsNoBackupIsSaid) {
@@ -686,6 +641,40 @@ TEST(BackupTable, RowsPerChangedValueAndPerBoxNotCompared) {
       "127.0.20.9 (00.50.C2.00.00.01)\tNetwork\tOstrix Address\t\"127.0.20.9\"\t\"127.0.20.8\"\n"
       "127.0.20.9 (00.50.C2.00.00.01)\tBox\tName\t(none)\t\"A\"\n"
       "127.0.20.10 (00.50.C2.00.00.02)\t\t\tno box with this MAC address answered\t\n");
+}
+
+// The summary of a restore or an apply stopped after its first box started:
+// that box's result, each box not started named as such, and the count with
+// the unchanged boxes the preview left out.
+TEST(BackupTable, RestoreSummaryOfALoopStoppedAfterItsFirstBox) {
+  std::vector<SavedBox> saved(3);
+  std::vector<RestoreJob> jobs(3);
+  for (size_t k = 0; k < 3; ++k) {
+    saved[k].mac = "00.50.C2.00.00.0" + std::to_string(k + 1);
+    jobs[k].saved = &saved[k];
+    jobs[k].box.probedAddress = Loopback(0, 20, static_cast<uint8_t>(k + 1));
+  }
+  std::vector<RestoreResult> results(3);
+  results[0].started = true;
+  results[0].written = {"dmx"};
+  const std::string first = "\n127.0.20.1 (00.50.C2.00.00.01): written: dmx";
+  const std::string second =
+      "\n127.0.20.2 (00.50.C2.00.00.02): not written (cancelled before this box)";
+  const std::string third =
+      "\n127.0.20.3 (00.50.C2.00.00.03): not written (cancelled before this box)";
+  struct Case {
+    size_t jobs, leftOut;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {2, 1, "1 of 3 boxes written, 1 unchanged." + first + second},
+      {3, 0, "1 of 3 boxes written." + first + second + third},
+  };
+  for (const Case& c : cases) {
+    const std::vector<RestoreJob> some(jobs.begin(), jobs.begin() + c.jobs);
+    const std::vector<RestoreResult> theirs(results.begin(), results.begin() + c.jobs);
+    EXPECT_EQ(RestoreSummary(some, theirs, {}, c.leftOut), c.summary);
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "app/backup_window.h"
 #include "app/venue_window.h"
 #include "editors/dmx_editor.h"
+#include "protocol/wire/codes.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/progress_cancel.h"
 
 namespace ostrix::test {
 namespace {
@@ -52,10 +54,6 @@ class VenueWindowTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     subnet = 23;
-  }
-  void TearDown() override {
-    StopBoxLoopsAfter(0);
-    MainWindowTest::TearDown();
   }
   uint32_t At(int n) const { return Loopback(0, 23, static_cast<uint8_t>(n)); }
   // DMX nodes on .31-.33 (universes IN 0, 1, 2) and MIDI nodes on .34-.35.
@@ -172,24 +170,22 @@ TEST_F(VenueWindowTest, ApplyIntoOneUniverseAsksFirstAndNoWritesNothing) {
   EXPECT_EQ(UniversesIn(), (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(VenueWindowTest, CancelledApplyLeavesTheUntouchedBoxesAsTheyWere) {
+// Cancel while an apply reads the boxes it plans from: no preview, and no
+// box is written.  (A stop between the writes is the loop's own test, in
+// tests/cli/check_apply_test.cpp.)
+TEST_F(VenueWindowTest, CancelWhileAnApplyReadsTheBoxesWritesNothing) {
   ScanVenue();
+  for (int n = 31; n <= 33; ++n)
+    emulator.SetFault(At(n), kReadDMXCode, {sim::FaultKind::Delay, 1000});
+  Menu(frame->m_replyTimeItems[3]->GetId());  // 2 s: a read takes its second in full
   const std::string file =
       Document(R"({"format": 2, "box": {"type": 1}, "parameters": {"dmx": {"universeOut": 4}}})");
-  std::string summary;
-  wxTEST_DIALOG(
-      frame->ApplySettingsToBoxes(file),
-      Expect<ApplyChoiceDialog>(wxID_OK, [](ApplyChoiceDialog*) {}),
-      Expect<RestorePreviewDialog>(wxID_OK, [](RestorePreviewDialog*) { StopBoxLoopsAfter(1); }),
-      Capture(summary));
-  EXPECT_EQ(summary.rfind("1 of 3 boxes written.\n", 0), 0u) << summary;
-  int written = 0;
-  for (int n = 31; n <= 33; ++n) {
-    const int out = emulator.Box(At(n)).universeOut;
-    EXPECT_TRUE(out == 4 || out == 1) << out;
-    written += out == 4;
-  }
-  EXPECT_EQ(written, 1);
+  CancelProgressAfter cancel(5);  // the five boxes are read side by side
+  wxTEST_DIALOG(frame->ApplySettingsToBoxes(file),
+                Expect<ApplyChoiceDialog>(wxID_OK, [](ApplyChoiceDialog*) {}));
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_EQ(cancel.message.rfind("Box 127.0.23.3", 0), 0u) << cancel.message;
+  for (int n = 31; n <= 33; ++n) EXPECT_EQ(emulator.Box(At(n)).universeOut, 1) << n;
 }
 
 }  // namespace
